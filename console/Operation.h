@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace sc {
+
+// The console's maintenance operations.
+enum class Operation { Backup, Repair, StockReset, CleanUp, LabRestore };
+
+// The name used on the command line and in the log ("backup", "stock-reset", ...).
+QString operationName(Operation op);
+std::optional<Operation> operationFromName(const QString &name);
+
+// What the schedule, the buttons and the command line call. An operation may end before
+// run() returns or later (the tools run in their own processes); either way finished() is
+// emitted exactly once per run, with the outcome.
+class Operations : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual void run(Operation op) = 0;
+
+signals:
+    void finished(sc::Operation op, bool ok);
+};
+
+} // namespace sc

@@ -1,0 +1,23 @@
+#include "StderrReporter.h"
+
+#include "Log.h"
+
+namespace sc {
+
+void StderrReporter::setStatus(StatusLine line, const QString &text) {
+    Log::write((line == StatusLine::Backup ? QStringLiteral("lblm: ") : QStringLiteral("lbli: ")) +
+               text);
+}
+
+void StderrReporter::message(const QString &text) { Log::write(text); }
+
+void StderrReporter::notice(const QString &text) { Log::write(text); }
+
+void StderrReporter::progress(const QString &what, int done, int total) {
+    // One line per step of about a tenth keeps a long run readable.
+    const int step = qMax(1, total / 10);
+    if (done == total || done % step == 0)
+        Log::write(QStringLiteral("%1: %2 of %3").arg(what).arg(done).arg(total));
+}
+
+} // namespace sc
