@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <algorithm>
 
+// The window's definition and images are compiled into the console library.
+static void initConsoleResources() { Q_INIT_RESOURCE(console); }
+
 namespace sc {
 
 frmMain::frmMain(const WindowDefinition &definition, const Settings &settings,
@@ -40,9 +43,11 @@ frmMain::frmMain(const WindowDefinition &definition, const Settings &settings,
 frmMain::~frmMain() = default;
 
 WindowDefinition frmMain::shippedDefinition() {
+    initConsoleResources();
     QString error;
     auto def = WindowDefinition::fromFile(QStringLiteral(":/console/frmMain.json"), &error);
-    Q_ASSERT_X(def, "frmMain", qPrintable(error));
+    if (!def)
+        qFatal("frmMain: %s", qPrintable(error));
     return *def;
 }
 

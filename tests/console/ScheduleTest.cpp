@@ -11,6 +11,7 @@ struct Case {
     const char *name;
     std::vector<const char *> ticks; // fed in order
     std::vector<Operation> started;  // everything due over all ticks
+    friend void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 };
 
 class ScheduleCases : public ::testing::TestWithParam<Case> {};
