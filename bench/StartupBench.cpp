@@ -70,9 +70,9 @@ int probe(int argc, char **argv, const QByteArray &kind) {
     sc::MaintenanceOperations operations(settings);
     std::unique_ptr<QWidget> window;
     if (kind == "console")
-        window = std::make_unique<sc::frmMain>(sc::frmMain::shippedDefinition(), settings,
-                                               operations,
-                                               [] { return QDateTime::currentDateTime(); });
+        window =
+            std::make_unique<sc::frmMain>(sc::frmMain::shippedDefinition(), settings, operations,
+                                          [] { return QDateTime::currentDateTime(); });
     else
         window = std::make_unique<QLabel>(QStringLiteral("label"));
     window->installEventFilter(&firstPaint);

@@ -35,8 +35,8 @@ void close() {
 }
 
 void write(const QString &line) {
-    const QByteArray text = (QDateTime::currentDateTime().toString(Qt::ISODate) +
-                             QLatin1Char(' ') + line + QLatin1Char('\n'))
+    const QByteArray text = (QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') +
+                             line + QLatin1Char('\n'))
                                 .toUtf8();
     QMutexLocker lock(&mutex);
     std::fputs(text.constData(), stderr);

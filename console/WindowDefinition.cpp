@@ -43,8 +43,7 @@ QRect rectFrom(const QJsonObject &json) {
 
 } // namespace
 
-std::optional<WindowDefinition> WindowDefinition::fromJson(const QByteArray &json,
-                                                           QString *error) {
+std::optional<WindowDefinition> WindowDefinition::fromJson(const QByteArray &json, QString *error) {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (!doc.isObject()) {

@@ -22,9 +22,9 @@ struct ControlDefinition {
     int tabIndex = -1; // -1: not in the tab order
     Qt::Alignment alignment = Qt::AlignLeft;
     QColor foreColor;
-    int interval = 0;     // timers, ms
-    bool enabled = true;  // timers
-    QString image;        // pictures: resource path
+    int interval = 0;       // timers, ms
+    bool enabled = true;    // timers
+    QString image;          // pictures: resource path
     QJsonObject properties; // vxbutton: the saved property bag
 };
 

@@ -105,7 +105,8 @@ void frmMain::createControls(const WindowDefinition &definition) {
 }
 
 void frmMain::setStatus(StatusLine line, const QString &text) {
-    const QString name = line == StatusLine::Backup ? QStringLiteral("lblm") : QStringLiteral("lbli");
+    const QString name =
+        line == StatusLine::Backup ? QStringLiteral("lblm") : QStringLiteral("lbli");
     if (auto *label = qobject_cast<QLabel *>(control(name)))
         label->setText(text);
 }

@@ -1,6 +1,6 @@
+#include "frmMain.h"
 #include "RecordingOperations.h"
 #include "Settings.h"
-#include "frmMain.h"
 
 #include <QLabel>
 #include <QTimer>

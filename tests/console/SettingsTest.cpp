@@ -85,8 +85,8 @@ TEST_F(SettingsTest, PasswordReadableByOthersIsFlagged) {
     const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther;
     EXPECT_TRUE(Settings::load(write("open.conf", "[database]\npassword=x\n", open))
                     .passwordReadableByOthers);
-    EXPECT_FALSE(Settings::load(write("nopw.conf", "[database]\nhost=h\n", open))
-                     .passwordReadableByOthers);
+    EXPECT_FALSE(
+        Settings::load(write("nopw.conf", "[database]\nhost=h\n", open)).passwordReadableByOthers);
 }
 
 TEST_F(SettingsTest, MissingExplicitFileIsAnError) {
