@@ -1,0 +1,7 @@
+#include "ControlSite.h"
+
+namespace vx {
+
+ControlSite::~ControlSite() = default;
+
+} // namespace vx
