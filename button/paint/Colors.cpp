@@ -1,5 +1,7 @@
 #include "Colors.h"
 
+#include "Arithmetic.h"
+
 #include <array>
 
 namespace vx {
@@ -42,6 +44,10 @@ constexpr std::array<OleColor, 31> kSystemColors = {
     rgb(236, 233, 216), // 30 menu bar
 };
 
+// Channels are taken with integer division truncating toward zero, as the control computes
+// them, so a negative (untranslated) colour splits the way it always did.
+int channelOf(OleColor color, int shift) { return (color / (1 << shift)) & 0xFF; }
+
 } // namespace
 
 OleColor SystemColorRgb(int index) {
@@ -60,6 +66,27 @@ OleColor TranslateColor(OleColor color) {
     default:
         return -1;
     }
+}
+
+OleColor ShiftColor(OleColor color, float amount) {
+    const double offset = static_cast<double>(amount) * 255.0;
+    const auto shifted = [&](int channel) {
+        const std::int32_t value = RoundToEven(channel + offset);
+        if (amount > 0)
+            return value > 255 ? 255 : value;
+        return value < 0 ? 0 : value;
+    };
+    const std::int32_t r = shifted(channelOf(color, 0));
+    const std::int32_t g = shifted(channelOf(color, 8));
+    const std::int32_t b = shifted(channelOf(color, 16));
+    return r + g * 256 + b * 65536;
+}
+
+OleColor BlendColors(OleColor color1, OleColor color2) {
+    const auto average = [&](int shift) {
+        return RoundToEven((channelOf(color1, shift) + channelOf(color2, shift)) / 2.0);
+    };
+    return average(0) + average(8) * 256 + average(16) * 65536;
 }
 
 } // namespace vx

@@ -42,4 +42,12 @@ OleColor SystemColorRgb(int index);
 // else (palette forms, unknown indices) cannot be translated and gives -1.
 OleColor TranslateColor(OleColor color);
 
+// Lightens (amount > 0) or darkens (amount <= 0) every channel by amount x 255, rounded to
+// nearest with halves to even and clamped on the side it moves to only. The amount is a
+// single-precision value on purpose: 0.3f adds 77 (76.500003), not 76.
+OleColor ShiftColor(OleColor color, float amount);
+
+// The per-channel average of two colours, halves rounded to even (1.5 -> 2, 2.5 -> 2).
+OleColor BlendColors(OleColor color1, OleColor color2);
+
 } // namespace vx

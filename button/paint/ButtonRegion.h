@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Region.h"
+
+namespace vx {
+
+// The window region of a button of `style` whose client size is width x height:
+// - 2, 3, 4, 6, 8, 13: rounded rectangle (0, 0, W + 1, H + 1) with 3 x 3 corners;
+// - 10: the same with 4 x 4 corners; 14: with 9 x 9 corners;
+// - every other value: the plain rectangle (0, 0, W, H).
+Region ButtonRegion(int style, int width, int height);
+
+} // namespace vx

@@ -1,0 +1,21 @@
+#include "PaintContext.h"
+
+#include "ButtonRegion.h"
+
+namespace vx {
+
+PaintContext::PaintContext(Surface &surface, const PaintInputs &inputs)
+    : surface(surface), in(inputs), width_(surface.width()), height_(surface.height()),
+      drawingState_(inputs.state.drawingState), foreColor_(inputs.foreColor),
+      captionFocusRect_(inputs.captionFocusRect) {}
+
+void PaintContext::refreshClientSize() {
+    width_ = surface.width();
+    height_ = surface.height();
+}
+
+void PaintContext::setButtonRegion() {
+    windowRegion_ = ButtonRegion(in.buttonStyle, width_, height_);
+}
+
+} // namespace vx

@@ -1,0 +1,36 @@
+#include "StylePainters.h"
+
+#include <array>
+
+namespace vx {
+
+namespace {
+
+// One entry per style value; an empty entry paints no face, like every value outside 0 to 14.
+constexpr std::array<Painter, 15> kPainters{
+    nullptr, // 0 Classic
+    nullptr, // 1 Flat
+    nullptr, // 2 BlueRim
+    nullptr, // 3 HoverFlat
+    nullptr, // 4 GlassBlue
+    nullptr, // 5 DropShadow
+    nullptr, // 6 SoftGradient
+    nullptr, // 7 AmberGloss
+    nullptr, // 8 SkyBlue
+    nullptr, // 9 ToolbarFlat
+    nullptr, // 10 DeepGloss
+    nullptr, // 11 PopUp
+    nullptr, // 12 ThinPopUp
+    nullptr, // 13 ArcHighlight
+    nullptr, // 14 Capsule
+};
+
+} // namespace
+
+Painter PainterForStyle(int style) {
+    if (style < 0 || style >= static_cast<int>(kPainters.size()))
+        return nullptr;
+    return kPainters[static_cast<std::size_t>(style)];
+}
+
+} // namespace vx

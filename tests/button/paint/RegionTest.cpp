@@ -1,0 +1,128 @@
+#include "paint/Region.h"
+#include "ButtonStyle.h"
+#include "paint/ButtonRegion.h"
+
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+// The region's pixels in (0, 0, width, height) as text: '#' inside, '.' outside.
+std::string picture(const Region &region, int width, int height) {
+    std::string text;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            text += region.contains(x, y) ? '#' : '.';
+        text += '\n';
+    }
+    return text;
+}
+
+// How many pixels each of the first `rows` rows misses at its left end.
+std::vector<int> leftCuts(const Region &region, int rows) {
+    std::vector<int> cuts;
+    for (int y = 0; y < rows; ++y) {
+        int x = 0;
+        while (!region.contains(x, y))
+            ++x;
+        cuts.push_back(x);
+    }
+    return cuts;
+}
+
+TEST(Region, RectangleHoldsLeftTopUpToRightBottomExclusive) {
+    const Region region = Region::rectangle(1, 1, 4, 3);
+    EXPECT_EQ(picture(region, 5, 4), ".....\n"
+                                     ".###.\n"
+                                     ".###.\n"
+                                     ".....\n");
+    EXPECT_EQ(region.boundingRect(), (Rect{1, 1, 4, 3}));
+    EXPECT_TRUE(Region::rectangle(3, 1, 1, 4).isEmpty());
+    EXPECT_TRUE(Region::rectangle(0, 0, 0, 0).isEmpty());
+}
+
+struct CornerCase {
+    int size;
+    std::vector<int> cuts; // rows from the top edge until the corner ends
+};
+
+class RoundedCorners : public testing::TestWithParam<CornerCase> {};
+
+TEST_P(RoundedCorners, HaveTheChosenShapeMirroredInAllFourCorners) {
+    const CornerCase &c = GetParam();
+    // 31 x 31 asks for 30 x 30 pixels: a rounded region stops one short of right and bottom.
+    const Region region = Region::roundedRectangle(0, 0, 31, 31, c.size, c.size);
+    EXPECT_EQ(region.boundingRect(), (Rect{0, 0, 30, 30}));
+    std::vector<int> expected = c.cuts;
+    expected.resize(15, 0);
+    EXPECT_EQ(leftCuts(region, 15), expected);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            ASSERT_EQ(region.contains(x, y), region.contains(29 - x, y)) << x << "," << y;
+            ASSERT_EQ(region.contains(x, y), region.contains(x, 29 - y)) << x << "," << y;
+            ASSERT_EQ(region.contains(x, y), region.contains(y, x)) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StyleSizes, RoundedCorners,
+                         testing::Values(CornerCase{3, {1}}, CornerCase{4, {1}}, CornerCase{6, {1}},
+                                         CornerCase{9, {3, 1, 1}},
+                                         CornerCase{24, {9, 6, 5, 4, 3, 2, 1, 1, 1}}));
+
+TEST(Region, RoundedCornersOfUnequalSizeAndOversizedEllipsesClampToTheRectangle) {
+    EXPECT_EQ(picture(Region::roundedRectangle(0, 0, 11, 6, 9, 5), 10, 5), "..######..\n"
+                                                                           ".########.\n"
+                                                                           "##########\n"
+                                                                           ".########.\n"
+                                                                           "..######..\n");
+    EXPECT_EQ(picture(Region::roundedRectangle(1, 0, 6, 4, 40, 40), 6, 3), "..##..\n"
+                                                                           ".####.\n"
+                                                                           "..##..\n");
+    EXPECT_TRUE(Region::roundedRectangle(0, 0, 1, 5, 3, 3).isEmpty());
+}
+
+struct StyleRegionCase {
+    ButtonStyle style;
+    const char *name;
+    std::vector<int> cuts; // the cut of each row from the top and bottom edges
+};
+
+TEST(ButtonRegion, ShapesA100By30ButtonByStyle) {
+    const StyleRegionCase cases[] = {
+        {ButtonStyle::Flat, "plain rectangle", {0, 0, 0}},
+        {ButtonStyle::BlueRim, "3 x 3 corners", {1, 0, 0}},
+        {ButtonStyle::DeepGloss, "4 x 4 corners", {1, 0, 0}},
+        {ButtonStyle::Capsule, "9 x 9 corners", {3, 1, 1, 0}},
+    };
+    for (const StyleRegionCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Region region = ButtonRegion(static_cast<int>(c.style), 100, 30);
+        EXPECT_EQ(region.boundingRect(), (Rect{0, 0, 100, 30}));
+        for (int k = 0; k < static_cast<int>(c.cuts.size()); ++k) {
+            const int cut = c.cuts[static_cast<std::size_t>(k)];
+            for (const int y : {k, 29 - k}) {
+                EXPECT_EQ(region.contains(cut - 1, y), false) << "row " << y;
+                EXPECT_EQ(region.contains(cut, y), true) << "row " << y;
+                EXPECT_EQ(region.contains(99 - cut, y), true) << "row " << y;
+                EXPECT_EQ(region.contains(100 - cut, y), false) << "row " << y;
+            }
+        }
+    }
+}
+
+TEST(ButtonRegion, EveryOtherStyleValueIsThePlainRectangle) {
+    for (const int style : {0, 1, 5, 7, 9, 11, 12, 15, -1})
+        EXPECT_EQ(ButtonRegion(style, 100, 30), Region::rectangle(0, 0, 100, 30)) << style;
+}
+
+TEST(Region, QtRegionHoldsTheSamePixels) {
+    const Region region = ButtonRegion(static_cast<int>(ButtonStyle::Capsule), 40, 20);
+    const QRegion qtRegion = region.toQRegion();
+    for (int y = -1; y <= 21; ++y)
+        for (int x = -1; x <= 41; ++x)
+            ASSERT_EQ(qtRegion.contains(QPoint(x, y)), region.contains(x, y)) << x << "," << y;
+}
+
+} // namespace
+} // namespace vx
