@@ -1,5 +1,7 @@
 #include "StylePainters.h"
 
+#include "AmberGloss.h"
+
 #include <array>
 
 namespace vx {
@@ -8,21 +10,21 @@ namespace {
 
 // One entry per style value; an empty entry paints no face, like every value outside 0 to 14.
 constexpr std::array<Painter, 15> kPainters{
-    nullptr, // 0 Classic
-    nullptr, // 1 Flat
-    nullptr, // 2 BlueRim
-    nullptr, // 3 HoverFlat
-    nullptr, // 4 GlassBlue
-    nullptr, // 5 DropShadow
-    nullptr, // 6 SoftGradient
-    nullptr, // 7 AmberGloss
-    nullptr, // 8 SkyBlue
-    nullptr, // 9 ToolbarFlat
-    nullptr, // 10 DeepGloss
-    nullptr, // 11 PopUp
-    nullptr, // 12 ThinPopUp
-    nullptr, // 13 ArcHighlight
-    nullptr, // 14 Capsule
+    /* 0 Classic */ nullptr,
+    /* 1 Flat */ nullptr,
+    /* 2 BlueRim */ nullptr,
+    /* 3 HoverFlat */ nullptr,
+    /* 4 GlassBlue */ nullptr,
+    /* 5 DropShadow */ nullptr,
+    /* 6 SoftGradient */ nullptr,
+    /* 7 AmberGloss */ PaintAmberGloss,
+    /* 8 SkyBlue */ nullptr,
+    /* 9 ToolbarFlat */ nullptr,
+    /* 10 DeepGloss */ nullptr,
+    /* 11 PopUp */ nullptr,
+    /* 12 ThinPopUp */ nullptr,
+    /* 13 ArcHighlight */ nullptr,
+    /* 14 Capsule */ nullptr,
 };
 
 } // namespace
