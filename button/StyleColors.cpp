@@ -20,8 +20,7 @@ std::optional<OleColor> styleBackColor(ButtonStyle style) {
     case ButtonStyle::HoverFlat:
         return 0xECF1F1;
     case ButtonStyle::GlassBlue:
-        // ShiftColor(0xD4D4D4, 0.06): each channel 212 + 15.
-        return rgb(227, 227, 227);
+        return ShiftColor(0xD4D4D4, 0.06f);
     case ButtonStyle::DropShadow:
         return 0xAA6D00;
     case ButtonStyle::SoftGradient:
