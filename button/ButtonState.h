@@ -1,5 +1,7 @@
 #pragma once
 
+#include "paint/Rect.h"
+
 #include <cstdint>
 
 namespace vx {
@@ -26,6 +28,8 @@ struct ButtonState {
     // The control's size in whole pixels, as of the last new instance, load or repaint.
     std::int32_t clientWidth = 0;
     std::int32_t clientHeight = 0;
+    // Where the last caption pass that was not Pressed put its focus rectangle.
+    Rect captionFocusRect;
 };
 
 } // namespace vx

@@ -231,11 +231,10 @@ void VxButton::setUseMaskColor(bool New_UseMaskColor) {
     emit propertyChanged(QStringLiteral("UseMaskColor"));
 }
 
-void VxButton::paintEvent(QPaintEvent *) { QPainter(this).drawImage(0, 0, surface_); }
+void VxButton::paintEvent(QPaintEvent *) { QPainter(this).drawImage(0, 0, surface_.image()); }
 
 void VxButton::resizeEvent(QResizeEvent *) {
-    surface_ = QImage(size(), QImage::Format_RGB32);
-    surface_.fill(toQColor(TranslateColor(backColor_)));
+    surface_.resize(width(), height());
     Resize();
 }
 
@@ -245,17 +244,6 @@ void VxButton::ApplyStyleColors() {
         backColor_ = TranslateColor(*colors.backColor);
     foreColor_ = TranslateColor(colors.foreColor);
     showFocusRect_ = colors.showFocusRect;
-}
-
-void VxButton::RedrawButton() {
-    // TODO: clear the surface, paint the face of ButtonStyle, then the caption and picture.
-    update();
-    emit redrawn();
-}
-
-void VxButton::SetButtonRegion() {
-    // TODO: shape the widget (its mask) by ButtonStyle.
-    emit regionChanged();
 }
 
 void VxButton::SetAccessKeys() {

@@ -4,6 +4,7 @@
 #include "ControlSite.h"
 #include "Picture.h"
 #include "paint/Colors.h"
+#include "paint/Surface.h"
 
 #include <QFont>
 #include <QImage>
@@ -117,7 +118,8 @@ public:
     // Flags, drawing state and client size, shared with input handling and painting.
     const ButtonState &state() const { return state_; }
     ButtonState &state() { return state_; }
-    const QImage &surface() const { return surface_; }
+    // A copy of the retained surface.
+    QImage surface() const { return surface_.image().copy(); }
 
     // The smallest width and height: 220 twips at 15 twips to the pixel is 14.67 pixels, and
     // 15 is the smallest whole number of pixels that reaches it.
@@ -179,7 +181,7 @@ private:
     bool showFocusRect_ = false;
     bool useMaskColor_ = false;
 
-    QImage surface_;
+    Surface surface_;
     std::unique_ptr<ControlSite> site_;
 };
 

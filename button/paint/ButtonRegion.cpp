@@ -27,11 +27,11 @@ int cornerSize(int style) {
 
 } // namespace
 
-Region ButtonRegion(int style, int width, int height) {
+Region ButtonRegion(int style, int clientWidth, int clientHeight, int scaleWidth, int scaleHeight) {
     const int corner = cornerSize(style);
     if (corner == 0)
-        return Region::rectangle(0, 0, width, height);
-    return Region::roundedRectangle(0, 0, width + 1, height + 1, corner, corner);
+        return Region::rectangle(0, 0, scaleWidth, scaleHeight);
+    return Region::roundedRectangle(0, 0, clientWidth + 1, clientHeight + 1, corner, corner);
 }
 
 } // namespace vx

@@ -7,7 +7,7 @@ namespace vx {
 PaintContext::PaintContext(Surface &surface, const PaintInputs &inputs)
     : surface(surface), in(inputs), width_(surface.width()), height_(surface.height()),
       drawingState_(inputs.state.drawingState), foreColor_(inputs.foreColor),
-      captionFocusRect_(inputs.captionFocusRect) {}
+      captionFocusRect_(inputs.state.captionFocusRect) {}
 
 void PaintContext::refreshClientSize() {
     width_ = surface.width();
@@ -15,7 +15,8 @@ void PaintContext::refreshClientSize() {
 }
 
 void PaintContext::setButtonRegion() {
-    windowRegion_ = ButtonRegion(in.buttonStyle, width_, height_);
+    windowRegion_ =
+        ButtonRegion(in.buttonStyle, width_, height_, surface.width(), surface.height());
 }
 
 } // namespace vx

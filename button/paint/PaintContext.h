@@ -2,9 +2,13 @@
 
 #include "ButtonState.h"
 #include "Colors.h"
+#include "Picture.h"
 #include "Rect.h"
 #include "Region.h"
 #include "Surface.h"
+
+#include <QFont>
+#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +27,14 @@ struct PaintInputs {
     OleColor foreColor = systemColor(COLOR_BTNTEXT); // `ForeColor` as stored (translate it)
     bool userMode = true;                            // ambient `UserMode`: false in a form designer
     OleColor containerBackColor = 0xFFFFFF;          // the container's ambient `BackColor`
-    Rect captionFocusRect;                           // stored by the previous caption pass
+    // For the caption-and-picture pass:
+    QString caption;           // `Caption`, "&" marking the access key
+    QFont font;                // `Font`
+    int captionAlign = 1;      // `CaptionAlign`
+    Picture picture;           // `Picture` (none when its image is null)
+    int pictureAlign = 1;      // `PictureAlign`
+    OleColor maskColor = 0;    // `MaskColor`
+    bool useMaskColor = false; // `UseMaskColor`
 };
 
 // What a painter works with: the surface, the inputs, and the few things it may write back.
@@ -41,7 +52,8 @@ struct PaintInputs {
 //   drawingState()     the state to paint: the stored one, or Pressed after the checked rule
 //   foreColor()        `ForeColor` as the caption pass will use it; setForeColor writes the
 //                      property back (the one style that sets its caption colour does so)
-//   captionFocusRect() the caption focus rectangle; the caption pass stores a new one
+//   captionFocusRect() the caption focus rectangle stored by the previous caption pass
+//                      (in.state.captionFocusRect); the caption pass stores a new one
 //   windowRegion()     the region this repaint handed to the window, if it did
 //
 // When RedrawButton returns, the control keeps what was written back: client size, drawing

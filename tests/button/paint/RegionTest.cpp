@@ -97,7 +97,7 @@ TEST(ButtonRegion, ShapesA100By30ButtonByStyle) {
     };
     for (const StyleRegionCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const Region region = ButtonRegion(static_cast<int>(c.style), 100, 30);
+        const Region region = ButtonRegion(static_cast<int>(c.style), 100, 30, 100, 30);
         EXPECT_EQ(region.boundingRect(), (Rect{0, 0, 100, 30}));
         for (int k = 0; k < static_cast<int>(c.cuts.size()); ++k) {
             const int cut = c.cuts[static_cast<std::size_t>(k)];
@@ -113,11 +113,18 @@ TEST(ButtonRegion, ShapesA100By30ButtonByStyle) {
 
 TEST(ButtonRegion, EveryOtherStyleValueIsThePlainRectangle) {
     for (const int style : {0, 1, 5, 7, 9, 11, 12, 15, -1})
-        EXPECT_EQ(ButtonRegion(style, 100, 30), Region::rectangle(0, 0, 100, 30)) << style;
+        EXPECT_EQ(ButtonRegion(style, 100, 30, 100, 30), Region::rectangle(0, 0, 100, 30)) << style;
+}
+
+TEST(ButtonRegion, RoundsTheStoredClientSizeButFitsTheRectangleToTheSurface) {
+    // Between a resize and the repaint after it, the stored client size is the old one.
+    const int blueRim = static_cast<int>(ButtonStyle::BlueRim);
+    EXPECT_EQ(ButtonRegion(blueRim, 50, 20, 100, 30).boundingRect(), (Rect{0, 0, 50, 20}));
+    EXPECT_EQ(ButtonRegion(0, 50, 20, 100, 30), Region::rectangle(0, 0, 100, 30));
 }
 
 TEST(Region, QtRegionHoldsTheSamePixels) {
-    const Region region = ButtonRegion(static_cast<int>(ButtonStyle::Capsule), 40, 20);
+    const Region region = ButtonRegion(static_cast<int>(ButtonStyle::Capsule), 40, 20, 40, 20);
     const QRegion qtRegion = region.toQRegion();
     for (int y = -1; y <= 21; ++y)
         for (int x = -1; x <= 41; ++x)
