@@ -120,6 +120,9 @@ public:
     ButtonState &state() { return state_; }
     // A copy of the retained surface.
     QImage surface() const { return surface_.image().copy(); }
+    // The one repaint of the control, from its properties, flags and drawing state (public so
+    // that a tool can paint a control in a state it sets).
+    void RedrawButton();
 
     // The smallest width and height: 220 twips at 15 twips to the pixel is 14.67 pixels, and
     // 15 is the smallest whole number of pixels that reaches it.
@@ -152,7 +155,6 @@ protected:
 
 private:
     void ApplyStyleColors();
-    void RedrawButton();
     void SetButtonRegion();
     void SetAccessKeys();
     // The host reported a size change (also run by load, ForeColor and a cleared Picture).

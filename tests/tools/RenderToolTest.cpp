@@ -1,0 +1,179 @@
+#include "support/ReferenceImage.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kReferences = QStringLiteral(SC_SOURCE_DIR "/tests/button/styles/reference/");
+const QStringList kConsoleButton{"--style", "7", "--back-color", "0xFFD1AD"};
+
+struct Rendering {
+    int status = -1;
+    std::string errors;
+    QImage image;
+};
+
+// Runs the real tool with `arguments`, writing into a fresh folder.
+class RenderTool : public testing::Test {
+protected:
+    QTemporaryDir folder;
+
+    QString path(const QString &name) const { return folder.filePath(name); }
+
+    Rendering run(QStringList arguments, bool withOut = true) const {
+        if (withOut)
+            arguments << "--out" << path("out.png");
+        QProcess tool;
+        tool.start(QStringLiteral(VXBUTTON_RENDER), arguments);
+        Rendering result;
+        if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit)
+            return result;
+        result.status = tool.exitCode();
+        result.errors = tool.readAllStandardError().toStdString();
+        if (withOut)
+            result.image = QImage(path("out.png"));
+        return result;
+    }
+};
+
+bool alphaIs(const QImage &image, int x, int y, int alpha) {
+    return qAlpha(image.pixel(x, y)) == alpha;
+}
+
+TEST_F(RenderTool, DrawsTheConsoleButtonOpaqueWithItsRim) {
+    const Rendering r = run(kConsoleButton);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    ASSERT_EQ(r.image.size(), QSize(161, 33));
+    EXPECT_TRUE(r.image.hasAlphaChannel());
+    EXPECT_EQ(r.image.pixel(0, 0), qRgba(86, 122, 168, 255));
+    EXPECT_EQ(r.image.pixel(160, 32), qRgba(86, 122, 168, 255));
+    EXPECT_EQ(r.image.pixel(80, 12), qRgba(173, 209, 255, 255));
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 161; ++x)
+            ASSERT_TRUE(alphaIs(r.image, x, y, 255)) << x << "," << y;
+}
+
+struct ReferenceCase {
+    const char *name;
+    QStringList arguments;
+};
+
+void PrintTo(const ReferenceCase &c, std::ostream *out) { *out << c.name; }
+
+class RenderToolReferences : public RenderTool,
+                             public testing::WithParamInterface<ReferenceCase> {};
+
+TEST_P(RenderToolReferences, MatchTheCheckedInImages) {
+    const ReferenceCase &c = GetParam();
+    const Rendering r = run(kConsoleButton + c.arguments);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(sc::test::MatchesReferenceImage(r.image, kReferences + c.name + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AmberGloss, RenderToolReferences,
+    testing::Values(ReferenceCase{"amber-gloss-normal", {}},
+                    ReferenceCase{"amber-gloss-hot", {"--state", "1", "--mouse-inside", "1"}},
+                    ReferenceCase{"amber-gloss-pressed", {"--state", "2", "--left-held", "1"}},
+                    ReferenceCase{"amber-gloss-checked", {"--checkbox", "1", "--value", "1"}}),
+    [](const auto &info) { return QString(info.param.name).remove('-').toStdString(); });
+
+TEST_F(RenderTool, ACheckedButtonUnderThePointerLooksPressed) {
+    const Rendering checked =
+        run(kConsoleButton + QStringList{"--checkbox", "1", "--value", "1", "--mouse-inside", "1"});
+    const Rendering pressed = run(kConsoleButton + QStringList{"--state", "2"});
+    ASSERT_EQ(checked.status, 0) << checked.errors;
+    EXPECT_EQ(checked.image, pressed.image);
+}
+
+TEST_F(RenderTool, LeavesPixelsOutsideTheWindowRegionTransparent) {
+    const Rendering r = run({"--style", "14", "--size", "100x30"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    for (const auto &[x, y] : {std::pair{0, 0}, {99, 0}, {0, 29}, {99, 29}, {2, 0}})
+        EXPECT_TRUE(alphaIs(r.image, x, y, 0)) << x << "," << y;
+    for (const auto &[x, y] : {std::pair{3, 0}, {0, 3}, {50, 15}, {96, 29}})
+        EXPECT_TRUE(alphaIs(r.image, x, y, 255)) << x << "," << y;
+}
+
+TEST_F(RenderTool, TakesColoursInHexOrDecimalAndSystemColours) {
+    const Rendering hex = run(kConsoleButton);
+    const Rendering decimal = run({"--style", "7", "--back-color", "16765357"});
+    EXPECT_EQ(decimal.image, hex.image);
+    const Rendering system =
+        run({"--style", "7", "--back-color", "0x8000000F", "--container-color", "0x80000005"});
+    ASSERT_EQ(system.status, 0) << system.errors;
+    EXPECT_EQ(system.image.pixel(80, 12), qRgba(236, 233, 216, 255)); // the button face
+}
+
+TEST_F(RenderTool, SavesWhatTheControlSavesAndRendersTheSameFromIt) {
+    const Rendering saved =
+        run(kConsoleButton + QStringList{"--name", "cmdexit", "--caption", "Exit",
+                                         "--save-properties", path("bag.json")});
+    ASSERT_EQ(saved.status, 0) << saved.errors;
+    QFile file(path("bag.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject bag = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(bag.keys(),
+              (QStringList{"backcolor", "buttonstyle", "caption", "font", "usemaskcolor"}));
+    EXPECT_EQ(bag.value("buttonstyle").toInt(), 7);
+    EXPECT_EQ(bag.value("backcolor").toInt(), 0xFFD1AD);
+    EXPECT_EQ(bag.value("caption").toString(), "Exit");
+
+    const Rendering loaded = run({"--load-properties", path("bag.json"), "--name", "cmdexit"});
+    ASSERT_EQ(loaded.status, 0) << loaded.errors;
+    EXPECT_EQ(loaded.image, saved.image);
+}
+
+TEST_F(RenderTool, RendersANewInstanceWithNoOptionsAtTheDefaultSize) {
+    const Rendering r = run({});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.image.size(), QSize(161, 33));
+}
+
+struct BadArguments {
+    QStringList arguments;
+    const char *named;
+};
+
+TEST_F(RenderTool, RejectsBadArgumentsWithStatusTwoNamingTheArgument) {
+    const BadArguments cases[] = {
+        {{"--size", "12"}, "--size"},
+        {{"--size", "0x30"}, "--size"},
+        {{"--state", "3"}, "--state"},
+        {{"--back-color", "0xZZ"}, "--back-color"},
+        {{"--fore-color", "0x100000000"}, "--fore-color"},
+        {{"--checkbox", "2"}, "--checkbox"},
+        {{"--style", "seven"}, "--style"},
+        {{"--font", "Tahoma"}, "--font"},
+        {{"--picture-kind", "vector"}, "--picture-kind"},
+        {{"--picture", "/nonexistent/picture.png"}, "--picture"},
+        {{"--load-properties", "/nonexistent/bag.json"}, "--load-properties"},
+        {{"--frobnicate", "1"}, "--frobnicate"},
+        {{"--caption"}, "--caption"},
+    };
+    for (const BadArguments &c : cases) {
+        const Rendering r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.named;
+        EXPECT_NE(r.errors.find(c.named), std::string::npos) << r.errors;
+    }
+    const Rendering withoutOut = run({"--style", "7"}, false);
+    EXPECT_EQ(withoutOut.status, 2);
+    EXPECT_NE(withoutOut.errors.find("--out"), std::string::npos) << withoutOut.errors;
+}
+
+TEST_F(RenderTool, RejectsABagOfTheWrongShape) {
+    QFile file(path("bad.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"buttonstyle": "seven"})");
+    file.close();
+    const Rendering r = run({"--load-properties", path("bad.json")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.errors.find("ButtonStyle"), std::string::npos) << r.errors;
+}
+
+} // namespace
