@@ -15,18 +15,17 @@ int sampleIndex(int i, int target, int source) {
     return static_cast<int>((2LL * i + 1) * source / (2LL * target));
 }
 
-std::uint32_t combine(std::uint32_t source, std::uint32_t destination, RasterOp op) {
-    switch (op) {
-    case RasterOp::SrcCopy:
-        return kOpaque | (source & kRgbBits);
-    case RasterOp::SrcAnd:
-        return kOpaque | (source & destination & kRgbBits);
-    case RasterOp::SrcPaint:
-        return kOpaque | ((source | destination) & kRgbBits);
-    case RasterOp::SrcInvert:
-        return kOpaque | ((source ^ destination) & kRgbBits);
-    }
-    return destination;
+// What a blit makes of source pixel s over destination pixel d (RGB bits only; the surface
+// keeps its pixels opaque).
+template <RasterOp Op> std::uint32_t combine(std::uint32_t s, std::uint32_t d) {
+    if constexpr (Op == RasterOp::SrcCopy)
+        return kOpaque | s;
+    else if constexpr (Op == RasterOp::SrcAnd)
+        return kOpaque | (s & d);
+    else if constexpr (Op == RasterOp::SrcPaint)
+        return kOpaque | ((s | d) & kRgbBits);
+    else
+        return kOpaque | ((s ^ d) & kRgbBits);
 }
 
 // The part of (x, y, width, height) that lies on the surface, as a rectangle.
@@ -68,13 +67,11 @@ void Dib::setPixel(int x, int y, std::uint32_t rgb) {
     p[2] = static_cast<std::uint8_t>(rgb >> 16);
 }
 
-void StretchDib(Surface &surface, int x, int y, int width, int height, const Dib &source,
-                RasterOp op) {
-    if (width <= 0 || height <= 0 || source.width() <= 0 || source.rowCount() <= 0)
-        return;
-    const Rect clip = clipToSurface(surface, x, y, width, height);
-    if (clip.isEmpty())
-        return;
+namespace {
+
+template <RasterOp Op>
+void stretchDib(Surface &surface, int x, int y, int width, int height, const Dib &source,
+                const Rect &clip) {
     const bool oneToOne = width == source.width() && source.bitCount() == 32;
     for (int row = clip.top; row < clip.bottom; ++row) {
         const int sourceRow = sampleIndex(row - y, height, source.rowCount());
@@ -82,15 +79,36 @@ void StretchDib(Surface &surface, int x, int y, int width, int height, const Dib
         if (oneToOne) {
             // The common case, a gradient: whole 32-bit rows, no resampling.
             const auto *pixels =
-                reinterpret_cast<const std::uint32_t *>(source.scanLine(sourceRow));
+                reinterpret_cast<const std::uint32_t *>(source.scanLine(sourceRow)) - x;
             for (int column = clip.left; column < clip.right; ++column)
-                target[column] = combine(pixels[column - x], target[column], op);
+                target[column] = combine<Op>(pixels[column] & kRgbBits, target[column]);
             continue;
         }
         for (int column = clip.left; column < clip.right; ++column) {
             const int sourceColumn = sampleIndex(column - x, width, source.width());
-            target[column] = combine(source.pixel(sourceColumn, sourceRow), target[column], op);
+            target[column] = combine<Op>(source.pixel(sourceColumn, sourceRow), target[column]);
         }
+    }
+}
+
+} // namespace
+
+void StretchDib(Surface &surface, int x, int y, int width, int height, const Dib &source,
+                RasterOp op) {
+    if (width <= 0 || height <= 0 || source.width() <= 0 || source.rowCount() <= 0)
+        return;
+    const Rect clip = clipToSurface(surface, x, y, width, height);
+    if (clip.isEmpty())
+        return;
+    switch (op) {
+    case RasterOp::SrcCopy:
+        return stretchDib<RasterOp::SrcCopy>(surface, x, y, width, height, source, clip);
+    case RasterOp::SrcAnd:
+        return stretchDib<RasterOp::SrcAnd>(surface, x, y, width, height, source, clip);
+    case RasterOp::SrcPaint:
+        return stretchDib<RasterOp::SrcPaint>(surface, x, y, width, height, source, clip);
+    case RasterOp::SrcInvert:
+        return stretchDib<RasterOp::SrcInvert>(surface, x, y, width, height, source, clip);
     }
 }
 

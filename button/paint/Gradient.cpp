@@ -1,10 +1,8 @@
 #include "Gradient.h"
 
 #include "Arithmetic.h"
-#include "Dib.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace vx {
@@ -20,11 +18,12 @@ Channels channelsOf(OleColor color) {
     return {color & 0xFF, (rgbPart / 256) & 0xFF, (rgbPart / 65536) & 0xFF};
 }
 
+// The table of n + 1 surface pixels; entry i is R << 16 | G << 8 | B (made opaque).
 std::vector<std::uint32_t> gradientTable(OleColor color1, OleColor color2, int steps) {
     const Channels from = channelsOf(color1);
     const Channels to = channelsOf(color2);
     const auto pack = [](int r, int g, int b) {
-        return static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+        return 0xFF000000u | static_cast<std::uint32_t>(r << 16 | g << 8 | b);
     };
     if (steps == 0)
         return {pack(from.r / 2 + to.r / 2, from.g / 2 + to.g / 2, from.b / 2 + to.b / 2)};
@@ -36,6 +35,28 @@ std::vector<std::uint32_t> gradientTable(OleColor color1, OleColor color2, int s
                                                   from.b + CheckedMultiply(i, delta.b) / steps);
     }
     return table;
+}
+
+// Where pixel (column, row) of the gradient's picture, row 0 at the top, sits in the table:
+// at first + row x rowStep + column x columnStep.
+struct TableLayout {
+    std::ptrdiff_t first;
+    std::ptrdiff_t rowStep;
+    std::ptrdiff_t columnStep;
+};
+
+TableLayout layoutOf(GradientDirection direction, int height) {
+    switch (direction) {
+    case GradientDirection::Horizontal:
+        return {0, 0, 1};
+    case GradientDirection::Vertical:
+        return {0, 1, 0};
+    case GradientDirection::DiagonalDown:
+        return {0, 1, 1};
+    case GradientDirection::DiagonalUp: // row u counted from the bottom starts at entry u
+        return {height - 1, -1, 1};
+    }
+    return {0, 0, 0};
 }
 
 } // namespace
@@ -57,29 +78,31 @@ void DrawGradient(Surface &surface, int x, int y, int width, int height, OleColo
         steps = CheckedAdd(width, height) - 2;
         break;
     }
-    CheckedMultiply(width, height); // the pixel count must fit the control's 32 bits
+    CheckedMultiply(width, height); // a pixel count beyond 32 bits overflows
     const std::vector<std::uint32_t> table = gradientTable(color1, color2, steps);
 
-    Dib bitmap(width, height, 32);
-    const auto rowBytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
-    for (int row = 0; row < height; ++row) { // row 0 is the top row of the picture
-        auto *line = reinterpret_cast<std::uint32_t *>(bitmap.scanLine(row));
-        switch (direction) {
-        case GradientDirection::Horizontal:
-            std::memcpy(line, table.data(), rowBytes);
-            break;
-        case GradientDirection::Vertical:
-            std::fill(line, line + width, table[static_cast<std::size_t>(row)]);
-            break;
-        case GradientDirection::DiagonalDown:
-            std::memcpy(line, table.data() + row, rowBytes);
-            break;
-        case GradientDirection::DiagonalUp:
-            std::memcpy(line, table.data() + (height - 1 - row), rowBytes);
-            break;
-        }
+    // The one blit. The bitmap it copies is the table itself, read through the layout: every
+    // row of a width x height bitmap filled from the table is a run of entries (or one entry
+    // repeated), so the rows go straight from the table to the surface, clipped, without a
+    // bitmap of their own in between.
+    const int left = std::max(x, 0);
+    const int right =
+        static_cast<int>(std::min<long long>(static_cast<long long>(x) + width, surface.width()));
+    const int top = std::max(y, 0);
+    const int bottom =
+        static_cast<int>(std::min<long long>(static_cast<long long>(y) + height, surface.height()));
+    if (left >= right || top >= bottom)
+        return;
+    const TableLayout layout = layoutOf(direction, height);
+    for (int row = top; row < bottom; ++row) {
+        const std::uint32_t *entries = table.data() + layout.first + (row - y) * layout.rowStep +
+                                       (left - x) * layout.columnStep;
+        std::uint32_t *target = surface.row(row) + left;
+        if (layout.columnStep == 0)
+            std::fill(target, target + (right - left), *entries);
+        else
+            std::copy(entries, entries + (right - left), target);
     }
-    StretchDib(surface, x, y, width, height, bitmap, RasterOp::SrcCopy);
 }
 
 } // namespace vx

@@ -15,10 +15,10 @@ enum class GradientDirection : std::int32_t {
 };
 
 // A linear two-colour gradient over (x, y, width, height): one table of at most
-// width + height - 1 colours, laid into a bottom-up 32-bit bitmap and put on the surface with
-// a single blit. Step i of n takes channel1 + (i x delta) / n, truncated toward zero, so the
-// ends are exactly color1 and color2; a single step (n = 0) is the truncated midpoint. Draws
-// nothing for width <= 0 or height <= 0.
+// width + height - 1 colours, put on the surface with a single blit, clipped to the surface.
+// Step i of n takes channel1 + (i x delta) / n, truncated toward zero, so the ends are exactly
+// color1 and color2; a single step (n = 0) is the truncated midpoint. Draws nothing for
+// width <= 0 or height <= 0.
 void DrawGradient(Surface &surface, int x, int y, int width, int height, OleColor color1,
                   OleColor color2, GradientDirection direction);
 
