@@ -77,7 +77,7 @@ void stretchDib(Surface &surface, int x, int y, int width, int height, const Dib
         const int sourceRow = sampleIndex(row - y, height, source.rowCount());
         std::uint32_t *target = surface.row(row);
         if (oneToOne) {
-            // The common case, a gradient: whole 32-bit rows, no resampling.
+            // Same width, 32 bits: whole rows, no resampling.
             const auto *pixels =
                 reinterpret_cast<const std::uint32_t *>(source.scanLine(sourceRow)) - x;
             for (int column = clip.left; column < clip.right; ++column)
