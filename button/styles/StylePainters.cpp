@@ -1,6 +1,7 @@
 #include "StylePainters.h"
 
 #include "AmberGloss.h"
+#include "HoverFlat.h"
 
 #include <array>
 
@@ -13,7 +14,7 @@ constexpr std::array<Painter, 15> kPainters{
     /* 0 Classic */ nullptr,
     /* 1 Flat */ nullptr,
     /* 2 BlueRim */ nullptr,
-    /* 3 HoverFlat */ nullptr,
+    /* 3 HoverFlat */ PaintHoverFlat,
     /* 4 GlassBlue */ nullptr,
     /* 5 DropShadow */ nullptr,
     /* 6 SoftGradient */ nullptr,
