@@ -1,7 +1,9 @@
 #include "StylePainters.h"
 
 #include "AmberGloss.h"
+#include "DeepGloss.h"
 #include "HoverFlat.h"
+#include "SkyBlue.h"
 
 #include <array>
 
@@ -19,9 +21,9 @@ constexpr std::array<Painter, 15> kPainters{
     /* 5 DropShadow */ nullptr,
     /* 6 SoftGradient */ nullptr,
     /* 7 AmberGloss */ PaintAmberGloss,
-    /* 8 SkyBlue */ nullptr,
+    /* 8 SkyBlue */ PaintSkyBlue,
     /* 9 ToolbarFlat */ nullptr,
-    /* 10 DeepGloss */ nullptr,
+    /* 10 DeepGloss */ PaintDeepGloss,
     /* 11 PopUp */ nullptr,
     /* 12 ThinPopUp */ nullptr,
     /* 13 ArcHighlight */ nullptr,
