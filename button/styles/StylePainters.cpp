@@ -4,6 +4,7 @@
 #include "DeepGloss.h"
 #include "HoverFlat.h"
 #include "SkyBlue.h"
+#include "SoftGradient.h"
 
 #include <array>
 
@@ -19,7 +20,7 @@ constexpr std::array<Painter, 15> kPainters{
     /* 3 HoverFlat */ PaintHoverFlat,
     /* 4 GlassBlue */ nullptr,
     /* 5 DropShadow */ nullptr,
-    /* 6 SoftGradient */ nullptr,
+    /* 6 SoftGradient */ PaintSoftGradient,
     /* 7 AmberGloss */ PaintAmberGloss,
     /* 8 SkyBlue */ PaintSkyBlue,
     /* 9 ToolbarFlat */ nullptr,
