@@ -1,6 +1,8 @@
 #include "StylePainters.h"
 
 #include "AmberGloss.h"
+#include "ArcHighlight.h"
+#include "Capsule.h"
 #include "DeepGloss.h"
 #include "HoverFlat.h"
 #include "SkyBlue.h"
@@ -27,8 +29,8 @@ constexpr std::array<Painter, 15> kPainters{
     /* 10 DeepGloss */ PaintDeepGloss,
     /* 11 PopUp */ nullptr,
     /* 12 ThinPopUp */ nullptr,
-    /* 13 ArcHighlight */ nullptr,
-    /* 14 Capsule */ nullptr,
+    /* 13 ArcHighlight */ PaintArcHighlight,
+    /* 14 Capsule */ PaintCapsule,
 };
 
 } // namespace
