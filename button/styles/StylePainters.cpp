@@ -3,6 +3,7 @@
 #include "AmberGloss.h"
 #include "ArcHighlight.h"
 #include "Capsule.h"
+#include "ClassicFamily.h"
 #include "DeepGloss.h"
 #include "HoverFlat.h"
 #include "SkyBlue.h"
@@ -16,8 +17,8 @@ namespace {
 
 // One entry per style value; an empty entry paints no face, like every value outside 0 to 14.
 constexpr std::array<Painter, 15> kPainters{
-    /* 0 Classic */ nullptr,
-    /* 1 Flat */ nullptr,
+    /* 0 Classic */ PaintClassicFamily,
+    /* 1 Flat */ PaintClassicFamily,
     /* 2 BlueRim */ nullptr,
     /* 3 HoverFlat */ PaintHoverFlat,
     /* 4 GlassBlue */ nullptr,
@@ -27,8 +28,8 @@ constexpr std::array<Painter, 15> kPainters{
     /* 8 SkyBlue */ PaintSkyBlue,
     /* 9 ToolbarFlat */ nullptr,
     /* 10 DeepGloss */ PaintDeepGloss,
-    /* 11 PopUp */ nullptr,
-    /* 12 ThinPopUp */ nullptr,
+    /* 11 PopUp */ PaintClassicFamily,
+    /* 12 ThinPopUp */ PaintClassicFamily,
     /* 13 ArcHighlight */ PaintArcHighlight,
     /* 14 Capsule */ PaintCapsule,
 };
