@@ -2,6 +2,7 @@
 
 #include "AmberGloss.h"
 #include "ArcHighlight.h"
+#include "BlueRim.h"
 #include "Capsule.h"
 #include "ClassicFamily.h"
 #include "DeepGloss.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr std::array<Painter, 15> kPainters{
     /* 0 Classic */ PaintClassicFamily,
     /* 1 Flat */ PaintClassicFamily,
-    /* 2 BlueRim */ nullptr,
+    /* 2 BlueRim */ PaintBlueRim,
     /* 3 HoverFlat */ PaintHoverFlat,
     /* 4 GlassBlue */ nullptr,
     /* 5 DropShadow */ nullptr,
