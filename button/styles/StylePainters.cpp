@@ -6,9 +6,11 @@
 #include "Capsule.h"
 #include "ClassicFamily.h"
 #include "DeepGloss.h"
+#include "DropShadow.h"
 #include "HoverFlat.h"
 #include "SkyBlue.h"
 #include "SoftGradient.h"
+#include "ToolbarFlat.h"
 
 #include <array>
 
@@ -23,11 +25,11 @@ constexpr std::array<Painter, 15> kPainters{
     /* 2 BlueRim */ PaintBlueRim,
     /* 3 HoverFlat */ PaintHoverFlat,
     /* 4 GlassBlue */ nullptr,
-    /* 5 DropShadow */ nullptr,
+    /* 5 DropShadow */ PaintDropShadow,
     /* 6 SoftGradient */ PaintSoftGradient,
     /* 7 AmberGloss */ PaintAmberGloss,
     /* 8 SkyBlue */ PaintSkyBlue,
-    /* 9 ToolbarFlat */ nullptr,
+    /* 9 ToolbarFlat */ PaintToolbarFlat,
     /* 10 DeepGloss */ PaintDeepGloss,
     /* 11 PopUp */ PaintClassicFamily,
     /* 12 ThinPopUp */ PaintClassicFamily,
