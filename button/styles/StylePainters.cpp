@@ -7,6 +7,7 @@
 #include "ClassicFamily.h"
 #include "DeepGloss.h"
 #include "DropShadow.h"
+#include "GlassBlue.h"
 #include "HoverFlat.h"
 #include "SkyBlue.h"
 #include "SoftGradient.h"
@@ -24,7 +25,7 @@ constexpr std::array<Painter, 15> kPainters{
     /* 1 Flat */ PaintClassicFamily,
     /* 2 BlueRim */ PaintBlueRim,
     /* 3 HoverFlat */ PaintHoverFlat,
-    /* 4 GlassBlue */ nullptr,
+    /* 4 GlassBlue */ PaintGlassBlue,
     /* 5 DropShadow */ PaintDropShadow,
     /* 6 SoftGradient */ PaintSoftGradient,
     /* 7 AmberGloss */ PaintAmberGloss,
