@@ -114,7 +114,7 @@ class ClassicFamily : public testing::TestWithParam<Case> {};
 
 TEST_P(ClassicFamily, PaintsTheLookOfItsStyleStateAndMarks) {
     const PaintedButton button(GetParam().inputs, 12, 10);
-    EXPECT_EQ(button.picture(kLegend), GetParam().expected);
+    EXPECT_EQ(picture(button, kLegend), GetParam().expected);
 }
 
 constexpr ButtonStyle kClassic = ButtonStyle::Classic;

@@ -85,7 +85,7 @@ class DropShadow : public testing::TestWithParam<Case> {};
 
 TEST_P(DropShadow, PaintsTheFaceShadowAndFocusRectangleOfItsState) {
     const PaintedButton button(GetParam().inputs, 14, 12);
-    EXPECT_EQ(button.picture(kLegend), GetParam().expected);
+    EXPECT_EQ(picture(button, kLegend), GetParam().expected);
     // The margins show the container because the surface now clears to its colour.
     EXPECT_EQ(button.surface.backColor(), kContainer);
 }

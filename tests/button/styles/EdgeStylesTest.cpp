@@ -32,7 +32,7 @@ TEST_P(FocusRectangle, FallsOnItsStylesRectangleOnlyWhenTheMarksAllowIt) {
     PaintedButton expected(hidden, 20, 14);
     if (c.expected)
         DrawFocusRect(expected.surface, *c.expected);
-    EXPECT_TRUE(PaintedButton(c.inputs, 20, 14) == expected);
+    EXPECT_TRUE(PaintedButton(c.inputs, 20, 14).samePixels(expected));
 }
 
 PaintInputs at(ButtonStyle style, DrawingState state) { return buttonInputs(style, state); }

@@ -1,10 +1,7 @@
 #include "PaintedButton.h"
 
 #include "StyleColors.h"
-#include "paint/ButtonRegion.h"
 #include "support/ReferenceImage.h"
-
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -15,36 +12,19 @@ constexpr int kWidth = 100;
 constexpr int kHeight = 30;
 constexpr int kGap = 4;
 
-// One button as it shows: the surface, transparent outside the style's window region.
-QImage shownButton(const PaintInputs &inputs) {
-    const test::PaintedButton p(inputs, kWidth, kHeight);
-    QImage image = p.surface.image().convertToFormat(QImage::Format_ARGB32);
-    const Region window = ButtonRegion(inputs.buttonStyle, kWidth, kHeight, kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            if (!window.contains(x, y))
-                image.setPixel(x, y, qRgba(0, 0, 0, 0));
-    return image;
-}
-
 // Normal, Hot, Pressed and checked (pointer away) side by side, in the style's own BackColor
 // (a steel blue for the styles that keep the control's), on a white container.
 QImage styleStrip(ButtonStyle style) {
     const OleColor back = styleColors(static_cast<int>(style)).backColor.value_or(0xB48246);
-    QImage strip(4 * kWidth + 3 * kGap, kHeight, QImage::Format_ARGB32);
-    strip.fill(Qt::transparent);
-    QPainter painter(&strip);
-    int x = 0;
+    std::vector<QImage> looks;
     for (const DrawingState state :
-         {DrawingState::Normal, DrawingState::Hot, DrawingState::Pressed}) {
-        painter.drawImage(x, 0, shownButton(test::buttonInputs(style, state, back)));
-        x += kWidth + kGap;
-    }
+         {DrawingState::Normal, DrawingState::Hot, DrawingState::Pressed})
+        looks.push_back(test::shownButton(test::buttonInputs(style, state, back), kWidth, kHeight));
     PaintInputs checked = test::buttonInputs(style, DrawingState::Normal, back);
     checked.checkBoxMode = true;
     checked.value = true;
-    painter.drawImage(x, 0, shownButton(checked));
-    return strip;
+    looks.push_back(test::shownButton(checked, kWidth, kHeight));
+    return test::sideBySide(looks, kGap);
 }
 
 struct Reference {

@@ -1,10 +1,7 @@
 #include "StyleTestSupport.h"
 
 #include "StyleColors.h"
-#include "paint/ButtonRegion.h"
 #include "support/ReferenceImage.h"
-
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -17,9 +14,9 @@ constexpr int kCellWidth = 64;
 constexpr int kCellHeight = 24;
 constexpr int kGap = 4;
 
-// The looks of one button in its style's colours, side by side: Normal, Hot, Pressed, focused
-// and default in the active form (with ShowFocusRect on, whatever the style's own default),
-// checked, disabled.
+// The looks of one button in its style's colours: Normal, Hot, Pressed, focused and default in
+// the active form (with ShowFocusRect on, whatever the style's own default), checked, disabled.
+// The strip shows them side by side, transparent outside the window region.
 std::vector<PaintInputs> looksOf(ButtonStyle style) {
     PaintInputs button = buttonInputs(style, DrawingState::Normal);
     button.backColor = styleColors(static_cast<int>(style)).backColor.value_or(button.backColor);
@@ -37,21 +34,11 @@ std::vector<PaintInputs> looksOf(ButtonStyle style) {
             disabled(button)};
 }
 
-// The strip as the screen shows it: pixels outside the style's window region are transparent.
 QImage stripOf(ButtonStyle style) {
-    const std::vector<PaintInputs> looks = looksOf(style);
-    const int count = static_cast<int>(looks.size());
-    QImage strip(count * kCellWidth + (count - 1) * kGap, kCellHeight, QImage::Format_ARGB32);
-    strip.fill(Qt::transparent);
-    const Region region =
-        ButtonRegion(static_cast<int>(style), kCellWidth, kCellHeight, kCellWidth, kCellHeight);
-    for (int i = 0; i < count; ++i) {
-        const PaintedButton button(looks[static_cast<std::size_t>(i)], kCellWidth, kCellHeight);
-        for (const Region::Span &span : region.spans())
-            for (int x = span.left; x < span.right; ++x)
-                strip.setPixel(i * (kCellWidth + kGap) + x, span.y, button.surface.row(span.y)[x]);
-    }
-    return strip;
+    std::vector<QImage> looks;
+    for (const PaintInputs &inputs : looksOf(style))
+        looks.push_back(shownButton(inputs, kCellWidth, kCellHeight));
+    return sideBySide(looks, kGap);
 }
 
 struct StripCase {

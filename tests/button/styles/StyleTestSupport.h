@@ -1,28 +1,17 @@
 #pragma once
 
-#include "ButtonStyle.h"
-#include "paint/RedrawButton.h"
+#include "PaintedButton.h"
 #include "support/PixelArt.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <ostream>
 #include <string>
 
-// Painting one button in a test, and the inputs that tell the looks of a style apart.
+// The inputs that tell the looks of a style apart, and tables of such looks.
 namespace vx::test {
 
-// A button of `style` in `state`, everything else at its default: enabled, no focus, not
-// default, the form inactive, at run time, ShowFocusRect on.
-inline PaintInputs buttonInputs(ButtonStyle style, DrawingState state) {
-    PaintInputs inputs;
-    inputs.buttonStyle = static_cast<int>(style);
-    inputs.state.drawingState = state;
-    return inputs;
-}
-
-// The modifiers below each change one thing about a button, and combine:
+// Each modifier below changes one thing about a button's inputs; they combine:
 // focused(checked(buttonInputs(...))).
 
 // It has the focus, in the active form.
@@ -67,25 +56,10 @@ inline PaintInputs designMode(PaintInputs inputs) {
     return inputs;
 }
 
-// One repaint through RedrawButton, as the control runs it, on a fresh width x height surface.
-struct PaintedButton {
-    Surface surface;
-    std::optional<Region> windowRegion;
-
-    PaintedButton(const PaintInputs &inputs, int width, int height) : surface(width, height) {
-        PaintContext ctx(surface, inputs);
-        RedrawButton(ctx);
-        windowRegion = ctx.windowRegion();
-    }
-
-    OleColor at(int x, int y) const { return surface.colorAt(x, y); }
-    std::string picture(const sc::test::PixelLegend &legend) const {
-        return sc::test::PixelArt(surface.image(), legend);
-    }
-    bool operator==(const PaintedButton &other) const {
-        return surface.image() == other.surface.image();
-    }
-};
+// The button's pixels as text (see PixelArt).
+inline std::string picture(const PaintedButton &button, const sc::test::PixelLegend &legend) {
+    return sc::test::PixelArt(button.surface.image(), legend);
+}
 
 // A row of a table of looks: a button and what it must look like.
 template <typename Expected> struct LookCase {

@@ -33,7 +33,7 @@ using Case = LookCase<std::string>;
 class ToolbarFlat : public testing::TestWithParam<Case> {};
 
 TEST_P(ToolbarFlat, FillsAndFramesByStateAndCheckedLook) {
-    EXPECT_EQ(PaintedButton(GetParam().inputs, 8, 5).picture(kLegend), GetParam().expected);
+    EXPECT_EQ(picture(PaintedButton(GetParam().inputs, 8, 5), kLegend), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,7 +61,8 @@ TEST(ToolbarFlatNormal, IsAFramelessGradientFromAWhitenedTintDownToBackColor) {
 TEST(ToolbarFlatFlags, EnabledFocusAndDefaultChangeNothing) {
     const PaintInputs marked =
         disabled(defaultInActiveForm(focused(toolbarFlat(DrawingState::Hot))));
-    EXPECT_TRUE(PaintedButton(marked, 8, 5) == PaintedButton(toolbarFlat(DrawingState::Hot), 8, 5));
+    EXPECT_TRUE(PaintedButton(marked, 8, 5)
+                    .samePixels(PaintedButton(toolbarFlat(DrawingState::Hot), 8, 5)));
 }
 
 } // namespace
