@@ -5,13 +5,34 @@
 
 namespace sc {
 
+namespace {
+QDateTime localTime() { return QDateTime::currentDateTime(); }
+} // namespace
+
 MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter *reporter,
                                              QObject *parent)
-    : Operations(parent), settings_(settings), reporter_(reporter) {}
+    : Operations(parent), settings_(settings), reporter_(reporter), backup_(settings, localTime),
+      repair_(settings, localTime) {
+    connect(&backup_, &BackupOperation::finished, this,
+            [this](bool ok) { emit finished(Operation::Backup, ok); });
+    connect(&repair_, &RepairOperation::finished, this,
+            [this](bool ok) { emit finished(Operation::Repair, ok); });
+}
 
 void MaintenanceOperations::setReporter(Reporter *reporter) { reporter_ = reporter; }
 
 void MaintenanceOperations::run(Operation op) {
+    Q_ASSERT(reporter_);
+    switch (op) {
+    case Operation::Backup:
+        backup_.run(*reporter_);
+        return;
+    case Operation::Repair:
+        repair_.run(*reporter_);
+        return;
+    default:
+        break;
+    }
     // TODO: the operations themselves; until they exist each run is reported as failed.
     Log::write(QStringLiteral("%1: not available in this build").arg(operationName(op)));
     emit finished(op, false);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "BackupOperation.h"
 #include "Operation.h"
+#include "RepairOperation.h"
 #include "Settings.h"
 
 namespace sc {
@@ -21,6 +23,8 @@ public:
 private:
     const Settings &settings_;
     Reporter *reporter_;
+    BackupOperation backup_;
+    RepairOperation repair_;
 };
 
 } // namespace sc

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 namespace sc {
 
@@ -8,6 +9,16 @@ namespace sc {
 enum class StatusLine {
     Initialise, // lbli: outcome of the repair
     Backup,     // lblm: outcome of the backup
+};
+
+// Where a tool that runs in a window of its own shows its output while it runs.
+class ToolOutput {
+public:
+    virtual ~ToolOutput() = default;
+    virtual void append(const QString &text) = 0;
+    // The tool has ended: after a success the output goes away; after a failure it stays
+    // for the operator to read.
+    virtual void finish(bool ok) = 0;
 };
 
 // How an operation tells its user what happened. The window answers with labels, message
@@ -24,6 +35,17 @@ public:
     virtual void notice(const QString &text) = 0;
     // Progress of a long operation: done of total rows. done == total ends it.
     virtual void progress(const QString &what, int done, int total) = 0;
+    // A place for a tool's live output, titled with the tool's command. A reporter without
+    // such a place drops the output.
+    virtual std::unique_ptr<ToolOutput> toolOutput(const QString &title);
 };
+
+inline std::unique_ptr<ToolOutput> Reporter::toolOutput(const QString &) {
+    struct Dropped : ToolOutput {
+        void append(const QString &) override {}
+        void finish(bool) override {}
+    };
+    return std::make_unique<Dropped>();
+}
 
 } // namespace sc

@@ -2,6 +2,8 @@
 
 #include "Log.h"
 
+#include <cstdio>
+
 namespace sc {
 
 void StderrReporter::setStatus(StatusLine line, const QString &text) {
@@ -18,6 +20,17 @@ void StderrReporter::progress(const QString &what, int done, int total) {
     const int step = qMax(1, total / 10);
     if (done == total || done % step == 0)
         Log::write(QStringLiteral("%1: %2 of %3").arg(what).arg(done).arg(total));
+}
+
+std::unique_ptr<ToolOutput> StderrReporter::toolOutput(const QString &) {
+    struct Stderr : ToolOutput {
+        void append(const QString &text) override {
+            std::fputs(text.toLocal8Bit().constData(), stderr);
+            std::fflush(stderr);
+        }
+        void finish(bool) override {}
+    };
+    return std::make_unique<Stderr>();
 }
 
 } // namespace sc

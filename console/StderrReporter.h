@@ -11,6 +11,8 @@ public:
     void message(const QString &text) override;
     void notice(const QString &text) override;
     void progress(const QString &what, int done, int total) override;
+    // The tool's output goes to stderr as it comes, not into the log.
+    std::unique_ptr<ToolOutput> toolOutput(const QString &title) override;
 };
 
 } // namespace sc

@@ -2,6 +2,7 @@
 
 #include "Operation.h"
 #include "Settings.h"
+#include "ToolOutputWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -138,6 +139,10 @@ void frmMain::progress(const QString &what, int done, int total) {
     progress_->setLabelText(QStringLiteral("%1: %2 of %3").arg(what).arg(done).arg(total));
     progress_->setMaximum(total);
     progress_->setValue(done);
+}
+
+std::unique_ptr<ToolOutput> frmMain::toolOutput(const QString &title) {
+    return ToolOutputWindow::open(title, this);
 }
 
 void frmMain::exitConsole() { close(); }

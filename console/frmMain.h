@@ -35,6 +35,7 @@ public:
     void message(const QString &text) override;
     void notice(const QString &text) override;
     void progress(const QString &what, int done, int total) override;
+    std::unique_ptr<ToolOutput> toolOutput(const QString &title) override;
 
 public slots:
     // Unloads every other open top-level window, then this one; the program then ends.

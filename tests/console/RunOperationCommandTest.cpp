@@ -1,0 +1,69 @@
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RunCase {
+    const char *operation;
+    bool folderExists;
+    int status;
+    int backups; // files in the backup folder afterwards
+};
+
+void PrintTo(const RunCase &c, std::ostream *os) { *os << c.operation; }
+
+class RunOperationCommand : public ::testing::TestWithParam<RunCase> {};
+
+// The real program, with a copy of the test database's settings whose backup folder is the
+// test's own.
+TEST_P(RunOperationCommand, WaitsForTheToolAndExitsWithTheOutcome) {
+    SC_REQUIRE_TEST_DATABASE(config);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("backups"));
+    if (GetParam().folderExists) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    const QString copy = dir.filePath(QStringLiteral("console.conf"));
+    ASSERT_TRUE(QFile::copy(config, copy));
+    {
+        QSettings ini(copy, QSettings::IniFormat);
+        ini.setValue("backup/folder", folder);
+        ini.setValue("log/file", dir.filePath(QStringLiteral("console.log")));
+    }
+
+    QProcess process;
+    process.start(QStringLiteral(SC_CONSOLE_BINARY),
+                  {QStringLiteral("--config"), copy, QStringLiteral("--run"),
+                   QLatin1String(GetParam().operation)});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), GetParam().status) << err.constData();
+    EXPECT_TRUE(err.contains(QByteArray(GetParam().operation) +
+                             (GetParam().status == 0 ? ": succeeded" : ": failed")))
+        << err.constData();
+    const QStringList files = QDir(folder).entryList({QStringLiteral("BACKUP*.sql")}, QDir::Files);
+    ASSERT_EQ(files.size(), GetParam().backups) << err.constData();
+    if (!files.isEmpty()) {
+        QFile dump(QDir(folder).filePath(files.first()));
+        ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(dump.readAll().contains("-- Dump completed"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, RunOperationCommand,
+                         ::testing::Values(RunCase{"backup", true, 0, 1},
+                                           RunCase{"backup", false, 1, 0},
+                                           RunCase{"repair", true, 0, 0}),
+                         [](const auto &info) {
+                             return std::string(info.param.operation) +
+                                    (info.param.folderExists ? "" : "_without_folder");
+                         });
+
+} // namespace
