@@ -38,6 +38,16 @@ protected:
     QStringList folderEntries() const {
         return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
+
+    // Runs one backup to its end: whether it succeeded and wrote the file of its moment.
+    void expectBackupSucceeds() {
+        BackupOperation backup(settings, [this] { return now; });
+        QSignalSpy finished(&backup, &BackupOperation::finished);
+        backup.run(reporter);
+        ASSERT_TRUE(test::waitForSignal(finished));
+        EXPECT_TRUE(finished.first().first().toBool()) << log.text().toStdString();
+        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("BACKUP191221353180400.sql")});
+    }
 };
 
 TEST_F(BackupOperationTest, WritesACompleteDumpUnderTheFinalNameAndKeepsThePasswordSecret) {
@@ -87,15 +97,15 @@ TEST_F(BackupOperationTest, AccountWithOptionFileSyntaxInItsPasswordStillConnect
                             "TO 'sc_backup_quote'@'localhost'"));
     settings.database.user = QStringLiteral("sc_backup_quote");
     settings.database.password = password;
-
-    BackupOperation backup(settings, [this] { return now; });
-    QSignalSpy finished(&backup, &BackupOperation::finished);
-    backup.run(reporter);
-    const bool ended = test::waitForSignal(finished);
+    expectBackupSucceeds();
     db.query(QStringLiteral("DROP USER 'sc_backup_quote'@'localhost'"));
-    ASSERT_TRUE(ended);
-    EXPECT_TRUE(finished.first().first().toBool()) << log.text().toStdString();
-    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("BACKUP191221353180400.sql")});
+}
+
+// Without a socket of their own the tools must use the port, not their default socket.
+TEST_F(BackupOperationTest, PortWithoutSocketConnectsOverTcp) {
+    settings.tools.socket.clear();
+    ASSERT_FALSE(settings.tools.port.isEmpty());
+    expectBackupSucceeds();
 }
 
 struct FailureCase {
