@@ -1,6 +1,5 @@
 #include "MaintenanceOperations.h"
 
-#include "Log.h"
 #include "Reporter.h"
 
 namespace sc {
@@ -12,11 +11,12 @@ QDateTime localTime() { return QDateTime::currentDateTime(); }
 MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter *reporter,
                                              QObject *parent)
     : Operations(parent), settings_(settings), reporter_(reporter), backup_(settings, localTime),
-      repair_(settings, localTime) {
+      repair_(settings, localTime), database_(settings.database) {
     connect(&backup_, &BackupOperation::finished, this,
             [this](bool ok) { emit finished(Operation::Backup, ok); });
     connect(&repair_, &RepairOperation::finished, this,
             [this](bool ok) { emit finished(Operation::Repair, ok); });
+    connect(&database_, &DatabaseOperations::finished, this, &Operations::finished);
 }
 
 void MaintenanceOperations::setReporter(Reporter *reporter) { reporter_ = reporter; }
@@ -30,12 +30,12 @@ void MaintenanceOperations::run(Operation op) {
     case Operation::Repair:
         repair_.run(*reporter_);
         return;
-    default:
-        break;
+    case Operation::StockReset:
+    case Operation::CleanUp:
+    case Operation::LabRestore:
+        database_.run(op, reporter_);
+        return;
     }
-    // TODO: the operations themselves; until they exist each run is reported as failed.
-    Log::write(QStringLiteral("%1: not available in this build").arg(operationName(op)));
-    emit finished(op, false);
 }
 
 } // namespace sc

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupOperation.h"
+#include "DatabaseOperations.h"
 #include "Operation.h"
 #include "RepairOperation.h"
 #include "Settings.h"
@@ -25,6 +26,7 @@ private:
     Reporter *reporter_;
     BackupOperation backup_;
     RepairOperation repair_;
+    DatabaseOperations database_;
 };
 
 } // namespace sc

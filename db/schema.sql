@@ -13,6 +13,16 @@ CREATE TABLE products (
     KEY products_barcode (barcode)
 ) ENGINE = InnoDB;
 
+-- The clean-up reads the products table under the name PRODUCTS, as the hospital system
+-- writes it in places. Where table names are case-sensitive (lower_case_table_names = 0, the
+-- default on Linux) that is another name, so it gets a view over products; elsewhere both
+-- names already mean the one table, and a view of that name could not be created.
+SET @products_view = IF(@@lower_case_table_names = 0,
+    'CREATE OR REPLACE VIEW PRODUCTS AS SELECT * FROM products', 'DO 0');
+PREPARE products_view FROM @products_view;
+EXECUTE products_view;
+DEALLOCATE PREPARE products_view;
+
 CREATE TABLE pharmacycash (
     saleid    INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,
     barcode   VARCHAR(32)  NOT NULL,
@@ -55,13 +65,15 @@ CREATE TABLE labappointmentsarchive (
 ) ENGINE = InnoDB;
 
 -- The appointments table the restore writes into (a distinct table on a server whose table
--- names are case-sensitive).
+-- names are case-sensitive). The hospital system keeps its values as text: the cost as
+-- written ("1500", "12.5"), the date as "yyyy-mm-dd"; DoctorID is empty when no doctor is
+-- known.
 CREATE TABLE LabAppointmentsarchive (
     AppointmentId INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,
     PatientId     VARCHAR(20)  NOT NULL,
     TestCode      VARCHAR(20)  NOT NULL,
     TestGroup     VARCHAR(40)  NOT NULL,
-    Cost          DECIMAL(12, 4) NOT NULL,
+    Cost          VARCHAR(24)  NOT NULL,
     Priority      VARCHAR(10)  NOT NULL,
     strDate       VARCHAR(10)  NOT NULL,
     strTime       VARCHAR(8)   NOT NULL,

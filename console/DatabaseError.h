@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace sc {
+
+// What stops a database operation: a failing statement, a lost or closed connection, or a
+// value that cannot be formed (a Null where text is needed, a cost that is not a number).
+// An operation that walks rows records the row it stopped at.
+class DatabaseError : public std::exception {
+public:
+    explicit DatabaseError(QString text) : text_(std::move(text)), utf8_(text_.toUtf8()) {}
+
+    const QString &text() const { return text_; }
+    const char *what() const noexcept override { return utf8_.constData(); }
+
+    // The row (1-based) of total at which the operation stopped; 0 when not within rows.
+    int row() const { return row_; }
+    int total() const { return total_; }
+    void setRow(int row, int total) {
+        row_ = row;
+        total_ = total;
+    }
+
+private:
+    QString text_;
+    QByteArray utf8_;
+    int row_ = 0;
+    int total_ = 0;
+};
+
+} // namespace sc

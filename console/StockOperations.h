@@ -1,0 +1,24 @@
+#pragma once
+
+namespace sc {
+
+class Mod;
+class Reporter;
+
+// The two operations on the stock data. Each connects through mod first and closes its
+// connection at its end. They return false when the server could not be reached; any other
+// failure throws DatabaseError and leaves the connection open (statements already carried
+// out stay in effect: there is no transaction).
+
+inline constexpr char kStockResetTitle[] = "Stock reset";
+inline constexpr char kCleanUpTitle[] = "Clean-up of discontinued products";
+
+// Sets the store quantity and both start balances of every product to zero, then says
+// "Done".
+bool stockReset(Mod &mod, Reporter &reporter);
+
+// For every distinct barcode of a discontinued product (status 'D'): zeroes its store and
+// stock quantities and deletes its rows from pharmacycash and pharmacynhif. Says nothing.
+bool cleanUpDiscontinued(Mod &mod, Reporter &reporter);
+
+} // namespace sc
