@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeySequence>
 
 namespace vx {
 
@@ -10,6 +11,12 @@ ParentSite::ParentSite(QWidget &control) : control_(control) {
             [this] { emit ambientChanged(QStringLiteral("DisplayName")); });
     control_.installEventFilter(this);
     watchParent();
+}
+
+// The control may stay with another site: it no longer takes the keys of this one.
+ParentSite::~ParentSite() {
+    routeKeys(defaultKeys_, false, {});
+    routeKeys(cancelKeys_, false, {});
 }
 
 QString ParentSite::displayName() const { return control_.objectName(); }
@@ -34,6 +41,26 @@ void ParentSite::setUserMode(bool userMode) {
         return;
     userMode_ = userMode;
     emit ambientChanged(QStringLiteral("UserMode"));
+}
+
+void ParentSite::setDefault(bool isDefault) {
+    routeKeys(defaultKeys_, isDefault, {Qt::Key_Return, Qt::Key_Enter});
+    setDisplayAsDefault(isDefault);
+}
+
+void ParentSite::setCancel(bool isCancel) { routeKeys(cancelKeys_, isCancel, {Qt::Key_Escape}); }
+
+void ParentSite::routeKeys(std::vector<int> &ids, bool route, std::initializer_list<Qt::Key> keys) {
+    if (route == !ids.empty())
+        return;
+    if (route) {
+        for (const Qt::Key key : keys)
+            ids.push_back(control_.grabShortcut(QKeySequence(key), Qt::WindowShortcut));
+    } else {
+        for (const int id : ids)
+            control_.releaseShortcut(id);
+        ids.clear();
+    }
 }
 
 void ParentSite::watchParent() {

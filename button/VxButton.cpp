@@ -32,6 +32,9 @@ VxButton::VxButton(QWidget *parent) : QWidget(parent) {
     setMinimumSize(kMinimumExtent, kMinimumExtent);
     // paintEvent copies the whole surface; nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Focus by tab and by click; every mouse move, held button or not.
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     setSite(std::make_unique<ParentSite>(*this));
 }
 
@@ -81,7 +84,11 @@ void VxButton::load(const PropertyBag &bag) {
     QWidget::setEnabled(enabled_);
     SetAccessKeys();
     takeClientSize();
+    parentWindow_ = window();
     Resize();
+    // A form designer shows the control without hover tracking.
+    if (site_->userMode())
+        SetUpInterception();
 }
 
 void VxButton::save(PropertyBag &bag) const {

@@ -2,12 +2,14 @@
 
 #include "ButtonState.h"
 #include "ControlSite.h"
+#include "MessageInterception.h"
 #include "Picture.h"
 #include "paint/Colors.h"
 #include "paint/Surface.h"
 
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -31,6 +33,15 @@ class PropertyBag;
 //
 // The look lives in a retained surface (an RGB32 image the size of the widget) that only the
 // repaint changes; paintEvent shows it.
+//
+// Input: mouse, keys, focus and the access key (QEvent::Shortcut, also Enter and Esc when the
+// container routes them, see ParentSite) each go to one handler that sets the flags and the
+// drawing state, repaints and raises the control's events. Once loaded in a running program,
+// the control also intercepts its own window and its form's window to learn of the pointer's
+// entry and leave and of the form's activation (zSubclass_Proc). Every handler stops at once
+// when a form's handler of a raised event has deleted the control. MouseEnter and MouseLeave
+// are raised inside Qt's delivery of hover events to the control: their handlers delete it
+// with deleteLater(), as Qt asks of any event filter.
 class VxButton : public QWidget {
     Q_OBJECT
 
@@ -53,6 +64,13 @@ public:
 
     // A modal information box naming the control.
     void About();
+
+    // Called by the interception after the control's window has handled a mouse move (uMsg
+    // MouseMove: the first one after an entry draws the control Hot and raises MouseEnter) or
+    // the pointer's leave (Leave), and after the form's window has handled its activation
+    // (WindowActivate, WindowDeactivate). It never handles an event itself: bHandled stays
+    // false.
+    void zSubclass_Proc(bool bBefore, bool &bHandled, QWidget *lng_hWnd, QEvent::Type uMsg);
 
     // Fill colour of the face (0x00BBGGRR or a system colour 0x800000nn). New: the style's.
     OleColor BackColor() const { return backColor_; }
@@ -153,6 +171,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     void ApplyStyleColors();
     void SetButtonRegion();
@@ -160,6 +190,31 @@ private:
     // The host reported a size change (also run by load, ForeColor and a cleared Picture).
     void Resize();
     void AmbientChanged(const QString &name);
+
+    // The handlers of the control's input; Button, shift, x and Y as in the events.
+    void HandleMouseDown(qint16 Button, qint16 shift, float x, float Y);
+    void HandleMouseMove(qint16 Button, qint16 shift, float x, float Y, QPoint pointer);
+    void HandleMouseUp(qint16 Button, qint16 shift, float x, float Y);
+    void HandleDblClick();
+    // A repeat is a key held down; Space toggles Value once per press.
+    void HandleKeyDown(qint16 KeyCode, qint16 shift, bool repeat);
+    void HandleKeyUp(qint16 KeyCode, qint16 shift);
+    void HandleAccessKey(int KeyAscii);
+    void HandleGotFocus();
+    void HandleLostFocus();
+
+    // Hover tracking and activation: the control's window and its form's window.
+    void SetUpInterception();
+    void captureMouse();
+    void releaseCapture();
+
+    // Emits an event of the control; false when a handler of it deleted the control.
+    template <typename... Args, typename... Values>
+    bool raiseEvent(void (VxButton::*event)(Args...), Values... values) {
+        const QPointer<VxButton> alive(this);
+        (this->*event)(values...);
+        return !alive.isNull();
+    }
 
     void takeClientSize();
     void setSurfaceTextColor(OleColor color);
@@ -185,6 +240,17 @@ private:
 
     Surface surface_;
     std::unique_ptr<ControlSite> site_;
+
+    struct MouseArgs {
+        qint16 Button = 0;
+        qint16 shift = 0;
+        float x = 0;
+        float Y = 0;
+    };
+    MouseArgs savedMouseDown_;         // replayed by a double click
+    bool swallowSpaceRelease_ = false; // Alt+Space is the window menu's key, up and down
+    QPointer<QWidget> parentWindow_;   // the form, as of loading
+    std::unique_ptr<MessageInterception> interception_;
 };
 
 } // namespace vx
