@@ -22,7 +22,7 @@ QFont fontFromJson(const QJsonObject &json) {
     font.setBold(json.value("bold").toBool());
     font.setItalic(json.value("italic").toBool());
     font.setUnderline(json.value("underline").toBool());
-    font.setStrikeOut(json.value("strikeout").toBool());
+    font.setStrikeOut(json.value("strikethrough").toBool());
     return font;
 }
 

@@ -51,7 +51,7 @@ int twipsToPixels(int twips);
 QRect twipsToPixels(const QRect &twips);
 
 // A font from its definition: {"name", "size" (points), "bold", "italic", "underline",
-// "strikeout", "charset"}.
+// "strikethrough", "charset"}.
 QFont fontFromJson(const QJsonObject &json);
 
 } // namespace sc

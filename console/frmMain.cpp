@@ -1,8 +1,12 @@
 #include "frmMain.h"
 
+#include "Log.h"
 #include "Operation.h"
+#include "PropertyBag.h"
+#include "PropertyError.h"
 #include "Settings.h"
 #include "ToolOutputWindow.h"
+#include "VxButton.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,11 +16,31 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 // The window's definition and images are compiled into the console library.
 static void initConsoleResources() { Q_INIT_RESOURCE(console); }
 
 namespace sc {
+
+namespace {
+
+// What each button's Click runs. "Exit" ends the console; the others run an operation.
+struct ClickBinding {
+    const char *control;
+    std::optional<Operation> operation; // none: exit
+};
+constexpr ClickBinding kClickBindings[] = {
+    {"cmdexit", std::nullopt},        {"Commandb", Operation::Backup},
+    {"cmdRepair", Operation::Repair}, {"cmdConfig", Operation::StockReset},
+    {"Command1", Operation::CleanUp}, {"cmdReLab", Operation::LabRestore},
+};
+
+// Shown only when the administrator asks for the maintenance controls.
+constexpr const char *kMaintenanceControls[] = {"Commandb", "cmdRepair", "cmdConfig", "Command1",
+                                                "cmdReLab", "lbli",      "lblm"};
+
+} // namespace
 
 frmMain::frmMain(const WindowDefinition &definition, const Settings &settings,
                  Operations &operations, TimeSource now, QWidget *parent)
@@ -34,6 +58,11 @@ frmMain::frmMain(const WindowDefinition &definition, const Settings &settings,
                  twipsToPixels(definition.clientTwips.height()));
 
     createControls(definition);
+    if (settings.showMaintenance)
+        for (const char *name : kMaintenanceControls)
+            if (auto *widget = qobject_cast<QWidget *>(control(QLatin1String(name))))
+                widget->show();
+    bindClicks(operations);
 
     if (auto *timer2 = qobject_cast<QTimer *>(control(QStringLiteral("Timer2"))))
         connect(timer2, &QTimer::timeout, &clock_, &ConsoleClock::tick);
@@ -82,6 +111,8 @@ void frmMain::createControls(const WindowDefinition &definition) {
             widget = picture;
         } else if (def.kind == QLatin1String("button")) {
             widget = new QPushButton(def.caption, this);
+        } else if (def.kind == QLatin1String("vxbutton")) {
+            widget = createButton(def);
         } else {
             qWarning("frmMain: control %s of unknown kind %s", qPrintable(def.name),
                      qPrintable(def.kind));
@@ -92,7 +123,8 @@ void frmMain::createControls(const WindowDefinition &definition) {
             if (def.font)
                 widget->setFont(*def.font);
             widget->setVisible(def.visible);
-            if (def.tabIndex >= 0 && widget->focusPolicy() != Qt::NoFocus)
+            // Labels keep their place in the definition but never take the focus.
+            if (def.tabIndex >= 0 && (widget->focusPolicy() & Qt::TabFocus))
                 tabOrder.append({def.tabIndex, widget});
             object = widget;
         }
@@ -103,6 +135,36 @@ void frmMain::createControls(const WindowDefinition &definition) {
               [](const auto &a, const auto &b) { return a.first < b.first; });
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+}
+
+QWidget *frmMain::createButton(const ControlDefinition &def) {
+    auto *button = new vx::VxButton(this);
+    button->setObjectName(def.name);
+    button->setGeometry(twipsToPixels(def.twips));
+    try {
+        button->load(vx::PropertyBag::fromJsonObject(def.properties));
+    } catch (const vx::PropertyError &error) {
+        // A button whose saved properties are damaged keeps what loaded before the damage.
+        Log::write(
+            QStringLiteral("frmMain: %1: %2").arg(def.name, QString::fromUtf8(error.what())));
+    }
+    return button;
+}
+
+void frmMain::bindClicks(Operations &operations) {
+    for (const ClickBinding &binding : kClickBindings) {
+        QObject *source = control(QLatin1String(binding.control));
+        const auto handler = [this, &operations, op = binding.operation] {
+            if (op)
+                operations.run(*op);
+            else
+                exitConsole();
+        };
+        if (auto *button = qobject_cast<vx::VxButton *>(source))
+            connect(button, &vx::VxButton::Click, this, handler);
+        else if (auto *push = qobject_cast<QPushButton *>(source))
+            connect(push, &QPushButton::clicked, this, handler);
+    }
 }
 
 void frmMain::setStatus(StatusLine line, const QString &text) {

@@ -46,6 +46,8 @@ protected:
 
 private:
     void createControls(const WindowDefinition &definition);
+    QWidget *createButton(const ControlDefinition &def);
+    void bindClicks(Operations &operations);
 
     const Settings &settings_;
     ConsoleClock clock_;

@@ -106,4 +106,24 @@ TEST_F(EndToEndTest, WindowShowsWithItsTitleAndSizeAndEndsOnSigterm) {
     expectEndsWithStatusZero();
 }
 
+// Exit sits at (80, 448), 161 x 33 pixels, in the window.
+TEST_F(EndToEndTest, ClickOnExitEndsTheProgram) {
+    const QString window = startConsole();
+    ASSERT_FALSE(window.isEmpty());
+    tool(QStringLiteral("xdotool"),
+         {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("160"),
+          QStringLiteral("464"), QStringLiteral("click"), QStringLiteral("1")});
+    expectEndsWithStatusZero();
+}
+
+TEST_F(EndToEndTest, SpaceOnTheFocusedExitEndsTheProgram) {
+    const QString window = startConsole();
+    ASSERT_FALSE(window.isEmpty());
+    tool(QStringLiteral("xdotool"),
+         {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    tool(QStringLiteral("xdotool"),
+         {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("space")});
+    expectEndsWithStatusZero();
+}
+
 } // namespace

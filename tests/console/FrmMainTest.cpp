@@ -1,6 +1,10 @@
 #include "frmMain.h"
+#include "VxButton.h"
+
 #include "RecordingOperations.h"
 #include "Settings.h"
+#include "support/TestSupport.h"
+#include <QPushButton>
 
 #include <QLabel>
 #include <QTimer>
@@ -104,6 +108,94 @@ TEST_F(FrmMainTest, ExitClosesEveryOtherWindowThenItself) {
     window.exitConsole();
     EXPECT_FALSE(other.isVisible());
     EXPECT_FALSE(window.isVisible());
+}
+
+struct ButtonCase {
+    const char *name;
+    QRect pixels;
+    const char *caption;
+    bool visible;
+};
+
+const ButtonCase kButtons[] = {
+    {"Commandb", {80, 336, 161, 33}, "Create Backup", false},
+    {"cmdexit", {80, 448, 161, 33}, "Exit", true},
+    {"cmdRepair", {80, 272, 161, 33}, "Initialise Server", false},
+    {"cmdConfig", {80, 480, 161, 33}, "Config", false},
+    {"cmdReLab", {80, 416, 161, 33}, "Restore Lab", false},
+};
+
+TEST_F(FrmMainTest, ButtonsAreLoadedFromTheirSavedProperties) {
+    window.show();
+    for (const ButtonCase &c : kButtons) {
+        SCOPED_TRACE(c.name);
+        auto *button = qobject_cast<vx::VxButton *>(window.control(QLatin1String(c.name)));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->geometry(), c.pixels);
+        EXPECT_EQ(button->Caption(), QLatin1String(c.caption));
+        EXPECT_EQ(button->isVisible(), c.visible);
+        EXPECT_EQ(button->ButtonStyle(), 7);
+        EXPECT_EQ(button->BackColor(), 0xFFD1AD);
+        EXPECT_TRUE(button->UseMaskColor());
+        EXPECT_EQ(button->Font().family(), QStringLiteral("Tahoma"));
+        EXPECT_DOUBLE_EQ(button->Font().pointSizeF(), 8.25);
+        // What the bag does not hold keeps the loading defaults.
+        EXPECT_FALSE(button->ShowFocusRect());
+        EXPECT_EQ(button->CaptionAlign(), 1);
+    }
+    auto *command1 = qobject_cast<QPushButton *>(window.control(QStringLiteral("Command1")));
+    ASSERT_NE(command1, nullptr);
+    EXPECT_EQ(command1->geometry(), QRect(528, 24, 65, 25));
+    EXPECT_EQ(command1->text(), QStringLiteral("Command1"));
+    EXPECT_FALSE(command1->isVisible());
+    EXPECT_EQ(command1->font().family(), QStringLiteral("Century Gothic"));
+}
+
+TEST_F(FrmMainTest, TabOrderFollowsTheDefinition) {
+    QStringList order;
+    QWidget *w = qobject_cast<QWidget *>(window.control(QStringLiteral("cmdexit")));
+    for (int i = 0; i < 20 && w && order.size() < 6; ++i, w = w->nextInFocusChain())
+        if (qobject_cast<vx::VxButton *>(w) || qobject_cast<QPushButton *>(w))
+            order.append(w->objectName());
+    EXPECT_EQ(order, (QStringList{"cmdexit", "Commandb", "cmdRepair", "cmdConfig", "Command1",
+                                  "cmdReLab"}));
+}
+
+TEST_F(FrmMainTest, EachButtonRunsItsOperation) {
+    const std::pair<const char *, Operation> bindings[] = {
+        {"Commandb", Operation::Backup},      {"cmdRepair", Operation::Repair},
+        {"cmdConfig", Operation::StockReset}, {"Command1", Operation::CleanUp},
+        {"cmdReLab", Operation::LabRestore},
+    };
+    for (const auto &[name, op] : bindings) {
+        SCOPED_TRACE(name);
+        operations.runs.clear();
+        QObject *source = window.control(QLatin1String(name));
+        if (auto *button = qobject_cast<vx::VxButton *>(source))
+            emit button->Click();
+        else
+            qobject_cast<QPushButton *>(source)->click();
+        EXPECT_EQ(operations.runs, QList<Operation>{op});
+    }
+}
+
+TEST_F(FrmMainTest, ExitButtonEndsTheConsole) {
+    window.show();
+    emit qobject_cast<vx::VxButton *>(window.control(QStringLiteral("cmdexit")))->Click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(operations.runs.isEmpty());
+}
+
+TEST(FrmMainMaintenanceTest, SettingShowsTheHiddenControls) {
+    Settings settings;
+    settings.showMaintenance = true;
+    test::RecordingOperations operations;
+    frmMain window(frmMain::shippedDefinition(), settings, operations,
+                   [] { return QDateTime::currentDateTime(); });
+    window.show();
+    for (const char *name : {"Commandb", "cmdRepair", "cmdConfig", "cmdReLab", "lbli", "lblm"})
+        EXPECT_TRUE(qobject_cast<QWidget *>(window.control(QLatin1String(name)))->isVisible())
+            << name;
 }
 
 } // namespace
