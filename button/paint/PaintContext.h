@@ -35,6 +35,7 @@ struct PaintInputs {
     int pictureAlign = 1;      // `PictureAlign`
     OleColor maskColor = 0;    // `MaskColor`
     bool useMaskColor = false; // `UseMaskColor`
+    QString accessKeys;        // the host's `AccessKeys`, as SetAccessKeys left them
 };
 
 // What a painter works with: the surface, the inputs, and the few things it may write back.
