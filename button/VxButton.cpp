@@ -1,11 +1,13 @@
 #include "VxButton.h"
 
+#include "AccessKeys.h"
 #include "MousePointer.h"
 #include "ParentSite.h"
 #include "PropertyBag.h"
 #include "PropertyError.h"
 #include "StyleColors.h"
 
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPainter>
 #include <QStringList>
@@ -254,7 +256,15 @@ void VxButton::ApplyStyleColors() {
 }
 
 void VxButton::SetAccessKeys() {
-    // TODO: register the "&" mnemonic of Caption as the control's access key.
+    accessKeys_ = AccessKeysFor(caption_);
+    if (accessKeyShortcut_ != 0)
+        releaseShortcut(accessKeyShortcut_);
+    accessKeyShortcut_ = 0;
+    if (accessKeys_.isEmpty())
+        return;
+    // Qt's keys for characters are their upper-case code points (Qt::Key_S for "s").
+    const auto key = static_cast<Qt::Key>(accessKeys_.at(0).toUpper().unicode());
+    accessKeyShortcut_ = grabShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, key)));
 }
 
 void VxButton::Resize() {

@@ -133,6 +133,10 @@ public:
     float ScaleWidth() const { return static_cast<float>(width()); }
     float ScaleHeight() const { return static_cast<float>(height()); }
 
+    // The host's access keys: the lower-case character that the caption's "&" mnemonic marks,
+    // or "" (see AccessKeysFor). Alt with that key reaches the control as QEvent::Shortcut.
+    QString AccessKeys() const { return accessKeys_; }
+
     // Flags, drawing state and client size, shared with input handling and painting.
     const ButtonState &state() const { return state_; }
     ButtonState &state() { return state_; }
@@ -237,6 +241,8 @@ private:
     int pictureAlign_ = 0;
     bool showFocusRect_ = false;
     bool useMaskColor_ = false;
+    QString accessKeys_;
+    int accessKeyShortcut_ = 0; // Qt's id of the grabbed Alt+key, 0 for none
 
     Surface surface_;
     std::unique_ptr<ControlSite> site_;

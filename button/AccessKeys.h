@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace vx {
+
+// The access key that a caption's "&" mnemonic gives, in lower case, or "" for none. Only the
+// first two "&" groups count:
+// - a caption shorter than 2 characters has none;
+// - a single "&" gives the character after it ("&Save" gives "s");
+// - a first "&&" pair (which draws one "&") passes the look on to the next "&": a single one
+//   gives the character after it ("&&&X" gives "x"), a second pair or none gives nothing,
+//   so "&&a&&b&c" has no access key although "&c" would draw underlined.
+QString AccessKeysFor(const QString &caption);
+
+} // namespace vx
