@@ -27,6 +27,7 @@ void VxButton::RedrawButton() {
     inputs.pictureAlign = pictureAlign_;
     inputs.maskColor = maskColor_;
     inputs.useMaskColor = useMaskColor_;
+    inputs.accessKeys = accessKeys_;
 
     // The surface has the widget's size (ScaleWidth x ScaleHeight), also before the widget has
     // been shown and told of its size.
