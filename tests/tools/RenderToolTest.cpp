@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,7 +11,8 @@
 namespace {
 
 const QString kReferences = QStringLiteral(SC_SOURCE_DIR "/tests/button/styles/reference/");
-const QStringList kConsoleButton{"--style", "7", "--back-color", "0xFFD1AD"};
+// The console's face alone: the caption has references of its own.
+const QStringList kConsoleButton{"--style", "7", "--back-color", "0xFFD1AD", "--caption", ""};
 
 struct Rendering {
     int status = -1;
@@ -83,6 +85,48 @@ INSTANTIATE_TEST_SUITE_P(
                     ReferenceCase{"amber-gloss-checked", {"--checkbox", "1", "--value", "1"}}),
     [](const auto &info) { return QString(info.param.name).remove('-').toStdString(); });
 
+// A 16 x 16 icon: a red disc with a black rim and a white centre, transparent around it.
+QImage discIcon() {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::red);
+    painter.drawEllipse(1, 1, 13, 13);
+    painter.fillRect(6, 6, 4, 4, Qt::white);
+    return image;
+}
+
+// A 16 x 16 bitmap: a green square on the default mask colour.
+QImage squareBitmap() {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(qRgb(224, 224, 224));
+    QPainter(&image).fillRect(3, 3, 10, 10, QColor(0, 128, 0));
+    return image;
+}
+
+TEST_F(RenderTool, DrawsCaptionsAndPicturesAsTheReferencesShow) {
+    const QString icon = path("disc.png");
+    const QString bitmap = path("square.bmp");
+    ASSERT_TRUE(discIcon().save(icon));
+    ASSERT_TRUE(squareBitmap().save(bitmap));
+    const ReferenceCase cases[] = {
+        {"amber-gloss-caption", {"--caption", "E&xit"}},
+        {"amber-gloss-caption-icon", {"--caption", "&Backup", "--picture", icon}},
+        {"amber-gloss-caption-icon-disabled",
+         {"--caption", "&Backup", "--picture", icon, "--enabled", "0"}},
+        {"amber-gloss-caption-left-bitmap-right",
+         {"--caption", "Repair", "--caption-align", "0", "--picture", bitmap, "--picture-align",
+          "2"}},
+    };
+    for (const ReferenceCase &c : cases) {
+        const Rendering r =
+            run(kConsoleButton + QStringList{"--font", "DejaVu Sans,9"} + c.arguments);
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.errors;
+        EXPECT_TRUE(sc::test::MatchesReferenceImage(r.image, kReferences + c.name + ".png"));
+    }
+}
+
 TEST_F(RenderTool, ACheckedButtonUnderThePointerLooksPressed) {
     const Rendering checked =
         run(kConsoleButton + QStringList{"--checkbox", "1", "--value", "1", "--mouse-inside", "1"});
@@ -102,10 +146,10 @@ TEST_F(RenderTool, LeavesPixelsOutsideTheWindowRegionTransparent) {
 
 TEST_F(RenderTool, TakesColoursInHexOrDecimalAndSystemColours) {
     const Rendering hex = run(kConsoleButton);
-    const Rendering decimal = run({"--style", "7", "--back-color", "16765357"});
+    const Rendering decimal = run({"--style", "7", "--back-color", "16765357", "--caption", ""});
     EXPECT_EQ(decimal.image, hex.image);
-    const Rendering system =
-        run({"--style", "7", "--back-color", "0x8000000F", "--container-color", "0x80000005"});
+    const Rendering system = run({"--style", "7", "--back-color", "0x8000000F", "--container-color",
+                                  "0x80000005", "--caption", ""});
     ASSERT_EQ(system.status, 0) << system.errors;
     EXPECT_EQ(system.image.pixel(80, 12), qRgba(236, 233, 216, 255)); // the button face
 }

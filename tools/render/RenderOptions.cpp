@@ -1,6 +1,6 @@
 #include "RenderOptions.h"
 
-#include <QImageReader>
+#include "PictureFile.h"
 
 #include <functional>
 #include <map>
@@ -134,15 +134,14 @@ RenderOptions ParseRenderOptions(const QStringList &arguments) {
     if (pictureKind && !picturePath)
         fail(QStringLiteral("--picture-kind"), QStringLiteral("needs --picture"));
     if (picturePath) {
-        QImageReader reader(*picturePath);
-        const QImage image = reader.read();
-        if (image.isNull())
+        QString error;
+        Picture picture = LoadPicture(*picturePath, &error);
+        if (picture.isNone())
             fail(QStringLiteral("--picture"),
-                 QStringLiteral("cannot read '%1': %2").arg(*picturePath, reader.errorString()));
-        // Without a kind, an image with transparency is an icon and any other a bitmap.
-        o.picture =
-            Picture{image, pictureKind.value_or(image.hasAlphaChannel() ? PictureKind::Icon
-                                                                        : PictureKind::Bitmap)};
+                 QStringLiteral("cannot read '%1': %2").arg(*picturePath, error));
+        if (pictureKind)
+            picture.kind = *pictureKind;
+        o.picture = picture;
     }
     return o;
 }
