@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,10 @@ constexpr int kStyles = 15;
 class Gallery : public testing::Test {
 protected:
     // Shown, so that the buttons hear of their sizes as they do on a screen.
-    void SetUp() override { window.show(); }
+    void SetUp() override {
+        window.resize(1100, 720);
+        window.show();
+    }
 
     GalleryWindow window;
 
@@ -80,6 +84,24 @@ TEST_F(Gallery, FrozenColumnsKeepTheirLookWhenSomethingResetsIt) {
         EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
     }
     EXPECT_FALSE(button(7, "Live")->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(Gallery, LiveButtonsAnswerTheMouse) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Through the window, as the pointer comes: the control's hover tracking sees it.
+    const auto inWindow = [this](VxButton *b) { return b->mapTo(&window, QPoint(50, 15)); };
+    VxButton *live = button(3, "Live");
+    QTest::mouseMove(window.windowHandle(), inWindow(live));
+    EXPECT_EQ(live->state().drawingState, DrawingState::Hot);
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, inWindow(live));
+    EXPECT_EQ(live->state().drawingState, DrawingState::Pressed);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, inWindow(live));
+
+    VxButton *checkBox = button(3, "Check box");
+    QTest::mouseMove(window.windowHandle(), inWindow(checkBox));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, inWindow(checkBox));
+    EXPECT_FALSE(checkBox->Value());
+    EXPECT_EQ(live->state().drawingState, DrawingState::Normal); // the pointer left it
 }
 
 TEST_F(Gallery, TheControlsChangeEveryButton) {

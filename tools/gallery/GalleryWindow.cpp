@@ -3,6 +3,7 @@
 #include "ButtonStyle.h"
 #include "ColorButton.h"
 #include "FrozenLook.h"
+#include "PropertyBag.h"
 #include "SampleIcon.h"
 #include "StyleColors.h"
 #include "VxButton.h"
@@ -68,9 +69,12 @@ GalleryWindow::GalleryWindow(QWidget *parent) : QWidget(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(buildControls());
     auto *scroll = new QScrollArea;
-    scroll->setWidget(buildRows());
     scroll->setWidgetResizable(true);
     layout->addWidget(scroll, 1);
+    rows_ = new QWidget;
+    scroll->setWidget(rows_);
+    // The buttons are made inside this window: their form is the one they see when they load.
+    buildRows();
     applyContainerColor();
     applyCaption();
     applyAlignment();
@@ -158,8 +162,7 @@ QWidget *GalleryWindow::buildControls() {
     return controls;
 }
 
-QWidget *GalleryWindow::buildRows() {
-    rows_ = new QWidget;
+void GalleryWindow::buildRows() {
     rows_->setAutoFillBackground(true);
     auto *grid = new QGridLayout(rows_);
     grid->setHorizontalSpacing(10);
@@ -176,7 +179,9 @@ QWidget *GalleryWindow::buildRows() {
             const Column &column = kColumns[c];
             auto *button = new VxButton(rows_);
             button->setObjectName(QStringLiteral("%1-%2").arg(name, QLatin1String(column.title)));
-            button->initNew();
+            // Loaded, as a running program creates its controls (with hover tracking);
+            // nothing saved, so every property takes its default before the setters below.
+            button->load(PropertyBag());
             button->setButtonStyle(style);
             button->setCheckBoxMode(column.checkBox);
             button->setValue(column.checkBox);
@@ -192,7 +197,6 @@ QWidget *GalleryWindow::buildRows() {
     }
     grid->setRowStretch(grid->rowCount(), 1);
     grid->setColumnStretch(grid->columnCount(), 1);
-    return rows_;
 }
 
 void GalleryWindow::applyCaption() {

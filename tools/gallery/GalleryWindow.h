@@ -32,7 +32,7 @@ public:
 
 private:
     QWidget *buildControls();
-    QWidget *buildRows();
+    void buildRows();
     void applyCaption();
     void applyAlignment();
     void applySize();
