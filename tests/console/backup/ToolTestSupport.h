@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/Reporter.h"
+#include "core/Settings.h"
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class QSignalSpy;
+
+namespace sc::test {
+
+// A reporter that keeps everything it is told.
+class RecordingReporter : public Reporter {
+public:
+    struct Output {
+        QString title;
+        QString text;
+        int finished = 0; // times finish() was called
+        bool ok = false;
+    };
+
+    QMap<StatusLine, QString> status;
+    QStringList messages;
+    QStringList notices;
+    QList<std::shared_ptr<Output>> outputs;
+
+    void setStatus(StatusLine line, const QString &text) override { status[line] = text; }
+    void message(const QString &text) override { messages.append(text); }
+    void notice(const QString &text) override { notices.append(text); }
+    void progress(const QString &, int, int) override {}
+    std::unique_ptr<ToolOutput> toolOutput(const QString &title) override;
+};
+
+// The log written to a private file for the life of this object.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    QByteArray text() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A stand-in for a client tool: a script that records its arguments and the modes of the
+// option file named by its first argument and of that file's folder, then runs the real
+// tool with the same arguments.
+class RecordingTool {
+public:
+    explicit RecordingTool(const QString &realTool);
+    QString program() const;
+    QStringList arguments() const;
+    QString optionFileMode() const;
+    QString optionFolderMode() const;
+
+private:
+    QString recorded(const char *name) const;
+    QTemporaryDir dir_;
+};
+
+// The tool's secrets stayed secret: the option file came first, private while the tool ran
+// and gone after; the password was in no argument and is not in the log.
+void expectSecretsKept(const RecordingTool &tool, const QString &password, const QByteArray &log);
+
+// A connection of its own to the database the settings name, for preparing and checking data
+// (TestDatabase, by contrast, makes a fresh database of its own).
+class ServerConnection {
+public:
+    explicit ServerConnection(const Settings &settings);
+    ~ServerConnection();
+    // Runs one statement; returns the first column of every row.
+    QStringList query(const QString &sql);
+    // The last column of the last row.
+    QString lastValue(const QString &sql);
+
+private:
+    QString name_;
+    QSqlDatabase db_;
+};
+
+// A small executable shell script in dir.
+QString writeScript(const QTemporaryDir &dir, const QString &name, const QString &body);
+
+// Waits until the spy saw one signal; false after a minute.
+bool waitForSignal(QSignalSpy &spy);
+
+} // namespace sc::test
