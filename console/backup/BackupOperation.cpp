@@ -93,9 +93,6 @@ private:
 
 } // namespace
 
-BackupOperation::BackupOperation(const Settings &settings, TimeSource now, QObject *parent)
-    : QObject(parent), settings_(settings), now_(std::move(now)) {}
-
 void BackupOperation::run(Reporter &reporter) {
     const QString stamp = backupStamp(now_());
     const QString name = backupFileName(stamp);
@@ -108,8 +105,8 @@ void BackupOperation::run(Reporter &reporter) {
     }
     lastStamp_ = stamp;
     if (settings_.backupFolder.isEmpty()) {
-        fail(reporter, QStringLiteral("no backup folder is set (backup/folder in the settings)"),
-             false);
+        fail(reporter, kReport,
+             QStringLiteral("no backup folder is set (backup/folder in the settings)"), false);
         return;
     }
     const QDir folder(settings_.backupFolder);
@@ -118,35 +115,23 @@ void BackupOperation::run(Reporter &reporter) {
         folder.filePath(QLatin1Char('.') + name + QStringLiteral(".part")));
     QString error;
     if (!partial->create(&error)) {
-        fail(reporter, error, false);
+        fail(reporter, kReport, error, false);
         return;
     }
 
     auto *tool = new ToolRun(settings_, settings_.tools.dump, {settings_.database.name}, this);
     tool->setOutputFile(partial->path());
-    connect(tool, &ToolRun::ended, this,
-            [this, &reporter, tool, partial, target](const ToolRun::Outcome &outcome) {
-                tool->deleteLater();
-                QString error;
-                if (!outcome.succeeded())
-                    error = outcome.reason();
-                else
-                    partial->keepAs(target, &error);
-                if (!error.isEmpty()) {
-                    partial->discard();
-                    fail(reporter, error, !outcome.started);
-                    return;
-                }
-                kReport.succeeded(reporter, now_(), QStringLiteral("created %1").arg(target));
-                emit finished(true);
-            });
-    Log::write(QStringLiteral("backup: started %1 into %2").arg(tool->displayName(), target));
-    tool->start();
-}
-
-void BackupOperation::fail(Reporter &reporter, const QString &reason, bool toolDidNotStart) {
-    kReport.failed(reporter, now_(), reason, toolDidNotStart);
-    emit finished(false);
+    start(reporter, kReport, tool, QStringLiteral("%1 into %2").arg(tool->displayName(), target),
+          {QStringLiteral("created %1").arg(target),
+           [partial, target](const ToolRun::Outcome &) {
+               QString error;
+               partial->keepAs(target, &error);
+               return error;
+           },
+           [partial](const QString &failure) {
+               if (!failure.isEmpty())
+                   partial->discard();
+           }});
 }
 
 } // namespace sc

@@ -2,8 +2,6 @@
 
 #include "backup/CheckReport.h"
 #include "backup/OutcomeReport.h"
-#include "backup/ToolRun.h"
-#include "core/Log.h"
 #include "core/Reporter.h"
 #include "core/Settings.h"
 
@@ -18,9 +16,6 @@ const OutcomeReport kReport{StatusLine::Initialise, QStringLiteral("repair"),
                             QStringLiteral("Database Check Failed at ")};
 } // namespace
 
-RepairOperation::RepairOperation(const Settings &settings, TimeSource now, QObject *parent)
-    : QObject(parent), settings_(settings), now_(std::move(now)) {}
-
 void RepairOperation::run(Reporter &reporter) {
     auto *tool =
         new ToolRun(settings_, settings_.tools.check,
@@ -28,32 +23,20 @@ void RepairOperation::run(Reporter &reporter) {
     std::shared_ptr<ToolOutput> output = reporter.toolOutput(tool->displayName());
     connect(tool, &ToolRun::outputReceived, this,
             [output](const QString &text) { output->append(text); });
-    connect(tool, &ToolRun::ended, this,
-            [this, &reporter, tool, output](const ToolRun::Outcome &outcome) {
-                tool->deleteLater();
-                QString reason;
-                if (!outcome.succeeded()) {
-                    reason = outcome.reason();
-                } else {
-                    const QStringList damaged =
-                        tablesInError(QString::fromLocal8Bit(outcome.output));
-                    if (!damaged.isEmpty())
-                        reason = QStringLiteral("tables still in error after the repair: %1")
-                                     .arg(damaged.join(QStringLiteral(", ")));
-                }
-                if (reason.isEmpty()) {
-                    output->finish(true);
-                    kReport.succeeded(reporter, now_(), QStringLiteral("every table is in order"));
-                    emit finished(true);
-                    return;
-                }
-                output->append(QStringLiteral("\n%1\n").arg(reason));
-                output->finish(false);
-                kReport.failed(reporter, now_(), reason, !outcome.started);
-                emit finished(false);
-            });
-    Log::write(QStringLiteral("repair: started %1").arg(tool->displayName()));
-    tool->start();
+    start(reporter, kReport, tool, tool->displayName(),
+          {QStringLiteral("every table is in order"),
+           [](const ToolRun::Outcome &outcome) {
+               const QStringList damaged = tablesInError(QString::fromLocal8Bit(outcome.output));
+               if (damaged.isEmpty())
+                   return QString();
+               return QStringLiteral("tables still in error after the repair: %1")
+                   .arg(damaged.join(QStringLiteral(", ")));
+           },
+           [output](const QString &failure) {
+               if (!failure.isEmpty())
+                   output->append(QStringLiteral("\n%1\n").arg(failure));
+               output->finish(failure.isEmpty());
+           }});
 }
 
 } // namespace sc

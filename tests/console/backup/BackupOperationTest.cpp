@@ -55,9 +55,7 @@ TEST_F(BackupOperationTest, WritesACompleteDumpUnderTheFinalNameAndKeepsThePassw
 
     BackupOperation backup(settings, [this] { return now; });
     QSignalSpy finished(&backup, &BackupOperation::finished);
-    backup.run(reporter);
-    EXPECT_EQ(finished.count(), 0) << "the console waited for the tool";
-    ASSERT_TRUE(test::waitForSignal(finished));
+    ASSERT_NO_FATAL_FAILURE(test::runWithoutWaiting(backup, reporter, finished));
     db.query(QStringLiteral("DROP TABLE sc_backup_probe"));
 
     EXPECT_EQ(finished.count(), 1);

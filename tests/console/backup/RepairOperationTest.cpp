@@ -84,9 +84,7 @@ TEST_P(RepairOperationTest, JudgesTheOutcomeFromTheReport) {
 
     RepairOperation repair(settings, [this] { return now; });
     QSignalSpy finished(&repair, &RepairOperation::finished);
-    repair.run(reporter);
-    EXPECT_EQ(finished.count(), 0) << "the console waited for the tool";
-    ASSERT_TRUE(test::waitForSignal(finished));
+    ASSERT_NO_FATAL_FAILURE(test::runWithoutWaiting(repair, reporter, finished));
 
     EXPECT_EQ(finished.first().first().toBool(), c.ok) << log.text().toStdString();
     const QByteArray text = log.text();

@@ -122,4 +122,10 @@ QString writeScript(const QTemporaryDir &dir, const QString &name, const QString
 
 bool waitForSignal(QSignalSpy &spy) { return spy.count() > 0 || spy.wait(60000); }
 
+void runWithoutWaiting(ToolOperation &operation, Reporter &reporter, QSignalSpy &finished) {
+    operation.run(reporter);
+    EXPECT_EQ(finished.count(), 0) << "the console waited for the tool";
+    ASSERT_TRUE(waitForSignal(finished));
+}
+
 } // namespace sc::test

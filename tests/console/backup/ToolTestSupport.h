@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/ToolOperation.h"
 #include "core/Reporter.h"
 #include "core/Settings.h"
 
@@ -87,5 +88,10 @@ QString writeScript(const QTemporaryDir &dir, const QString &name, const QString
 
 // Waits until the spy saw one signal; false after a minute.
 bool waitForSignal(QSignalSpy &spy);
+
+// Starts a run of operation and waits until finished, its spy, saw the end. The end must not
+// come before run() returns: the console does not wait for the tool. Call it inside
+// ASSERT_NO_FATAL_FAILURE.
+void runWithoutWaiting(ToolOperation &operation, Reporter &reporter, QSignalSpy &finished);
 
 } // namespace sc::test
