@@ -10,7 +10,7 @@ QDateTime localTime() { return QDateTime::currentDateTime(); }
 
 MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter *reporter,
                                              QObject *parent)
-    : Operations(parent), settings_(settings), reporter_(reporter), backup_(settings, localTime),
+    : Operations(parent), reporter_(reporter), backup_(settings, localTime),
       repair_(settings, localTime), database_(settings.database) {
     connect(&backup_, &BackupOperation::finished, this,
             [this](bool ok) { emit finished(Operation::Backup, ok); });

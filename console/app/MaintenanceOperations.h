@@ -22,7 +22,6 @@ public:
     void run(Operation op) override;
 
 private:
-    const Settings &settings_;
     Reporter *reporter_;
     BackupOperation backup_;
     RepairOperation repair_;

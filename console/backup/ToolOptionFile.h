@@ -18,7 +18,6 @@ public:
     // Nullptr, with the reason in error, when the file cannot be written.
     static std::unique_ptr<ToolOptionFile> create(const Settings &settings, QString *error);
 
-    QString path() const { return path_; }
     // "--defaults-file=" and the path.
     QString argument() const;
 

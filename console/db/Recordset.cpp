@@ -38,10 +38,8 @@ void Recordset::Open(Command &command, const QVariantList &values) {
 void Recordset::fetch(QSqlQuery &query) {
     const QSqlRecord record = query.record();
     const int columns = record.count();
-    names_.clear();
     columnByLowerName_.clear();
     for (int i = 0; i < columns; ++i) {
-        names_.append(record.fieldName(i));
         // Of two columns with the same name, a look-up by name finds the first.
         const QString lower = record.fieldName(i).toLower();
         if (!columnByLowerName_.contains(lower))
@@ -74,7 +72,7 @@ Field Recordset::Fields(const QString &name) const {
         throw DatabaseError(QStringLiteral("the result has no column %1").arg(name));
     if (current_ >= rows_.size())
         throw DatabaseError(QStringLiteral("the recordset has no current row"));
-    return Field{names_[*column], rows_[current_][*column]};
+    return Field{rows_[current_][*column]};
 }
 
 void Recordset::MoveNext() {
@@ -87,7 +85,6 @@ void Recordset::MoveNext() {
 void Recordset::Close() {
     requireOpen(open_);
     open_ = false;
-    names_.clear();
     columnByLowerName_.clear();
     rows_.clear();
     current_ = 0;

@@ -15,7 +15,6 @@ class Command;
 
 // One column of a recordset's current row.
 struct Field {
-    QString Name;
     QVariant Value; // isNull() for a Null
 };
 
@@ -41,7 +40,6 @@ private:
     void fetch(QSqlQuery &query);
 
     bool open_ = false;
-    QVector<QString> names_;
     QHash<QString, int> columnByLowerName_;
     QVector<QVector<QVariant>> rows_;
     int current_ = 0;

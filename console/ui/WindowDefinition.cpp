@@ -95,11 +95,4 @@ std::optional<WindowDefinition> WindowDefinition::fromFile(const QString &path, 
     return fromJson(file.readAll(), error);
 }
 
-const ControlDefinition *WindowDefinition::control(const QString &name) const {
-    for (const ControlDefinition &c : controls)
-        if (c.name == name)
-            return &c;
-    return nullptr;
-}
-
 } // namespace sc

@@ -40,8 +40,6 @@ struct WindowDefinition {
 
     static std::optional<WindowDefinition> fromJson(const QByteArray &json, QString *error);
     static std::optional<WindowDefinition> fromFile(const QString &path, QString *error);
-
-    const ControlDefinition *control(const QString &name) const;
 };
 
 constexpr int kTwipsPerPixel = 15;
