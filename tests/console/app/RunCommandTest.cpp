@@ -5,8 +5,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-namespace sc::test {
+namespace sc {
 namespace {
+
+using test::DatabaseTest;
+using test::Rows;
 
 struct RunCase {
     const char *name;
@@ -115,4 +118,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace sc::test
+} // namespace sc

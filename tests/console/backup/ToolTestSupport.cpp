@@ -13,22 +13,6 @@
 
 namespace sc::test {
 
-std::unique_ptr<ToolOutput> RecordingReporter::toolOutput(const QString &title) {
-    struct Recorder : ToolOutput {
-        std::shared_ptr<Output> output;
-        void append(const QString &text) override { output->text += text; }
-        void finish(bool ok) override {
-            ++output->finished;
-            output->ok = ok;
-        }
-    };
-    auto recorder = std::make_unique<Recorder>();
-    recorder->output = std::make_shared<Output>();
-    recorder->output->title = title;
-    outputs.append(recorder->output);
-    return recorder;
-}
-
 LogCapture::LogCapture() { Log::open(dir_.filePath(QStringLiteral("console.log"))); }
 
 LogCapture::~LogCapture() { Log::close(); }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "backup/ToolOperation.h"
+#include "console/core/RecordingReporter.h"
 #include "core/Reporter.h"
 #include "core/Settings.h"
 
-#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -13,28 +13,6 @@
 class QSignalSpy;
 
 namespace sc::test {
-
-// A reporter that keeps everything it is told.
-class RecordingReporter : public Reporter {
-public:
-    struct Output {
-        QString title;
-        QString text;
-        int finished = 0; // times finish() was called
-        bool ok = false;
-    };
-
-    QMap<StatusLine, QString> status;
-    QStringList messages;
-    QStringList notices;
-    QList<std::shared_ptr<Output>> outputs;
-
-    void setStatus(StatusLine line, const QString &text) override { status[line] = text; }
-    void message(const QString &text) override { messages.append(text); }
-    void notice(const QString &text) override { notices.append(text); }
-    void progress(const QString &, int, int) override {}
-    std::unique_ptr<ToolOutput> toolOutput(const QString &title) override;
-};
 
 // The log written to a private file for the life of this object.
 class LogCapture {

@@ -1,12 +1,15 @@
+#include "console/core/RecordingReporter.h"
 #include "console/db/DatabaseTest.h"
-#include "console/db/RecordingReporter.h"
 #include "db/DatabaseError.h"
 #include "db/LabRestore.h"
 #include "db/Mod.h"
 #include "db/StockOperations.h"
 
-namespace sc::test {
+namespace sc {
 namespace {
+
+using test::DatabaseTest;
+using test::RecordingReporter;
 
 // A server that is not there: its socket does not exist.
 Settings::Database unreachable(Settings::Database server) {
@@ -42,7 +45,7 @@ TEST_P(NotConnected, SaysSoOnceAndStopsThenTheNextRunConnectsAgain) {
     Mod mod(unreachable(db->settings().database));
     RecordingReporter reporter;
     EXPECT_FALSE(GetParam().run(mod, reporter));
-    EXPECT_EQ(reporter.messages, std::vector<std::string>{"You are Not Connected To the Server"});
+    EXPECT_EQ(reporter.messages, QStringList{"You are Not Connected To the Server"});
     EXPECT_EQ(mod.cnHospital.State(), adStateClosed);
     EXPECT_EQ(snapshot(), before);
 
@@ -51,7 +54,7 @@ TEST_P(NotConnected, SaysSoOnceAndStopsThenTheNextRunConnectsAgain) {
     EXPECT_TRUE(GetParam().run(mod, reporter));
     EXPECT_NE(snapshot(), before);
     EXPECT_EQ(mod.cnHospital.State(), adStateClosed);
-    for (const std::string &message : reporter.messages)
+    for (const QString &message : reporter.messages)
         EXPECT_EQ(message, "Done");
 }
 
@@ -84,4 +87,4 @@ TEST_F(DatabaseTest, AfterAnOperationStoppedHalfWayTheNextConnectReopensUntrappe
 }
 
 } // namespace
-} // namespace sc::test
+} // namespace sc

@@ -1,7 +1,7 @@
 #include "db/DatabaseOperations.h"
 #include "console/core/RecordingOperations.h"
+#include "console/core/RecordingReporter.h"
 #include "console/db/DatabaseTest.h"
-#include "console/db/RecordingReporter.h"
 #include "core/ConsoleClock.h"
 
 #include <QSemaphore>
@@ -9,8 +9,12 @@
 #include <QTimer>
 #include <atomic>
 
-namespace sc::test {
+namespace sc {
 namespace {
+
+using test::DatabaseTest;
+using test::RecordingOperations;
+using test::RecordingReporter;
 
 using Progress = RecordingReporter::Progress;
 
@@ -89,7 +93,7 @@ TEST_F(DatabaseThread, ASecondOperationIsRefusedWhileOneRuns) {
     operations.run(Operation::CleanUp, &reporter);
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(outcome(finished, 0), std::pair(Operation::CleanUp, false));
-    EXPECT_EQ(reporter.notices, std::vector<std::string>{"A database operation is still running."});
+    EXPECT_EQ(reporter.notices, QStringList{"A database operation is still running."});
 
     proceed.release();
     ASSERT_TRUE(finished.wait(30000));
@@ -110,8 +114,7 @@ TEST_F(DatabaseThread, AStoppedRestoreNamesItsRowAndEndsTheProgress) {
     ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(outcome(finished, 0), std::pair(Operation::LabRestore, false));
     EXPECT_EQ(reporter.messages,
-              std::vector<std::string>{
-                  "Lab appointment restore stopped at row 3 of 4: patientid is Null"});
+              QStringList{"Lab appointment restore stopped at row 3 of 4: patientid is Null"});
     const std::string what = "Lab appointment restore";
     EXPECT_EQ(reporter.progressReports,
               (std::vector<Progress>{{what, 1, 4}, {what, 2, 4}, {what, 2, 2}}));
@@ -137,4 +140,4 @@ TEST_F(DatabaseThread, ClosingTheConsoleStopsARunningRestoreBetweenRows) {
 }
 
 } // namespace
-} // namespace sc::test
+} // namespace sc

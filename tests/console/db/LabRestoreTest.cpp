@@ -1,13 +1,19 @@
 #include "db/LabRestore.h"
+#include "console/core/RecordingReporter.h"
 #include "console/db/DatabaseTest.h"
-#include "console/db/RecordingReporter.h"
 #include "db/DatabaseError.h"
 #include "db/Mod.h"
 
 #include <QLocale>
 
-namespace sc::test {
+namespace sc {
 namespace {
+
+using test::DatabaseTest;
+using test::expectStop;
+using test::RecordingReporter;
+using test::Rows;
+using test::TestDatabase;
 
 const char kArchiveColumns[] = "INSERT INTO labappointmentsarchive (patientid, serviceid, "
                                "servicegroup, cost, dateprovided, strtime, ptype, docid) VALUES ";
@@ -164,4 +170,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace sc::test
+} // namespace sc

@@ -1,11 +1,17 @@
 #include "db/StockOperations.h"
+#include "console/core/RecordingReporter.h"
 #include "console/db/DatabaseTest.h"
-#include "console/db/RecordingReporter.h"
 #include "db/DatabaseError.h"
 #include "db/Mod.h"
 
-namespace sc::test {
+namespace sc {
 namespace {
+
+using test::DatabaseTest;
+using test::expectStop;
+using test::RecordingReporter;
+using test::Rows;
+using test::TestDatabase;
 
 const char kProductColumns[] =
     "INSERT INTO products (barcode, productname, STATUS, "
@@ -36,7 +42,7 @@ TEST_P(StockReset, ZeroesStoreQuantityAndStartBalancesOfEveryProductThenSaysDone
     RecordingReporter reporter;
     EXPECT_TRUE(stockReset(mod, reporter));
     EXPECT_EQ(products(*db), GetParam().expected);
-    EXPECT_EQ(reporter.messages, std::vector<std::string>{"Done"});
+    EXPECT_EQ(reporter.messages, QStringList{"Done"});
     EXPECT_EQ(mod.cnHospital.State(), adStateClosed);
 }
 
@@ -134,4 +140,4 @@ TEST_F(DatabaseTest, CleanUpStopsAtANullBarcodeAndLeavesTheConnectionOpen) {
 }
 
 } // namespace
-} // namespace sc::test
+} // namespace sc

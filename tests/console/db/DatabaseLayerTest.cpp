@@ -4,12 +4,15 @@
 #include "db/DatabaseError.h"
 #include "db/Recordset.h"
 
-namespace sc::test {
+namespace sc {
 namespace {
 
-using AdoLayer = DatabaseTest;
+using test::DatabaseTest;
+using test::Rows;
 
-TEST_F(AdoLayer, RecordsetHoldsTheWholeResultAndFindsFieldsWithoutRegardToCase) {
+using DatabaseLayer = DatabaseTest;
+
+TEST_F(DatabaseLayer, RecordsetHoldsTheWholeResultAndFindsFieldsWithoutRegardToCase) {
     db->exec("INSERT INTO employeerecords (employeeid, firstname, lastname) VALUES "
              "('D1', 'Amina', 'Mwakyusa'), ('D2', 'Joseph', NULL), ('D3', 'Grace', 'Massawe')");
     Connection cn;
@@ -41,7 +44,7 @@ TEST_F(AdoLayer, RecordsetHoldsTheWholeResultAndFindsFieldsWithoutRegardToCase) 
     EXPECT_EQ(cn.State(), adStateClosed);
 }
 
-TEST_F(AdoLayer, CommandValuesAreDataNotSql) {
+TEST_F(DatabaseLayer, CommandValuesAreDataNotSql) {
     Connection cn;
     cn.Open(db->settings().database);
     Command insert(cn, "INSERT INTO employeerecords (employeeid, firstname, lastname) "
@@ -60,7 +63,7 @@ TEST_F(AdoLayer, CommandValuesAreDataNotSql) {
               (Rows{{"O'Brien"}, {"Ruiz\\"}}));
 }
 
-TEST_F(AdoLayer, ClosedConnectionRefusesWork) {
+TEST_F(DatabaseLayer, ClosedConnectionRefusesWork) {
     Connection cn;
     Recordset rs;
     EXPECT_THROW(cn.Execute("DELETE FROM products"), DatabaseError);
@@ -72,4 +75,4 @@ TEST_F(AdoLayer, ClosedConnectionRefusesWork) {
 }
 
 } // namespace
-} // namespace sc::test
+} // namespace sc
