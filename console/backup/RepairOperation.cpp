@@ -10,7 +10,7 @@
 namespace sc {
 
 namespace {
-const OutcomeReport kReport{StatusLine::Initialise, QStringLiteral("repair"),
+const OutcomeReport kReport{StatusLine::Repair, QStringLiteral("repair"),
                             QStringLiteral("check and repair"),
                             QStringLiteral("Database Has been Initialised Ready to Use at "),
                             QStringLiteral("Database Check Failed at ")};

@@ -7,8 +7,8 @@ namespace sc {
 
 // The two status labels of the main window.
 enum class StatusLine {
-    Initialise, // lbli: outcome of the repair
-    Backup,     // lblm: outcome of the backup
+    Repair, // lbli: outcome of the check and repair
+    Backup, // lblm: outcome of the backup
 };
 
 // Where a tool that runs in a window of its own shows its output while it runs.

@@ -5,8 +5,8 @@
 
 namespace sc {
 
-// The console's configuration: one INI file. Every key has the console's original value as
-// its default where it had one.
+// The console's configuration: one INI file. A key the file leaves out keeps the default
+// given here.
 struct Settings {
     struct Database {
         QString host = QStringLiteral("127.0.0.1");
@@ -32,7 +32,8 @@ struct Settings {
     QString path;                          // the file the values came from; empty for none
     bool passwordReadableByOthers = false; // the file holds a password and others may read it
 
-    // The password the console always used; the setting database/password overrides it.
+    // The built-in default password, used until the setting database/password gives the
+    // account's own.
     static QString defaultPassword();
 
     // The settings file to use, in this order: explicitPath (--config), $SERVER_CONSOLE_CONFIG,

@@ -11,13 +11,14 @@
 
 namespace sc {
 
-// One control of a window definition. Geometry is in twips, as the definition stores it.
+// One control of a window definition. Geometry is in twips, the definition's unit:
+// kTwipsPerPixel of them make a pixel.
 struct ControlDefinition {
     QString kind; // "timer", "label", "picture", "button", "vxbutton"
     QString name;
     QString caption;
     QRect twips;
-    std::optional<QFont> font; // none: the form's font
+    std::optional<QFont> font; // none: the window's font
     bool visible = true;
     int tabIndex = -1; // -1: not in the tab order
     Qt::Alignment alignment = Qt::AlignLeft;

@@ -38,7 +38,7 @@ public:
     std::unique_ptr<ToolOutput> toolOutput(const QString &title) override;
 
 public slots:
-    // Unloads every other open top-level window, then this one; the program then ends.
+    // Closes every other open top-level window, then this one; the program then ends.
     void exitConsole();
 
 protected:

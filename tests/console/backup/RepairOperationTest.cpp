@@ -89,7 +89,7 @@ TEST_P(RepairOperationTest, JudgesTheOutcomeFromTheReport) {
     EXPECT_EQ(finished.first().first().toBool(), c.ok) << log.text().toStdString();
     const QByteArray text = log.text();
     EXPECT_TRUE(text.contains(c.logged)) << text.toStdString();
-    EXPECT_EQ(reporter.status.value(StatusLine::Initialise),
+    EXPECT_EQ(reporter.status.value(StatusLine::Repair),
               (c.ok ? QStringLiteral("Database Has been Initialised Ready to Use at ")
                     : QStringLiteral("Database Check Failed at ")) +
                   generalDateText(now));
@@ -134,7 +134,7 @@ TEST(RepairOperation, ToolThatCannotStartIsShownInAMessageBox) {
     EXPECT_FALSE(finished.first().first().toBool());
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages.first().contains(QLatin1String("/nonexistent/mariadb-check")));
-    EXPECT_TRUE(reporter.status.value(StatusLine::Initialise)
+    EXPECT_TRUE(reporter.status.value(StatusLine::Repair)
                     .startsWith(QLatin1String("Database Check Failed at ")));
     EXPECT_FALSE(reporter.outputs.first()->ok);
 }

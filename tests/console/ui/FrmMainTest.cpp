@@ -96,7 +96,7 @@ TEST_F(FrmMainTest, TickShowsTheTimeAndStartsWhatIsDue) {
 
 TEST_F(FrmMainTest, StatusLinesGoToTheirLabels) {
     window.setStatus(StatusLine::Backup, QStringLiteral("backup text"));
-    window.setStatus(StatusLine::Initialise, QStringLiteral("repair text"));
+    window.setStatus(StatusLine::Repair, QStringLiteral("repair text"));
     EXPECT_EQ(label("lblm")->text(), QStringLiteral("backup text"));
     EXPECT_EQ(label("lbli")->text(), QStringLiteral("repair text"));
 }
