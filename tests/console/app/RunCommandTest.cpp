@@ -8,8 +8,7 @@
 namespace sc {
 namespace {
 
-using test::DatabaseTest;
-using test::Rows;
+using namespace test;
 
 struct RunCase {
     const char *name;

@@ -8,8 +8,7 @@
 namespace sc {
 namespace {
 
-using test::DatabaseTest;
-using test::RecordingReporter;
+using namespace test;
 
 // A server that is not there: its socket does not exist.
 Settings::Database unreachable(Settings::Database server) {

@@ -7,8 +7,7 @@
 namespace sc {
 namespace {
 
-using test::DatabaseTest;
-using test::Rows;
+using namespace test;
 
 using DatabaseLayer = DatabaseTest;
 

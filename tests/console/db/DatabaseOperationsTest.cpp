@@ -12,9 +12,7 @@
 namespace sc {
 namespace {
 
-using test::DatabaseTest;
-using test::RecordingOperations;
-using test::RecordingReporter;
+using namespace test;
 
 using Progress = RecordingReporter::Progress;
 

@@ -9,11 +9,7 @@
 namespace sc {
 namespace {
 
-using test::DatabaseTest;
-using test::expectStop;
-using test::RecordingReporter;
-using test::Rows;
-using test::TestDatabase;
+using namespace test;
 
 const char kArchiveColumns[] = "INSERT INTO labappointmentsarchive (patientid, serviceid, "
                                "servicegroup, cost, dateprovided, strtime, ptype, docid) VALUES ";

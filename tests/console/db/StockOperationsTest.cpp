@@ -7,11 +7,7 @@
 namespace sc {
 namespace {
 
-using test::DatabaseTest;
-using test::expectStop;
-using test::RecordingReporter;
-using test::Rows;
-using test::TestDatabase;
+using namespace test;
 
 const char kProductColumns[] =
     "INSERT INTO products (barcode, productname, STATUS, "
