@@ -18,7 +18,8 @@
 #include <algorithm>
 #include <optional>
 
-// The window's definition and images are compiled into the console library.
+// The window's definition and images are compiled into this static library, which must
+// register them itself.
 static void initConsoleResources() { Q_INIT_RESOURCE(console); }
 
 namespace sc {
