@@ -6,12 +6,12 @@
 // Needs a running server: the settings file in SC_TEST_DB_CONFIG, or --config FILE. The
 // benchmark works in a database of its own on that server and drops it at the end.
 
-#include "Connection.h"
-#include "Currency.h"
-#include "LabRestore.h"
-#include "Mod.h"
-#include "Recordset.h"
-#include "Reporter.h"
+#include "core/Reporter.h"
+#include "db/Connection.h"
+#include "db/Currency.h"
+#include "db/LabRestore.h"
+#include "db/Mod.h"
+#include "db/Recordset.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>

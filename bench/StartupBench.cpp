@@ -4,9 +4,9 @@
 // The benchmark starts this same program again as a probe ("--probe console|label"): the probe
 // builds its window, shows it, and on its first paint prints the time since the process
 // started; after a second at rest it prints its resident memory and exits.
-#include "MaintenanceOperations.h"
-#include "Settings.h"
-#include "frmMain.h"
+#include "app/MaintenanceOperations.h"
+#include "core/Settings.h"
+#include "ui/frmMain.h"
 
 #include <QApplication>
 #include <QDateTime>

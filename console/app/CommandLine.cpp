@@ -1,0 +1,163 @@
+#include "app/CommandLine.h"
+
+#include "app/MaintenanceOperations.h"
+#include "app/StderrReporter.h"
+#include "app/UnixSignals.h"
+#include "core/ConsoleClock.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "ui/frmMain.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QFont>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace sc {
+
+namespace {
+
+// The window's fonts keep their names; these are the installed look-alikes.
+void installFontSubstitutes() {
+    QFont::insertSubstitutions(QStringLiteral("Century Gothic"),
+                               {QStringLiteral("URW Gothic"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans")});
+}
+
+int runOperation(const Settings &settings, Operation op) {
+    StderrReporter reporter;
+    MaintenanceOperations operations(settings, &reporter);
+    bool ok = false;
+    QEventLoop loop;
+    bool done = false;
+    QObject::connect(&operations, &Operations::finished, &loop, [&](Operation, bool success) {
+        ok = success;
+        done = true;
+        loop.quit();
+    });
+    operations.run(op);
+    if (!done)
+        loop.exec();
+    std::fprintf(stderr, "%s: %s\n", qPrintable(operationName(op)), ok ? "succeeded" : "failed");
+    return ok ? 0 : 1;
+}
+
+int runHeadless(const Settings &settings) {
+    StderrReporter reporter;
+    MaintenanceOperations operations(settings, &reporter);
+    ConsoleClock clock(operations, [] { return QDateTime::currentDateTime(); });
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(1000);
+    QObject::connect(&timer, &QTimer::timeout, &clock, &ConsoleClock::tick);
+    timer.start();
+    quitOnTerminationSignals();
+    Log::write(QStringLiteral("headless: clock and schedule running"));
+    const int status = QCoreApplication::exec();
+    Log::write(QStringLiteral("headless: stopped"));
+    return status;
+}
+
+int runWindow(const Settings &settings) {
+    installFontSubstitutes();
+    MaintenanceOperations operations(settings);
+    frmMain window(frmMain::shippedDefinition(), settings, operations,
+                   [] { return QDateTime::currentDateTime(); });
+    operations.setReporter(&window);
+    window.show();
+    quitOnTerminationSignals();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int runConsole(int argc, char **argv) {
+    // Options are read before the application object exists: only the window needs a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCoreApplication::setApplicationName(QStringLiteral("server-console"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SC_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Maintenance console for the hospital database: a clock, a daily backup "
+                       "at 18:04:00 and a daily check and repair at 08:15:00."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption configOption(QStringLiteral("config"),
+                                          QStringLiteral("Read the settings from <file>."),
+                                          QStringLiteral("file"));
+    const QCommandLineOption headlessOption(
+        QStringLiteral("headless"),
+        QStringLiteral("Run the clock and the schedule without a window until SIGTERM or "
+                       "SIGINT."));
+    const QCommandLineOption runOption(
+        QStringLiteral("run"),
+        QStringLiteral("Run one operation without a window and exit with its outcome: backup, "
+                       "repair, stock-reset, cleanup or lab-restore."),
+        QStringLiteral("operation"));
+    parser.addOptions({configOption, headlessOption, runOption});
+
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "server-console: %s\nTry 'server-console --help'.\n",
+                     qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                        QStringLiteral("server-console"))),
+                   stdout);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("server-console %s\n", SC_VERSION);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "server-console: unexpected argument '%s'\n",
+                     qPrintable(parser.positionalArguments().first()));
+        return 2;
+    }
+    std::optional<Operation> op;
+    if (parser.isSet(runOption)) {
+        op = operationFromName(parser.value(runOption));
+        if (!op) {
+            std::fprintf(stderr, "server-console: unknown operation '%s' for --run\n",
+                         qPrintable(parser.value(runOption)));
+            return 2;
+        }
+    }
+
+    std::unique_ptr<QCoreApplication> app;
+    if (op || parser.isSet(headlessOption))
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+
+    QString error;
+    const Settings settings = Settings::load(Settings::locate(parser.value(configOption)), &error);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "server-console: %s\n", qPrintable(error));
+        return 2;
+    }
+    if (!Log::open(settings.logFile, &error))
+        std::fprintf(stderr, "server-console: cannot open the log %s: %s\n",
+                     qPrintable(settings.logFile), qPrintable(error));
+    if (settings.passwordReadableByOthers)
+        Log::write(QStringLiteral("warning: %1 holds the database password and other users may "
+                                  "read it; make it private (chmod 600)")
+                       .arg(settings.path));
+
+    if (op)
+        return runOperation(settings, *op);
+    if (parser.isSet(headlessOption))
+        return runHeadless(settings);
+    return runWindow(settings);
+}
+
+} // namespace sc

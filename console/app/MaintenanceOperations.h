@@ -1,0 +1,31 @@
+#pragma once
+
+#include "backup/BackupOperation.h"
+#include "backup/RepairOperation.h"
+#include "core/Operation.h"
+#include "core/Settings.h"
+#include "db/DatabaseOperations.h"
+
+namespace sc {
+
+class Reporter;
+
+// The console's operations, as the schedule, the buttons and the command line run them.
+class MaintenanceOperations : public Operations {
+    Q_OBJECT
+public:
+    // The reporter may be given later (the window that reports is built after its operations).
+    explicit MaintenanceOperations(const Settings &settings, Reporter *reporter = nullptr,
+                                   QObject *parent = nullptr);
+    void setReporter(Reporter *reporter);
+
+    void run(Operation op) override;
+
+private:
+    Reporter *reporter_;
+    BackupOperation backup_;
+    RepairOperation repair_;
+    DatabaseOperations database_;
+};
+
+} // namespace sc

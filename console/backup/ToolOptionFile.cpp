@@ -1,0 +1,73 @@
+#include "backup/ToolOptionFile.h"
+
+#include "core/Settings.h"
+
+#include <QFile>
+
+namespace sc {
+
+namespace {
+
+// A value between double quotes, as the tools' option-file reader takes it: '#' inside stays
+// data, and backslash escapes keep quotes, backslashes and line breaks in a password intact.
+QByteArray quoted(const QString &value) {
+    QByteArray out = "\"";
+    for (const char c : value.toUtf8()) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+} // namespace
+
+std::unique_ptr<ToolOptionFile> ToolOptionFile::create(const Settings &settings, QString *error) {
+    std::unique_ptr<ToolOptionFile> file(new ToolOptionFile);
+    if (!file->dir_.isValid()) {
+        *error = QStringLiteral("cannot create a private folder for the tool's options: %1")
+                     .arg(file->dir_.errorString());
+        return nullptr;
+    }
+    QByteArray text = "[client]\nuser=" + quoted(settings.database.user) +
+                      "\npassword=" + quoted(settings.database.password) + '\n';
+    if (!settings.tools.socket.isEmpty())
+        text += "socket=" + quoted(settings.tools.socket) + '\n';
+    if (!settings.tools.port.isEmpty()) {
+        text += "port=" + quoted(settings.tools.port) + '\n';
+        // Without a socket of their own the tools would go to their default socket and
+        // ignore the port.
+        if (settings.tools.socket.isEmpty())
+            text += "protocol=tcp\n";
+    }
+    file->path_ = file->dir_.filePath(QStringLiteral("client.cnf"));
+    QFile out(file->path_);
+    // Created with its final mode, so the password is never in a file others could open.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        out.write(text) != text.size() || !out.flush()) {
+        *error = QStringLiteral("cannot write the tool's option file: %1").arg(out.errorString());
+        return nullptr;
+    }
+    return file;
+}
+
+QString ToolOptionFile::argument() const { return QStringLiteral("--defaults-file=") + path_; }
+
+} // namespace sc

@@ -1,0 +1,106 @@
+#include "backup/ToolRun.h"
+
+#include "core/Log.h"
+#include "core/Settings.h"
+
+#include <QFileInfo>
+
+namespace sc {
+
+namespace {
+// Enough for every error a tool gives before it stops; a tool that says more is cut short.
+constexpr qsizetype kErrorOutputLimit = 16 * 1024;
+// What of the error output goes into one log line.
+constexpr qsizetype kReasonLength = 300;
+} // namespace
+
+QString ToolRun::Outcome::reason() const {
+    QString why = !error.isEmpty() ? error : QStringLiteral("exit status %1").arg(exitCode);
+    QString said = QString::fromLocal8Bit(errorOutput).simplified();
+    if (said.isEmpty())
+        return why;
+    if (said.size() > kReasonLength)
+        said = said.left(kReasonLength) + QStringLiteral("...");
+    return why + QStringLiteral(": ") + said;
+}
+
+ToolRun::ToolRun(const Settings &settings, QString program, QStringList arguments, QObject *parent)
+    : QObject(parent), settings_(settings), program_(std::move(program)),
+      arguments_(std::move(arguments)) {
+    connect(&process_, &QProcess::readyReadStandardOutput, this,
+            [this] { readChannel(QProcess::StandardOutput); });
+    connect(&process_, &QProcess::readyReadStandardError, this,
+            [this] { readChannel(QProcess::StandardError); });
+    connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        // Every other error comes with finished().
+        if (error == QProcess::FailedToStart) {
+            outcome_.error = QStringLiteral("%1: %2").arg(program_, process_.errorString());
+            end();
+        }
+    });
+    connect(&process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        readChannel(QProcess::StandardOutput);
+        readChannel(QProcess::StandardError);
+        outcome_.started = true;
+        outcome_.exitCode = code;
+        if (status == QProcess::CrashExit)
+            outcome_.error = QStringLiteral("the tool ended abnormally");
+        end();
+    });
+}
+
+ToolRun::~ToolRun() {
+    disconnect(&process_, nullptr, this, nullptr);
+    if (process_.state() != QProcess::NotRunning) {
+        Log::write(QStringLiteral("%1: stopped before its end, the console is closing")
+                       .arg(displayName()));
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+void ToolRun::setOutputFile(const QString &path) { outputFile_ = path; }
+
+QString ToolRun::displayName() const {
+    return (QStringList(QFileInfo(program_).fileName()) + arguments_).join(QLatin1Char(' '));
+}
+
+void ToolRun::start() {
+    QString error;
+    optionFile_ = ToolOptionFile::create(settings_, &error);
+    if (!optionFile_) {
+        outcome_.error = error;
+        end();
+        return;
+    }
+    if (!outputFile_.isEmpty())
+        process_.setStandardOutputFile(outputFile_, QIODevice::Truncate);
+    process_.setStandardInputFile(QProcess::nullDevice());
+    process_.start(program_, QStringList(optionFile_->argument()) + arguments_);
+}
+
+void ToolRun::readChannel(QProcess::ProcessChannel channel) {
+    process_.setReadChannel(channel);
+    const QByteArray data = process_.readAll();
+    if (data.isEmpty())
+        return;
+    if (channel == QProcess::StandardOutput) {
+        outcome_.output += data;
+        emit outputReceived(outputDecoder_.decode(data));
+    } else {
+        if (outcome_.errorOutput.size() < kErrorOutputLimit)
+            outcome_.errorOutput += data.left(kErrorOutputLimit - outcome_.errorOutput.size());
+        emit outputReceived(errorDecoder_.decode(data));
+    }
+}
+
+void ToolRun::end() {
+    if (ended_)
+        return;
+    ended_ = true;
+    // The password goes as soon as the tool no longer needs it.
+    optionFile_.reset();
+    emit ended(outcome_);
+}
+
+} // namespace sc

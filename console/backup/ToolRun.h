@@ -1,0 +1,66 @@
+#pragma once
+
+#include "backup/ToolOptionFile.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QStringList>
+#include <memory>
+
+namespace sc {
+
+struct Settings;
+
+// One run of a MariaDB/MySQL client tool. The tool is started directly, without a shell,
+// with a private option file as its first option (see ToolOptionFile), and never waited
+// for: ended() tells how it went, once, possibly before start() returns.
+class ToolRun : public QObject {
+    Q_OBJECT
+public:
+    struct Outcome {
+        bool started = false;
+        QString error; // why it did not start, or how it ended abnormally
+        int exitCode = -1;
+        QByteArray output;      // standard output, unless it went to a file
+        QByteArray errorOutput; // standard error; only its start when it is long
+
+        bool succeeded() const { return started && error.isEmpty() && exitCode == 0; }
+        // For the log: what went wrong, the tool's error output shortened to one line.
+        QString reason() const;
+    };
+
+    ToolRun(const Settings &settings, QString program, QStringList arguments,
+            QObject *parent = nullptr);
+    ~ToolRun() override;
+
+    // Standard output goes into this file (created or emptied) instead of Outcome::output.
+    void setOutputFile(const QString &path);
+    void start();
+
+    // The command as a person would read it: the program's name and the arguments after the
+    // option file.
+    QString displayName() const;
+
+signals:
+    // Standard output (unless it goes to a file) and standard error, as they arrive.
+    void outputReceived(const QString &text);
+    void ended(const sc::ToolRun::Outcome &outcome);
+
+private:
+    void readChannel(QProcess::ProcessChannel channel);
+    void end();
+
+    const Settings &settings_;
+    QString program_;
+    QStringList arguments_;
+    QString outputFile_;
+    QProcess process_;
+    std::unique_ptr<ToolOptionFile> optionFile_;
+    Outcome outcome_;
+    QStringDecoder outputDecoder_{QStringDecoder::System};
+    QStringDecoder errorDecoder_{QStringDecoder::System};
+    bool ended_ = false;
+};
+
+} // namespace sc

@@ -1,0 +1,21 @@
+#include "core/ConsoleClock.h"
+
+#include "core/Operation.h"
+
+namespace sc {
+
+ConsoleClock::ConsoleClock(Operations &operations, TimeSource now, QObject *parent)
+    : QObject(parent), operations_(operations), now_(std::move(now)) {}
+
+QString ConsoleClock::clockText(const QDateTime &moment) {
+    return moment.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+void ConsoleClock::tick() {
+    const QDateTime now = now_();
+    emit timeShown(clockText(now));
+    for (Operation op : schedule_.due(now))
+        operations_.run(op);
+}
+
+} // namespace sc

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/Schedule.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <functional>
+
+namespace sc {
+
+class Operations;
+
+// Where the console takes the time from; tests give their own.
+using TimeSource = std::function<QDateTime()>;
+
+// The clock and the schedule behind it: each tick takes the time once, shows it and starts
+// what is due. Driven by the window's Timer2, or by a timer of its own without a window.
+class ConsoleClock : public QObject {
+    Q_OBJECT
+public:
+    ConsoleClock(Operations &operations, TimeSource now, QObject *parent = nullptr);
+
+    // The clock text of a moment: "hh:mm:ss", 24-hour.
+    static QString clockText(const QDateTime &moment);
+
+public slots:
+    void tick();
+
+signals:
+    void timeShown(const QString &text);
+
+private:
+    Operations &operations_;
+    TimeSource now_;
+    Schedule schedule_ = Schedule::daily();
+};
+
+} // namespace sc

@@ -1,0 +1,32 @@
+#include "core/Operation.h"
+
+#include <array>
+#include <utility>
+
+namespace sc {
+
+namespace {
+constexpr std::array<std::pair<Operation, const char *>, 5> kNames = {{
+    {Operation::Backup, "backup"},
+    {Operation::Repair, "repair"},
+    {Operation::StockReset, "stock-reset"},
+    {Operation::CleanUp, "cleanup"},
+    {Operation::LabRestore, "lab-restore"},
+}};
+} // namespace
+
+QString operationName(Operation op) {
+    for (const auto &[o, name] : kNames)
+        if (o == op)
+            return QString::fromLatin1(name);
+    return {};
+}
+
+std::optional<Operation> operationFromName(const QString &name) {
+    for (const auto &[o, n] : kNames)
+        if (name == QLatin1String(n))
+            return o;
+    return std::nullopt;
+}
+
+} // namespace sc

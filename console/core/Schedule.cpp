@@ -1,0 +1,27 @@
+#include "core/Schedule.h"
+
+namespace sc {
+
+Schedule::Schedule(QList<Entry> entries, int graceSeconds)
+    : entries_(std::move(entries)), lastRun_(entries_.size()), graceSeconds_(graceSeconds) {}
+
+Schedule Schedule::daily() {
+    return Schedule({{QTime(18, 4, 0), Operation::Backup}, {QTime(8, 15, 0), Operation::Repair}});
+}
+
+QList<Operation> Schedule::due(const QDateTime &now) {
+    QList<Operation> result;
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        const QDate day = now.date();
+        QDateTime at = now;
+        at.setTime(entries_[i].time);
+        const qint64 late = at.secsTo(now);
+        if (late >= 0 && late < graceSeconds_ && lastRun_[i] != day) {
+            lastRun_[i] = day;
+            result.append(entries_[i].operation);
+        }
+    }
+    return result;
+}
+
+} // namespace sc

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/Operation.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QTime>
+
+namespace sc {
+
+// The daily schedule. An operation is due on the first tick at or after its time, provided
+// that tick comes within the grace period; it is due at most once for each day. So a second
+// lost to timer drift does not lose the day's run, two ticks in one second do not start it
+// twice, and a clock that jumps far past the time does not start it late.
+class Schedule {
+public:
+    struct Entry {
+        QTime time;
+        Operation operation;
+    };
+
+    explicit Schedule(QList<Entry> entries, int graceSeconds = 60);
+
+    // The console's schedule: the backup at 18:04:00, the repair at 08:15:00.
+    static Schedule daily();
+
+    // The operations due at this tick, in the order of the entries; each is marked as run
+    // for its day.
+    QList<Operation> due(const QDateTime &now);
+
+private:
+    QList<Entry> entries_;
+    QList<QDate> lastRun_; // per entry: the day it last ran
+    int graceSeconds_;
+};
+
+} // namespace sc

@@ -1,0 +1,115 @@
+#include "db/DatabaseOperations.h"
+
+#include "core/Log.h"
+#include "db/DatabaseError.h"
+#include "db/LabRestore.h"
+#include "db/Mod.h"
+#include "db/QueuedReporter.h"
+#include "db/StockOperations.h"
+
+#include <QMetaObject>
+#include <array>
+
+namespace sc {
+
+namespace {
+
+struct DatabaseOperation {
+    Operation op;
+    const char *title;
+    bool (*run)(Mod &mod, Reporter &reporter);
+};
+
+constexpr std::array<DatabaseOperation, 3> kOperations = {{
+    {Operation::StockReset, kStockResetTitle, stockReset},
+    {Operation::CleanUp, kCleanUpTitle, cleanUpDiscontinued},
+    {Operation::LabRestore, kLabRestoreTitle, restoreLabAppointments},
+}};
+
+const DatabaseOperation *find(Operation op) {
+    for (const DatabaseOperation &candidate : kOperations)
+        if (candidate.op == op)
+            return &candidate;
+    return nullptr;
+}
+
+QString stopMessage(const DatabaseOperation &operation, const DatabaseError &error) {
+    const QString title = QString::fromLatin1(operation.title);
+    if (error.row() == 0)
+        return QStringLiteral("%1 stopped: %2").arg(title, error.text());
+    return QStringLiteral("%1 stopped at row %2 of %3: %4")
+        .arg(title)
+        .arg(error.row())
+        .arg(error.total())
+        .arg(error.text());
+}
+
+} // namespace
+
+DatabaseOperations::DatabaseOperations(Settings::Database server, QObject *parent)
+    : QObject(parent), server_(std::move(server)) {
+    thread_.setObjectName(QStringLiteral("database"));
+    worker_.moveToThread(&thread_);
+}
+
+DatabaseOperations::~DatabaseOperations() {
+    if (!thread_.isRunning())
+        return;
+    thread_.requestInterruption();
+    // Queued behind a running operation; Mod's connection is closed on the thread that made it.
+    QMetaObject::invokeMethod(
+        &worker_,
+        [this] {
+            mod_.reset();
+            thread_.quit();
+        },
+        Qt::QueuedConnection);
+    thread_.wait();
+}
+
+void DatabaseOperations::run(Operation op, Reporter *reporter) {
+    Q_ASSERT(find(op));
+    if (running_) {
+        Log::write(QStringLiteral("%1: not started: a database operation is still running")
+                       .arg(operationName(op)));
+        if (reporter)
+            reporter->notice(QStringLiteral("A database operation is still running."));
+        emit finished(op, false);
+        return;
+    }
+    running_ = true;
+    if (!thread_.isRunning())
+        thread_.start();
+    QMetaObject::invokeMethod(
+        &worker_, [this, op, reporter, hook = betweenRows_] { work(op, reporter, hook); },
+        Qt::QueuedConnection);
+}
+
+void DatabaseOperations::work(Operation op, Reporter *target,
+                              const std::function<void(int)> &betweenRows) {
+    const DatabaseOperation &operation = *find(op);
+    const QString name = operationName(op);
+    QueuedReporter reporter(target, this, betweenRows);
+    if (!mod_)
+        mod_ = std::make_unique<Mod>(server_);
+    Log::write(name + QStringLiteral(": started"));
+    bool ok = false;
+    try {
+        ok = operation.run(*mod_, reporter);
+        Log::write(name + (ok ? QStringLiteral(": done") : QStringLiteral(": not connected")));
+    } catch (const DatabaseError &error) {
+        const QString text = stopMessage(operation, error);
+        Log::write(name + QStringLiteral(": ") + text);
+        reporter.endProgress();
+        reporter.message(text);
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, op, ok] {
+            running_ = false;
+            emit finished(op, ok);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace sc

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/Operation.h"
+#include "core/Settings.h"
+
+#include <QObject>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+namespace sc {
+
+class Mod;
+class Reporter;
+
+// Runs the stock reset, the discontinued-product clean-up and the lab appointment restore on
+// a thread of their own, which holds the module Mod with its connection: the window's clock
+// and schedule go on during a long run. Reports reach the reporter on this object's thread.
+// One operation at a time; finished() comes once per run, on this object's thread.
+class DatabaseOperations : public QObject {
+    Q_OBJECT
+public:
+    explicit DatabaseOperations(Settings::Database server, QObject *parent = nullptr);
+    // A running operation stops after its current row.
+    ~DatabaseOperations() override;
+
+    bool isRunning() const { return running_; }
+
+    // Starts op: a stock reset, clean-up or lab restore. The operations share one connection,
+    // so while one runs another is refused (finished at once, not ok). The reporter (may be
+    // null) must outlive the run.
+    void run(Operation op, Reporter *reporter);
+
+    // Called on the database thread after each row, with the rows done; tests hold an
+    // operation half-way with it. Takes effect from the next run.
+    void setBetweenRows(std::function<void(int done)> hook) { betweenRows_ = std::move(hook); }
+
+signals:
+    void finished(sc::Operation op, bool ok);
+
+private:
+    void work(Operation op, Reporter *target, const std::function<void(int)> &betweenRows);
+
+    const Settings::Database server_;
+    QThread thread_;
+    QObject worker_;           // lives on thread_
+    std::unique_ptr<Mod> mod_; // made, used and destroyed on thread_ only
+    bool running_ = false;
+    std::function<void(int)> betweenRows_;
+};
+
+} // namespace sc

@@ -1,3 +1,0 @@
-#include "CommandLine.h"
-
-int main(int argc, char **argv) { return sc::runConsole(argc, argv); }

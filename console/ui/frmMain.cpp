@@ -1,0 +1,221 @@
+#include "ui/frmMain.h"
+
+#include "PropertyBag.h"
+#include "PropertyError.h"
+#include "VxButton.h"
+#include "core/Log.h"
+#include "core/Operation.h"
+#include "core/Settings.h"
+#include "ui/ToolOutputWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <optional>
+
+// The window's definition and images are compiled into this static library, which must
+// register them itself.
+static void initConsoleResources() { Q_INIT_RESOURCE(console); }
+
+namespace sc {
+
+namespace {
+
+// What each button's Click runs. "Exit" ends the console; the others run an operation.
+struct ClickBinding {
+    const char *control;
+    std::optional<Operation> operation; // none: exit
+};
+constexpr ClickBinding kClickBindings[] = {
+    {"cmdexit", std::nullopt},        {"Commandb", Operation::Backup},
+    {"cmdRepair", Operation::Repair}, {"cmdConfig", Operation::StockReset},
+    {"Command1", Operation::CleanUp}, {"cmdReLab", Operation::LabRestore},
+};
+
+// Shown only when the administrator asks for the maintenance controls.
+constexpr const char *kMaintenanceControls[] = {"Commandb", "cmdRepair", "cmdConfig", "Command1",
+                                                "cmdReLab", "lbli",      "lblm"};
+
+} // namespace
+
+frmMain::frmMain(const WindowDefinition &definition, const Settings &settings,
+                 Operations &operations, TimeSource now, QWidget *parent)
+    : QWidget(parent), settings_(settings), clock_(operations, std::move(now)) {
+    setObjectName(definition.name);
+    setWindowTitle(settings.title);
+    if (!definition.icon.isEmpty())
+        setWindowIcon(QIcon(definition.icon));
+    setFont(definition.font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, definition.backColor);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFixedSize(twipsToPixels(definition.clientTwips.width()),
+                 twipsToPixels(definition.clientTwips.height()));
+
+    createControls(definition);
+    if (settings.showMaintenance)
+        for (const char *name : kMaintenanceControls)
+            if (auto *widget = qobject_cast<QWidget *>(control(QLatin1String(name))))
+                widget->show();
+    bindClicks(operations);
+
+    if (auto *timer2 = qobject_cast<QTimer *>(control(QStringLiteral("Timer2"))))
+        connect(timer2, &QTimer::timeout, &clock_, &ConsoleClock::tick);
+    if (auto *clockLabel = qobject_cast<QLabel *>(control(QStringLiteral("LBLTIME"))))
+        connect(&clock_, &ConsoleClock::timeShown, clockLabel, &QLabel::setText);
+}
+
+frmMain::~frmMain() = default;
+
+WindowDefinition frmMain::shippedDefinition() {
+    initConsoleResources();
+    QString error;
+    auto def = WindowDefinition::fromFile(QStringLiteral(":/console/frmMain.json"), &error);
+    if (!def)
+        qFatal("frmMain: %s", qPrintable(error));
+    return *def;
+}
+
+QObject *frmMain::control(const QString &name) const { return controls_.value(name); }
+
+void frmMain::createControls(const WindowDefinition &definition) {
+    QList<std::pair<int, QWidget *>> tabOrder;
+    for (const ControlDefinition &def : definition.controls) {
+        QObject *object = nullptr;
+        QWidget *widget = nullptr;
+        if (def.kind == QLatin1String("timer")) {
+            auto *timer = new QTimer(this);
+            timer->setTimerType(Qt::PreciseTimer);
+            timer->setInterval(def.interval);
+            if (def.enabled)
+                timer->start();
+            object = timer;
+        } else if (def.kind == QLatin1String("label")) {
+            auto *label = new QLabel(def.caption, this);
+            label->setAlignment(def.alignment);
+            if (def.foreColor.isValid()) {
+                QPalette pal = label->palette();
+                pal.setColor(QPalette::WindowText, def.foreColor);
+                label->setPalette(pal);
+            }
+            widget = label;
+        } else if (def.kind == QLatin1String("picture")) {
+            auto *picture = new QLabel(this);
+            picture->setPixmap(QPixmap(def.image));
+            picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            widget = picture;
+        } else if (def.kind == QLatin1String("button")) {
+            widget = new QPushButton(def.caption, this);
+        } else if (def.kind == QLatin1String("vxbutton")) {
+            widget = createButton(def);
+        } else {
+            qWarning("frmMain: control %s of unknown kind %s", qPrintable(def.name),
+                     qPrintable(def.kind));
+            continue;
+        }
+        if (widget) {
+            widget->setGeometry(twipsToPixels(def.twips));
+            if (def.font)
+                widget->setFont(*def.font);
+            widget->setVisible(def.visible);
+            // Labels keep their place in the definition but never take the focus.
+            if (def.tabIndex >= 0 && (widget->focusPolicy() & Qt::TabFocus))
+                tabOrder.append({def.tabIndex, widget});
+            object = widget;
+        }
+        object->setObjectName(def.name);
+        controls_.insert(def.name, object);
+    }
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+}
+
+QWidget *frmMain::createButton(const ControlDefinition &def) {
+    auto *button = new vx::VxButton(this);
+    button->setObjectName(def.name);
+    button->setGeometry(twipsToPixels(def.twips));
+    try {
+        button->load(vx::PropertyBag::fromJsonObject(def.properties));
+    } catch (const vx::PropertyError &error) {
+        // A button whose saved properties are damaged keeps what loaded before the damage.
+        Log::write(
+            QStringLiteral("frmMain: %1: %2").arg(def.name, QString::fromUtf8(error.what())));
+    }
+    return button;
+}
+
+void frmMain::bindClicks(Operations &operations) {
+    for (const ClickBinding &binding : kClickBindings) {
+        QObject *source = control(QLatin1String(binding.control));
+        const auto handler = [this, &operations, op = binding.operation] {
+            if (op)
+                operations.run(*op);
+            else
+                exitConsole();
+        };
+        if (auto *button = qobject_cast<vx::VxButton *>(source))
+            connect(button, &vx::VxButton::Click, this, handler);
+        else if (auto *push = qobject_cast<QPushButton *>(source))
+            connect(push, &QPushButton::clicked, this, handler);
+    }
+}
+
+void frmMain::setStatus(StatusLine line, const QString &text) {
+    const QString name =
+        line == StatusLine::Backup ? QStringLiteral("lblm") : QStringLiteral("lbli");
+    if (auto *label = qobject_cast<QLabel *>(control(name)))
+        label->setText(text);
+}
+
+void frmMain::message(const QString &text) {
+    QMessageBox box(QMessageBox::NoIcon, settings_.title, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void frmMain::notice(const QString &text) {
+    auto *box = new QMessageBox(QMessageBox::NoIcon, settings_.title, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+void frmMain::progress(const QString &what, int done, int total) {
+    if (done >= total) {
+        delete progress_;
+        progress_ = nullptr;
+        return;
+    }
+    if (!progress_) {
+        progress_ = new QProgressDialog(what, QString(), 0, total, this);
+        progress_->setWindowTitle(settings_.title);
+        progress_->setWindowModality(Qt::NonModal);
+        progress_->setMinimumDuration(500);
+    }
+    progress_->setLabelText(QStringLiteral("%1: %2 of %3").arg(what).arg(done).arg(total));
+    progress_->setMaximum(total);
+    progress_->setValue(done);
+}
+
+std::unique_ptr<ToolOutput> frmMain::toolOutput(const QString &title) {
+    return ToolOutputWindow::open(title, this);
+}
+
+void frmMain::exitConsole() { close(); }
+
+void frmMain::closeEvent(QCloseEvent *event) {
+    // Every other open window goes first, then this one; with no window left the program ends.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            window->close();
+    event->accept();
+}
+
+} // namespace sc

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/ConsoleClock.h"
+#include "core/Reporter.h"
+#include "ui/WindowDefinition.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QLabel;
+class QProgressDialog;
+
+namespace sc {
+
+struct Settings;
+class Operations;
+
+// The console's one window: the clock, the picture, the title, the status labels and the
+// buttons, built from its window definition. It shows what the operations report; the
+// operations themselves know nothing of it.
+class frmMain : public QWidget, public Reporter {
+    Q_OBJECT
+public:
+    frmMain(const WindowDefinition &definition, const Settings &settings, Operations &operations,
+            TimeSource now, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // The window's definition as the program ships it.
+    static WindowDefinition shippedDefinition();
+
+    // A control by the name its definition gives it (a QWidget, or a QTimer for timers).
+    QObject *control(const QString &name) const;
+
+    void setStatus(StatusLine line, const QString &text) override;
+    void message(const QString &text) override;
+    void notice(const QString &text) override;
+    void progress(const QString &what, int done, int total) override;
+    std::unique_ptr<ToolOutput> toolOutput(const QString &title) override;
+
+public slots:
+    // Closes every other open top-level window, then this one; the program then ends.
+    void exitConsole();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls(const WindowDefinition &definition);
+    QWidget *createButton(const ControlDefinition &def);
+    void bindClicks(Operations &operations);
+
+    const Settings &settings_;
+    ConsoleClock clock_;
+    QHash<QString, QObject *> controls_;
+    QProgressDialog *progress_ = nullptr;
+};
+
+} // namespace sc

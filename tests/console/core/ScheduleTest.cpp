@@ -1,0 +1,55 @@
+#include "core/Schedule.h"
+
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+QDateTime at(const char *text) { return QDateTime::fromString(QLatin1String(text), Qt::ISODate); }
+
+struct Case {
+    const char *name;
+    std::vector<const char *> ticks; // fed in order
+    std::vector<Operation> started;  // everything due over all ticks
+    friend void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+};
+
+class ScheduleCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ScheduleCases, StartsEachRunOnce) {
+    Schedule schedule = Schedule::daily();
+    std::vector<Operation> started;
+    for (const char *tick : GetParam().ticks)
+        for (Operation op : schedule.due(at(tick)))
+            started.push_back(op);
+    EXPECT_EQ(started, GetParam().started);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, ScheduleCases,
+    ::testing::Values(
+        Case{"exact_second", {"2026-12-12T18:03:59", "2026-12-12T18:04:00"}, {Operation::Backup}},
+        Case{"skipped_second", {"2026-12-12T18:03:59", "2026-12-12T18:04:01"}, {Operation::Backup}},
+        Case{"two_ticks_in_one_second",
+             {"2026-12-12T18:04:00", "2026-12-12T18:04:00.900", "2026-12-12T18:04:01"},
+             {Operation::Backup}},
+        Case{"repair_time", {"2026-12-12T08:14:59", "2026-12-12T08:15:00"}, {Operation::Repair}},
+        Case{"midnight", {"2026-12-12T23:59:59", "2026-12-13T00:00:00"}, {}},
+        Case{"jump_past_grace", {"2026-12-12T18:03:30", "2026-12-12T18:05:00"}, {}},
+        Case{"late_within_grace",
+             {"2026-12-12T18:03:30", "2026-12-12T18:04:59"},
+             {Operation::Backup}},
+        Case{"twelve_hour_trap", {"2026-12-12T06:04:00", "2026-12-12T20:15:00"}, {}},
+        Case{"clock_set_back_same_day",
+             {"2026-12-12T18:04:00", "2026-12-12T18:03:00", "2026-12-12T18:04:00"},
+             {Operation::Backup}},
+        Case{"next_day_runs_again",
+             {"2026-12-12T18:04:00", "2026-12-13T18:04:00"},
+             {Operation::Backup, Operation::Backup}},
+        Case{"both_in_one_day",
+             {"2026-12-12T08:15:00", "2026-12-12T12:00:00", "2026-12-12T18:04:00"},
+             {Operation::Repair, Operation::Backup}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sc

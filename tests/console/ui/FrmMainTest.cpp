@@ -1,0 +1,202 @@
+#include "ui/frmMain.h"
+#include "VxButton.h"
+
+#include "console/core/RecordingOperations.h"
+#include "core/Settings.h"
+#include "support/TestSupport.h"
+#include <QPushButton>
+
+#include <QLabel>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+struct ControlCase {
+    const char *name;
+    QRect pixels;
+    bool visible;
+    const char *caption;
+    const char *family;
+    double points;
+};
+
+class FrmMainTest : public ::testing::Test {
+protected:
+    Settings settings;
+    test::RecordingOperations operations;
+    QDateTime now = QDateTime(QDate(2026, 12, 12), QTime(18, 4, 0));
+    frmMain window{frmMain::shippedDefinition(), settings, operations, [this] { return now; }};
+
+    QLabel *label(const char *name) {
+        return qobject_cast<QLabel *>(window.control(QLatin1String(name)));
+    }
+    void tick() {
+        auto *timer2 = qobject_cast<QTimer *>(window.control(QStringLiteral("Timer2")));
+        ASSERT_NE(timer2, nullptr);
+        QMetaObject::invokeMethod(timer2, "timeout", Qt::DirectConnection);
+    }
+};
+
+TEST_F(FrmMainTest, WindowIsFixedWhiteAndTitled) {
+    window.show();
+    EXPECT_EQ(window.size(), QSize(370, 519));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Server Management"));
+    EXPECT_EQ(window.font().family(), QStringLiteral("Century Gothic"));
+    EXPECT_DOUBLE_EQ(window.font().pointSizeF(), 11.25);
+}
+
+TEST_F(FrmMainTest, ControlsFollowTheDefinition) {
+    const ControlCase cases[] = {
+        {"lbli", {116, 312, 105, 17}, false, "SERVER INITIALISE", "Century Gothic", 9.75},
+        {"lblm", {112, 368, 101, 17}, false, "SERVER BACKUP", "Century Gothic", 9.75},
+        {"LBLTIME", {0, 0, 329, 57}, true, "7", "Century Gothic", 36},
+        {"s", {25, 168, 267, 30}, true, "SERVER MANAGEMENT", "Century Gothic", 18},
+    };
+    window.show();
+    for (const ControlCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QLabel *l = label(c.name);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->geometry(), c.pixels);
+        EXPECT_EQ(l->isVisible(), c.visible);
+        EXPECT_EQ(l->text(), QLatin1String(c.caption));
+        EXPECT_EQ(l->font().family(), QLatin1String(c.family));
+        EXPECT_DOUBLE_EQ(l->font().pointSizeF(), c.points);
+        EXPECT_TRUE(l->alignment() & Qt::AlignHCenter);
+    }
+    QLabel *picture = label("ImgComp");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->geometry(), QRect(80, 80, 172, 87));
+    EXPECT_EQ(picture->pixmap().size(), QSize(172, 87));
+    EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+TEST_F(FrmMainTest, TimersRunEverySecond) {
+    for (const char *name : {"Timer1", "Timer2"}) {
+        auto *timer = qobject_cast<QTimer *>(window.control(QLatin1String(name)));
+        ASSERT_NE(timer, nullptr) << name;
+        EXPECT_TRUE(timer->isActive()) << name;
+        EXPECT_EQ(timer->interval(), 1000) << name;
+    }
+}
+
+TEST_F(FrmMainTest, TickShowsTheTimeAndStartsWhatIsDue) {
+    now = QDateTime(QDate(2026, 12, 12), QTime(8, 15, 0));
+    tick();
+    EXPECT_EQ(label("LBLTIME")->text(), QStringLiteral("08:15:00"));
+    now = QDateTime(QDate(2026, 12, 12), QTime(20, 15, 0));
+    tick();
+    EXPECT_EQ(label("LBLTIME")->text(), QStringLiteral("20:15:00"));
+    EXPECT_EQ(operations.runs, QList<Operation>{Operation::Repair});
+}
+
+TEST_F(FrmMainTest, StatusLinesGoToTheirLabels) {
+    window.setStatus(StatusLine::Backup, QStringLiteral("backup text"));
+    window.setStatus(StatusLine::Repair, QStringLiteral("repair text"));
+    EXPECT_EQ(label("lblm")->text(), QStringLiteral("backup text"));
+    EXPECT_EQ(label("lbli")->text(), QStringLiteral("repair text"));
+}
+
+TEST_F(FrmMainTest, ExitClosesEveryOtherWindowThenItself) {
+    QWidget other;
+    window.show();
+    other.show();
+    window.exitConsole();
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_FALSE(window.isVisible());
+}
+
+struct ButtonCase {
+    const char *name;
+    QRect pixels;
+    const char *caption;
+    bool visible;
+};
+
+const ButtonCase kButtons[] = {
+    {"Commandb", {80, 336, 161, 33}, "Create Backup", false},
+    {"cmdexit", {80, 448, 161, 33}, "Exit", true},
+    {"cmdRepair", {80, 272, 161, 33}, "Initialise Server", false},
+    {"cmdConfig", {80, 480, 161, 33}, "Config", false},
+    {"cmdReLab", {80, 416, 161, 33}, "Restore Lab", false},
+};
+
+TEST_F(FrmMainTest, ButtonsAreLoadedFromTheirSavedProperties) {
+    window.show();
+    for (const ButtonCase &c : kButtons) {
+        SCOPED_TRACE(c.name);
+        auto *button = qobject_cast<vx::VxButton *>(window.control(QLatin1String(c.name)));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->geometry(), c.pixels);
+        EXPECT_EQ(button->Caption(), QLatin1String(c.caption));
+        EXPECT_EQ(button->isVisible(), c.visible);
+        EXPECT_EQ(button->ButtonStyle(), 7);
+        EXPECT_EQ(button->BackColor(), 0xFFD1AD);
+        EXPECT_TRUE(button->UseMaskColor());
+        EXPECT_EQ(button->Font().family(), QStringLiteral("Tahoma"));
+        EXPECT_DOUBLE_EQ(button->Font().pointSizeF(), 8.25);
+        // What the bag does not hold keeps the loading defaults.
+        EXPECT_FALSE(button->ShowFocusRect());
+        EXPECT_EQ(button->CaptionAlign(), 1);
+    }
+    auto *command1 = qobject_cast<QPushButton *>(window.control(QStringLiteral("Command1")));
+    ASSERT_NE(command1, nullptr);
+    EXPECT_EQ(command1->geometry(), QRect(528, 24, 65, 25));
+    EXPECT_EQ(command1->text(), QStringLiteral("Command1"));
+    EXPECT_FALSE(command1->isVisible());
+    EXPECT_EQ(command1->font().family(), QStringLiteral("Century Gothic"));
+}
+
+TEST_F(FrmMainTest, TabOrderFollowsTheDefinition) {
+    QStringList order;
+    QWidget *w = qobject_cast<QWidget *>(window.control(QStringLiteral("cmdexit")));
+    for (int i = 0; i < 20 && w && order.size() < 6; ++i, w = w->nextInFocusChain())
+        if (qobject_cast<vx::VxButton *>(w) || qobject_cast<QPushButton *>(w))
+            order.append(w->objectName());
+    EXPECT_EQ(order, (QStringList{"cmdexit", "Commandb", "cmdRepair", "cmdConfig", "Command1",
+                                  "cmdReLab"}));
+}
+
+TEST_F(FrmMainTest, EachButtonRunsItsOperation) {
+    const std::pair<const char *, Operation> bindings[] = {
+        {"Commandb", Operation::Backup},      {"cmdRepair", Operation::Repair},
+        {"cmdConfig", Operation::StockReset}, {"Command1", Operation::CleanUp},
+        {"cmdReLab", Operation::LabRestore},
+    };
+    for (const auto &[name, op] : bindings) {
+        SCOPED_TRACE(name);
+        operations.runs.clear();
+        QObject *source = window.control(QLatin1String(name));
+        if (auto *button = qobject_cast<vx::VxButton *>(source))
+            emit button->Click();
+        else
+            qobject_cast<QPushButton *>(source)->click();
+        EXPECT_EQ(operations.runs, QList<Operation>{op});
+    }
+}
+
+TEST_F(FrmMainTest, ExitButtonEndsTheConsole) {
+    window.show();
+    emit qobject_cast<vx::VxButton *>(window.control(QStringLiteral("cmdexit")))->Click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(operations.runs.isEmpty());
+}
+
+TEST(FrmMainMaintenanceTest, SettingShowsTheHiddenControls) {
+    Settings settings;
+    settings.showMaintenance = true;
+    test::RecordingOperations operations;
+    frmMain window(frmMain::shippedDefinition(), settings, operations,
+                   [] { return QDateTime::currentDateTime(); });
+    window.show();
+    for (const char *name : {"Commandb", "cmdRepair", "cmdConfig", "cmdReLab", "lbli", "lblm"})
+        EXPECT_TRUE(qobject_cast<QWidget *>(window.control(QLatin1String(name)))->isVisible())
+            << name;
+}
+
+} // namespace
+} // namespace sc
