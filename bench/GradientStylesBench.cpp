@@ -17,7 +17,7 @@ void RedrawButtonGradientStyles(benchmark::State &state) {
     button->setButtonStyle(static_cast<int>(state.range(0)));
     button->setBackColor(vx::rgb(70, 130, 180));
     button->setCaption(QStringLiteral("Exit"));
-    button->state().drawingState = static_cast<vx::DrawingState>(state.range(1));
+    button->setLook({.drawingState = static_cast<vx::DrawingState>(state.range(1))});
     for (auto _ : state)
         button->RedrawButton();
 }

@@ -24,7 +24,7 @@ void RedrawButtonAmberGloss(benchmark::State &state) {
     button->setButtonStyle(7);
     button->setBackColor(vx::rgb(173, 209, 255));
     button->setCaption(QStringLiteral("Exit"));
-    button->state().drawingState = static_cast<vx::DrawingState>(state.range(0));
+    button->setLook({.drawingState = static_cast<vx::DrawingState>(state.range(0))});
     for (auto _ : state)
         button->RedrawButton();
 }

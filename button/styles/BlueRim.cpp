@@ -1,7 +1,7 @@
 #include "BlueRim.h"
 
+#include "PainterSupport.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 #include <array>
 
@@ -9,7 +9,6 @@ namespace vx {
 
 namespace {
 
-constexpr OleColor kWhite = rgb(255, 255, 255);
 constexpr OleColor kOuterRim = rgb(0, 60, 116);
 constexpr OleColor kOuterRimCorners = rgb(77, 137, 193); // ShiftColor(kOuterRim, +0.3)
 
@@ -83,8 +82,7 @@ void paintDisabled(PaintContext &ctx, OleColor face) {
 } // namespace
 
 void PaintBlueRim(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
     if (!ctx.in.enabled) {
         paintDisabled(ctx, face);
         return;
@@ -102,15 +100,11 @@ void PaintBlueRim(PaintContext &ctx) {
     case DrawingState::Pressed:
         paintPressed(ctx, face);
         break;
-    default: // any other state value paints no face; the marks and the rim still follow
-        break;
     }
 
-    const ButtonState &flags = ctx.in.state;
-    const bool marked = flags.focusCuesVisible && (flags.hasFocus || flags.isDefault);
-    if (marked && state != DrawingState::Hot && state != DrawingState::Pressed)
+    if (showsFocusCues(ctx) && state != DrawingState::Hot && state != DrawingState::Pressed)
         drawInnerRim(ctx, kFocusRim);
-    if (marked && ctx.in.showFocusRect)
+    if (showsFocusRect(ctx))
         DrawFocusRect(ctx.surface, {2, 2, ctx.width() - 2, ctx.height() - 2});
     DrawFrame(ctx.surface, 0, 0, ctx.width(), ctx.height(), kOuterRim);
     DrawCornerPixels(ctx.surface, kOuterRimCorners);

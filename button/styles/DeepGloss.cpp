@@ -1,13 +1,11 @@
 #include "DeepGloss.h"
 
+#include "PainterSupport.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
 namespace {
-
-constexpr OleColor kWhite = rgb(255, 255, 255);
 
 // The colours of one look, all derived from the face colour F.
 struct Shades {
@@ -55,8 +53,7 @@ void paintShades(PaintContext &ctx, const Shades &shades) {
 } // namespace
 
 void PaintDeepGloss(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
 
     switch (ctx.drawingState()) {
     case DrawingState::Normal:
@@ -68,8 +65,6 @@ void PaintDeepGloss(PaintContext &ctx) {
         break;
     case DrawingState::Pressed:
         paintShades(ctx, pressedShades(face));
-        break;
-    default: // any other state value gets the corner pixels alone
         break;
     }
     DrawCornerPixels(ctx.surface, ShiftColor(face, -0.5f));

@@ -1,6 +1,6 @@
 #include "DropShadow.h"
 
-#include "paint/Primitives.h"
+#include "PainterSupport.h"
 
 namespace vx {
 
@@ -36,14 +36,12 @@ void paintPressed(PaintContext &ctx, OleColor face) {
 } // namespace
 
 void PaintDropShadow(PaintContext &ctx) {
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
     const DrawingState state = ctx.drawingState();
     switch (state) {
     case DrawingState::Normal:
         ctx.setButtonRegion();
-        ctx.surface.setBackColor(ctx.in.containerBackColor);
-        paintRaised(ctx, face);
-        break;
+        [[fallthrough]];
     case DrawingState::Hot:
         ctx.surface.setBackColor(ctx.in.containerBackColor);
         paintRaised(ctx, face);
@@ -52,12 +50,9 @@ void PaintDropShadow(PaintContext &ctx) {
         ctx.surface.setBackColor(ctx.in.containerBackColor);
         paintPressed(ctx, face);
         break;
-    default: // any other state value paints no face
-        break;
     }
 
-    const ButtonState &flags = ctx.in.state;
-    if (!flags.focusCuesVisible || !ctx.in.showFocusRect || (!flags.hasFocus && !flags.isDefault))
+    if (!showsFocusRect(ctx))
         return;
     const int w = ctx.width();
     const int h = ctx.height();

@@ -1,14 +1,13 @@
 #include "GlassBlue.h"
 
+#include "PainterSupport.h"
 #include "paint/Arithmetic.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
 namespace {
 
-constexpr OleColor kWhite = rgb(255, 255, 255);
 constexpr OleColor kFocusOuterRim = rgb(50, 117, 167);
 constexpr OleColor kFocusInnerRim = rgb(61, 205, 240);
 constexpr OleColor kCornerPixels = rgb(189, 189, 189); // ShiftColor(RGB(112, 112, 112), +0.3)
@@ -70,16 +69,14 @@ void paintGlass(PaintContext &ctx, const Glass &glass) {
 void paintDisabled(PaintContext &ctx, OleColor face) {
     ctx.setButtonRegion();
     FillRectangle(ctx.surface, face, ctx.clientRect());
-    DrawFrame(ctx.surface, 0, 0, ctx.width(), ctx.height(), ShiftColor(face, -0.25f));
-    DrawFrame(ctx.surface, 1, 1, ctx.width() - 2, ctx.height() - 2, ShiftColor(face, 0.25f));
+    DrawDoubleFrame(ctx, ShiftColor(face, -0.25f), ShiftColor(face, 0.25f));
     DrawCornerPixels(ctx.surface, ShiftColor(face, -0.1f));
 }
 
 } // namespace
 
 void PaintGlassBlue(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
     if (!ctx.in.enabled) {
         paintDisabled(ctx, face);
         return;
@@ -97,21 +94,14 @@ void PaintGlassBlue(PaintContext &ctx) {
     case DrawingState::Pressed:
         paintGlass(ctx, kPressed);
         break;
-    default: // any other state value paints no face
-        break;
     }
 
-    const ButtonState &flags = ctx.in.state;
-    if (flags.focusCuesVisible) {
-        // The blue double rim replaces the grey and white ones of the Normal look only.
-        if ((flags.hasFocus || flags.isDefault) && state == DrawingState::Normal) {
-            DrawFrame(ctx.surface, 0, 0, ctx.width(), ctx.height(), kFocusOuterRim);
-            DrawFrame(ctx.surface, 1, 1, ctx.width() - 2, ctx.height() - 2, kFocusInnerRim);
-        }
-        // A default button without the focus gets no focus rectangle in this style.
-        if (ctx.in.showFocusRect && flags.hasFocus)
-            DrawFocusRect(ctx.surface, {2, 2, ctx.width() - 2, ctx.height() - 2});
-    }
+    // The blue double rim replaces the grey and white ones of the Normal look only.
+    if (showsFocusCues(ctx) && state == DrawingState::Normal)
+        DrawDoubleFrame(ctx, kFocusOuterRim, kFocusInnerRim);
+    // A default button without the focus gets no focus rectangle in this style.
+    if (showsFocusRect(ctx) && ctx.in.state.hasFocus)
+        DrawFocusRect(ctx.surface, {2, 2, ctx.width() - 2, ctx.height() - 2});
     DrawCornerPixels(ctx.surface, kCornerPixels);
 }
 

@@ -1,13 +1,11 @@
 #include "HoverFlat.h"
 
+#include "PainterSupport.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
 namespace {
-
-constexpr OleColor kWhite = rgb(255, 255, 255);
 
 OleColor buttonText() { return TranslateColor(systemColor(COLOR_BTNTEXT)); }
 
@@ -64,11 +62,10 @@ void paintPressed(PaintContext &ctx, OleColor face) {
 } // namespace
 
 void PaintHoverFlat(PaintContext &ctx) {
-    ctx.refreshClientSize();
     // The button sits on the container's background: what its region leaves of the surface
     // shows that colour (and keeps it for later repaints, as the surface's own background).
     ctx.surface.setBackColor(ctx.in.containerBackColor);
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
 
     // Only for this paint: the control's stored state stays as it is.
     DrawingState state = ctx.drawingState();
@@ -90,8 +87,6 @@ void PaintHoverFlat(PaintContext &ctx) {
         break;
     case DrawingState::Pressed:
         paintPressed(ctx, face);
-        break;
-    default: // any other state value paints no face
         break;
     }
     ctx.setForeColor(state == DrawingState::Pressed ? kWhite : buttonText());

@@ -1,14 +1,13 @@
 #include "SkyBlue.h"
 
+#include "PainterSupport.h"
 #include "paint/Arithmetic.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
 namespace {
 
-constexpr OleColor kWhite = rgb(255, 255, 255);
 constexpr OleColor kRim = rgb(97, 158, 202);
 constexpr OleColor kCorner = rgb(174, 235, 255); // the rim lightened by 0.3
 constexpr OleColor kHotTop = rgb(241, 249, 253);
@@ -17,18 +16,14 @@ constexpr OleColor kPressedTop = rgb(176, 222, 241);
 constexpr OleColor kPressedBottom = rgb(219, 241, 249);
 
 void paintRims(PaintContext &ctx) {
-    const int w = ctx.width();
-    const int h = ctx.height();
-    DrawFrame(ctx.surface, 0, 0, w, h, kRim);
-    DrawFrame(ctx.surface, 1, 1, w - 2, h - 2, kWhite);
+    DrawDoubleFrame(ctx, kRim, kWhite);
     DrawCornerPixels(ctx.surface, kCorner);
 }
 
 } // namespace
 
 void PaintSkyBlue(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
     const int w = ctx.width();
     const int h = ctx.height();
 
@@ -56,8 +51,6 @@ void PaintSkyBlue(PaintContext &ctx) {
         DrawGradient(ctx.surface, 1, 1, w - 2, h - 2, kPressedTop, kPressedBottom,
                      GradientDirection::Vertical);
         paintRims(ctx);
-        break;
-    default: // any other state value paints nothing
         break;
     }
 }

@@ -1,14 +1,12 @@
 #include "SoftGradient.h"
 
+#include "PainterSupport.h"
 #include "paint/Arithmetic.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
 namespace {
-
-constexpr OleColor kWhite = rgb(255, 255, 255);
 
 struct Look {
     OleColor upperBottom;           // the upper half fades from white into this
@@ -31,16 +29,10 @@ void paintFace(PaintContext &ctx, const Look &look) {
     DrawLine(s, 2, h - 1, w - 2, h - 1, look.bottomLine);
 }
 
-bool showsFocus(const PaintContext &ctx) {
-    const ButtonState &flags = ctx.in.state;
-    return flags.focusCuesVisible && ctx.in.showFocusRect && (flags.hasFocus || flags.isDefault);
-}
-
 } // namespace
 
 void PaintSoftGradient(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
     const DrawingState state = ctx.in.enabled ? ctx.drawingState() : DrawingState::Normal;
 
     switch (state) {
@@ -56,14 +48,12 @@ void PaintSoftGradient(PaintContext &ctx) {
                         ShiftColor(face, -0.4f)});
         break;
     }
-    default: // any other state value paints no face
-        break;
     }
     DrawCornerPixels(ctx.surface, ShiftColor(face, 0.05f));
 
     // The caption pass runs after this painter, so this is where the previous pass put the
     // caption; a Pressed pass does not move it.
-    if (showsFocus(ctx))
+    if (showsFocusRect(ctx))
         DrawFocusRect(ctx.surface, ctx.captionFocusRect());
 }
 

@@ -1,13 +1,12 @@
 #include "ToolbarFlat.h"
 
+#include "PainterSupport.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
 namespace {
 
-constexpr OleColor kWhite = rgb(255, 255, 255);
 constexpr OleColor kHotFill = rgb(193, 210, 238);
 constexpr OleColor kPressedFill = rgb(152, 181, 226);
 constexpr OleColor kCheckedFill = rgb(225, 230, 232);
@@ -23,8 +22,7 @@ void fillAndFrame(PaintContext &ctx, OleColor fill, OleColor frame) {
 } // namespace
 
 void PaintToolbarFlat(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
 
     if (ctx.in.checkBoxMode && ctx.in.value) {
         // Under a held mouse button (Pressed) it keeps the checked look.
@@ -45,8 +43,6 @@ void PaintToolbarFlat(PaintContext &ctx) {
         break;
     case DrawingState::Pressed:
         fillAndFrame(ctx, kPressedFill, kSlateFrame);
-        break;
-    default: // any other state value paints nothing
         break;
     }
 }

@@ -4,6 +4,7 @@
 #include "ButtonTestSupport.h"
 #include "InteractionBench.h"
 #include "ParentSite.h"
+#include "VxButtonAccess.h"
 
 #include <QApplication>
 #include <QShortcutEvent>
@@ -259,8 +260,8 @@ TEST(VxButtonEventOrder, TheContainersEnterAndEscClickADefaultOrCancelButton) {
     EXPECT_EQ(bench.events(0), (QStringList{"Click", "Click", "Click"}));
 
     // Space held and the access key: the key ends the Space press.
-    button.state().spaceHeld = true;
-    button.state().leftButtonHeld = true;
+    test::stateOf(button).spaceHeld = true;
+    test::stateOf(button).leftButtonHeld = true;
     bench.keyClick(Qt::Key_Escape);
     EXPECT_FALSE(button.state().spaceHeld);
     EXPECT_FALSE(button.state().leftButtonHeld);
@@ -288,7 +289,7 @@ TEST(VxButtonEventOrder, EnterAndEscDoNothingToACheckBox) {
     siteOf(button).setDefault(true);
     siteOf(button).setCancel(true);
     addPlainField(bench);
-    button.state().drawingState = DrawingState::Hot;
+    test::stateOf(button).drawingState = DrawingState::Hot;
 
     bench.keyClick(Qt::Key_Return);
     bench.keyClick(Qt::Key_Escape);
