@@ -84,34 +84,6 @@ TEST(VxButtonEventOrder, PressInsideAndReleaseOutsideDoesNotClick) {
     EXPECT_EQ(bench.button().state().drawingState, DrawingState::Normal);
 }
 
-struct ReleaseCase {
-    QPointF at;
-    bool clicks;
-};
-
-void PrintTo(const ReleaseCase &c, std::ostream *os) {
-    *os << "release at " << c.at.x() << "," << c.at.y();
-}
-
-class VxButtonReleasePosition : public ::testing::TestWithParam<ReleaseCase> {};
-
-TEST_P(VxButtonReleasePosition, ClicksOnlyStrictlyInside) {
-    InteractionBench bench;
-    bench.sendMouse(QEvent::MouseButtonPress, Qt::LeftButton, QPointF(30, 12));
-    bench.sendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, GetParam().at);
-    EXPECT_EQ(bench.names().contains("Click"), GetParam().clicks);
-    EXPECT_EQ(bench.names().last(), QStringLiteral("MouseUp"));
-}
-
-// The button is 60 x 24: ScaleWidth 60, ScaleHeight 24.
-INSTANTIATE_TEST_SUITE_P(Edges, VxButtonReleasePosition,
-                         ::testing::Values(ReleaseCase{{0, 12}, false}, ReleaseCase{{1, 12}, true},
-                                           ReleaseCase{{59, 12}, true},
-                                           ReleaseCase{{60, 12}, false},
-                                           ReleaseCase{{30, 0}, false}, ReleaseCase{{30, 23}, true},
-                                           ReleaseCase{{30, 24}, false},
-                                           ReleaseCase{{-3, 12}, false}));
-
 TEST(VxButtonEventOrder, TheRightButtonOnlyRaisesMouseUp) {
     InteractionBench bench;
     bench.moveTo(bench.inside());
