@@ -6,7 +6,8 @@
 
 namespace vx {
 
-// The look handed to a style painter.
+// The look handed to a style painter. A painter draws no face for any other value; what it
+// draws over every look (focus marks, rims, corner pixels) still follows.
 enum class DrawingState : std::int32_t {
     Normal = 0,
     Hot = 1,     // pointer over the control, button not held

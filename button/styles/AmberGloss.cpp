@@ -45,22 +45,17 @@ void PaintAmberGloss(PaintContext &ctx) {
         return;
     }
 
-    switch (ctx.drawingState()) {
-    case DrawingState::Normal:
-        FillRectangle(ctx.surface, face, ctx.clientRect());
-        paintBandsAndRim(ctx,
-                         {BlendColors(ShiftColor(face, 0.09f), kWhite),
-                          BlendColors(ShiftColor(face, 0.07f), face), face,
-                          ShiftColor(face, 0.03f)},
-                         face);
-        break;
-    case DrawingState::Hot:
-        paintBandsAndRim(ctx, kHot, face);
-        break;
-    case DrawingState::Pressed:
-        paintBandsAndRim(ctx, kPressed, face);
-        break;
-    }
+    paintByState(
+        ctx.drawingState(),
+        [&] {
+            FillRectangle(ctx.surface, face, ctx.clientRect());
+            paintBandsAndRim(ctx,
+                             {BlendColors(ShiftColor(face, 0.09f), kWhite),
+                              BlendColors(ShiftColor(face, 0.07f), face), face,
+                              ShiftColor(face, 0.03f)},
+                             face);
+        },
+        [&] { paintBandsAndRim(ctx, kHot, face); }, [&] { paintBandsAndRim(ctx, kPressed, face); });
 }
 
 } // namespace vx

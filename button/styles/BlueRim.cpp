@@ -58,6 +58,11 @@ void paintNormal(PaintContext &ctx, OleColor face) {
     DrawLine(s, 2, 2, 2, h - 2, BlendColors(kWhite, face));
 }
 
+void paintHot(PaintContext &ctx, OleColor face) {
+    drawLitFace(ctx, face);
+    drawInnerRim(ctx, kHotRim);
+}
+
 void paintPressed(PaintContext &ctx, OleColor face) {
     Surface &s = ctx.surface;
     const int w = ctx.width();
@@ -79,35 +84,22 @@ void paintDisabled(PaintContext &ctx, OleColor face) {
     DrawCornerPixels(ctx.surface, ShiftColor(face, 0.2f));
 }
 
-} // namespace
-
-void PaintBlueRim(PaintContext &ctx) {
-    const OleColor face = faceColor(ctx);
-    if (!ctx.in.enabled) {
-        paintDisabled(ctx, face);
-        return;
-    }
-
+// A focused or default button gets the light-blue inner rim while it is neither Hot nor
+// Pressed, and the focus rectangle; every enabled button the outer rim.
+void paintMarksAndRim(PaintContext &ctx, OleColor) {
     const DrawingState state = ctx.drawingState();
-    switch (state) {
-    case DrawingState::Normal:
-        paintNormal(ctx, face);
-        break;
-    case DrawingState::Hot:
-        drawLitFace(ctx, face);
-        drawInnerRim(ctx, kHotRim);
-        break;
-    case DrawingState::Pressed:
-        paintPressed(ctx, face);
-        break;
-    }
-
     if (showsFocusCues(ctx) && state != DrawingState::Hot && state != DrawingState::Pressed)
         drawInnerRim(ctx, kFocusRim);
     if (showsFocusRect(ctx))
         DrawFocusRect(ctx.surface, {2, 2, ctx.width() - 2, ctx.height() - 2});
     DrawFrame(ctx.surface, 0, 0, ctx.width(), ctx.height(), kOuterRim);
     DrawCornerPixels(ctx.surface, kOuterRimCorners);
+}
+
+} // namespace
+
+void PaintBlueRim(PaintContext &ctx) {
+    paintLooks(ctx, {paintDisabled, paintNormal, paintHot, paintPressed, paintMarksAndRim});
 }
 
 } // namespace vx

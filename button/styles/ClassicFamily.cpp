@@ -89,21 +89,20 @@ void paintClassicFamily(PaintContext &ctx, const Look &look) {
         return;
     }
 
-    switch (ctx.drawingState()) {
-    case DrawingState::Normal:
-        ctx.setButtonRegion();
-        FillRectangle(ctx.surface, face, ctx.clientRect());
-        DrawEdge(ctx.surface, ctx.clientRect(), look.normalEdge);
-        break;
-    case DrawingState::Hot:
-        FillRectangle(ctx.surface, face, ctx.clientRect());
-        DrawEdge(ctx.surface, ctx.clientRect(), look.hotEdge);
-        break;
-    case DrawingState::Pressed:
-        FillRectangle(ctx.surface, face, ctx.clientRect());
-        paintPressed(ctx, look.pressed);
-        break;
-    }
+    paintByState(
+        ctx.drawingState(),
+        [&] {
+            fillShapedFace(ctx, face);
+            DrawEdge(ctx.surface, ctx.clientRect(), look.normalEdge);
+        },
+        [&] {
+            FillRectangle(ctx.surface, face, ctx.clientRect());
+            DrawEdge(ctx.surface, ctx.clientRect(), look.hotEdge);
+        },
+        [&] {
+            FillRectangle(ctx.surface, face, ctx.clientRect());
+            paintPressed(ctx, look.pressed);
+        });
     paintFocusMarks(ctx, look);
 }
 

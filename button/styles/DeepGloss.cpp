@@ -55,18 +55,13 @@ void paintShades(PaintContext &ctx, const Shades &shades) {
 void PaintDeepGloss(PaintContext &ctx) {
     const OleColor face = faceColor(ctx);
 
-    switch (ctx.drawingState()) {
-    case DrawingState::Normal:
-        ctx.setButtonRegion();
-        paintShades(ctx, normalShades(face));
-        break;
-    case DrawingState::Hot:
-        paintShades(ctx, hotShades(face));
-        break;
-    case DrawingState::Pressed:
-        paintShades(ctx, pressedShades(face));
-        break;
-    }
+    paintByState(
+        ctx.drawingState(),
+        [&] {
+            ctx.setButtonRegion();
+            paintShades(ctx, normalShades(face));
+        },
+        [&] { paintShades(ctx, hotShades(face)); }, [&] { paintShades(ctx, pressedShades(face)); });
     DrawCornerPixels(ctx.surface, ShiftColor(face, -0.5f));
 }
 

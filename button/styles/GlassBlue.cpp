@@ -66,6 +66,25 @@ void paintGlass(PaintContext &ctx, const Glass &glass) {
     DrawFrame(s, 1, 1, w - 2, h - glass.innerRimHeightCut, glass.innerRim);
 }
 
+void paintNormal(PaintContext &ctx, OleColor face) {
+    ctx.setButtonRegion();
+    paintGlass(ctx, normalGlass(face));
+}
+
+void paintHot(PaintContext &ctx, OleColor) { paintGlass(ctx, kHot); }
+
+void paintPressed(PaintContext &ctx, OleColor) { paintGlass(ctx, kPressed); }
+
+// In the active form a focused or default Normal button gets the blue double rim in place of
+// the grey and white ones; only a focused one (not a default one) the focus rectangle.
+void paintMarks(PaintContext &ctx, OleColor) {
+    if (showsFocusCues(ctx) && ctx.drawingState() == DrawingState::Normal)
+        DrawDoubleFrame(ctx, kFocusOuterRim, kFocusInnerRim);
+    if (showsFocusRect(ctx) && ctx.in.state.hasFocus)
+        DrawFocusRect(ctx.surface, {2, 2, ctx.width() - 2, ctx.height() - 2});
+    DrawCornerPixels(ctx.surface, kCornerPixels);
+}
+
 void paintDisabled(PaintContext &ctx, OleColor face) {
     ctx.setButtonRegion();
     FillRectangle(ctx.surface, face, ctx.clientRect());
@@ -76,33 +95,7 @@ void paintDisabled(PaintContext &ctx, OleColor face) {
 } // namespace
 
 void PaintGlassBlue(PaintContext &ctx) {
-    const OleColor face = faceColor(ctx);
-    if (!ctx.in.enabled) {
-        paintDisabled(ctx, face);
-        return;
-    }
-
-    const DrawingState state = ctx.drawingState();
-    switch (state) {
-    case DrawingState::Normal:
-        ctx.setButtonRegion();
-        paintGlass(ctx, normalGlass(face));
-        break;
-    case DrawingState::Hot:
-        paintGlass(ctx, kHot);
-        break;
-    case DrawingState::Pressed:
-        paintGlass(ctx, kPressed);
-        break;
-    }
-
-    // The blue double rim replaces the grey and white ones of the Normal look only.
-    if (showsFocusCues(ctx) && state == DrawingState::Normal)
-        DrawDoubleFrame(ctx, kFocusOuterRim, kFocusInnerRim);
-    // A default button without the focus gets no focus rectangle in this style.
-    if (showsFocusRect(ctx) && ctx.in.state.hasFocus)
-        DrawFocusRect(ctx.surface, {2, 2, ctx.width() - 2, ctx.height() - 2});
-    DrawCornerPixels(ctx.surface, kCornerPixels);
+    paintLooks(ctx, {paintDisabled, paintNormal, paintHot, paintPressed, paintMarks});
 }
 
 } // namespace vx

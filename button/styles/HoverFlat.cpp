@@ -77,18 +77,9 @@ void PaintHoverFlat(PaintContext &ctx) {
         state = DrawingState::Pressed;
     }
 
-    switch (state) {
-    case DrawingState::Normal:
-        ctx.setButtonRegion();
-        FillRectangle(ctx.surface, face, ctx.clientRect());
-        break;
-    case DrawingState::Hot:
-        paintHot(ctx, face);
-        break;
-    case DrawingState::Pressed:
-        paintPressed(ctx, face);
-        break;
-    }
+    paintByState(
+        state, [&] { fillShapedFace(ctx, face); }, [&] { paintHot(ctx, face); },
+        [&] { paintPressed(ctx, face); });
     ctx.setForeColor(state == DrawingState::Pressed ? kWhite : buttonText());
 }
 

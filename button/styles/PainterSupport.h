@@ -23,6 +23,53 @@ inline bool showsFocusRect(const PaintContext &ctx) {
     return showsFocusCues(ctx) && ctx.in.showFocusRect;
 }
 
+// Runs the look of the drawing state: `normal`, `hot` or `pressed`. A state value outside the
+// three runs none.
+template <typename Normal, typename Hot, typename Pressed>
+void paintByState(DrawingState state, Normal &&normal, Hot &&hot, Pressed &&pressed) {
+    switch (state) {
+    case DrawingState::Normal:
+        normal();
+        break;
+    case DrawingState::Hot:
+        hot();
+        break;
+    case DrawingState::Pressed:
+        pressed();
+        break;
+    }
+}
+
+// Draws one look of a style with the face colour.
+using LookPainter = void (*)(PaintContext &ctx, OleColor face);
+
+// The looks of a style that draws a disabled button its own way.
+struct StyleLooks {
+    LookPainter disabled;             // a disabled button's, whatever its drawing state
+    LookPainter normal, hot, pressed; // an enabled button's, by drawing state
+    LookPainter marks = nullptr;      // over any look of an enabled button: focus marks, rims
+};
+
+// The disabled look, or the look of the drawing state and the marks.
+inline void paintLooks(PaintContext &ctx, const StyleLooks &looks) {
+    const OleColor face = faceColor(ctx);
+    if (!ctx.in.enabled) {
+        looks.disabled(ctx, face);
+        return;
+    }
+    paintByState(
+        ctx.drawingState(), [&] { looks.normal(ctx, face); }, [&] { looks.hot(ctx, face); },
+        [&] { looks.pressed(ctx, face); });
+    if (looks.marks)
+        looks.marks(ctx, face);
+}
+
+// The plainest Normal look: the window shaped, the client area filled with the face colour.
+inline void fillShapedFace(PaintContext &ctx, OleColor face) {
+    ctx.setButtonRegion();
+    FillRectangle(ctx.surface, face, ctx.clientRect());
+}
+
 // A one-pixel frame `outer` along the edges of the client area and a frame `inner` just inside.
 inline void DrawDoubleFrame(PaintContext &ctx, OleColor outer, OleColor inner) {
     DrawFrame(ctx.surface, 0, 0, ctx.width(), ctx.height(), outer);

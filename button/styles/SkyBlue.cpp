@@ -20,39 +20,32 @@ void paintRims(PaintContext &ctx) {
     DrawCornerPixels(ctx.surface, kCorner);
 }
 
+// A flat face with corner pixels of the same colour.
+void paintDisabled(PaintContext &ctx, OleColor face) {
+    FillRectangle(ctx.surface, face, ctx.clientRect());
+    DrawCornerPixels(ctx.surface, face);
+}
+
+void paintHot(PaintContext &ctx, OleColor) {
+    const int w = ctx.width();
+    const int h = ctx.height();
+    DrawGradient(ctx.surface, 1, 1, w - 2, h - 2, kHotTop, kHotLower, GradientDirection::Vertical);
+    // Solid from row round(H / 1.7) down; the block runs past the bottom and is clipped.
+    DrawGradient(ctx.surface, 1, RoundToEven(h / 1.7), w - 2, h - 2, kHotLower, kHotLower,
+                 GradientDirection::Vertical);
+    paintRims(ctx);
+}
+
+void paintPressed(PaintContext &ctx, OleColor) {
+    DrawGradient(ctx.surface, 1, 1, ctx.width() - 2, ctx.height() - 2, kPressedTop, kPressedBottom,
+                 GradientDirection::Vertical);
+    paintRims(ctx);
+}
+
 } // namespace
 
 void PaintSkyBlue(PaintContext &ctx) {
-    const OleColor face = faceColor(ctx);
-    const int w = ctx.width();
-    const int h = ctx.height();
-
-    if (!ctx.in.enabled) {
-        FillRectangle(ctx.surface, face, ctx.clientRect());
-        DrawCornerPixels(ctx.surface, face);
-        return;
-    }
-
-    switch (ctx.drawingState()) {
-    case DrawingState::Normal:
-        ctx.setButtonRegion();
-        FillRectangle(ctx.surface, face, ctx.clientRect());
-        break;
-    case DrawingState::Hot: {
-        DrawGradient(ctx.surface, 1, 1, w - 2, h - 2, kHotTop, kHotLower,
-                     GradientDirection::Vertical);
-        // Solid from row round(H / 1.7) down; the block runs past the bottom and is clipped.
-        DrawGradient(ctx.surface, 1, RoundToEven(h / 1.7), w - 2, h - 2, kHotLower, kHotLower,
-                     GradientDirection::Vertical);
-        paintRims(ctx);
-        break;
-    }
-    case DrawingState::Pressed:
-        DrawGradient(ctx.surface, 1, 1, w - 2, h - 2, kPressedTop, kPressedBottom,
-                     GradientDirection::Vertical);
-        paintRims(ctx);
-        break;
-    }
+    paintLooks(ctx, {paintDisabled, fillShapedFace, paintHot, paintPressed});
 }
 
 } // namespace vx

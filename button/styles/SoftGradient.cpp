@@ -35,20 +35,17 @@ void PaintSoftGradient(PaintContext &ctx) {
     const OleColor face = faceColor(ctx);
     const DrawingState state = ctx.in.enabled ? ctx.drawingState() : DrawingState::Normal;
 
-    switch (state) {
-    case DrawingState::Normal:
-        ctx.setButtonRegion();
-        [[fallthrough]];
-    case DrawingState::Hot:
-        paintFace(ctx, {face, face, face, ShiftColor(face, -0.2f), ShiftColor(face, -0.25f)});
-        break;
-    case DrawingState::Pressed: {
-        const OleColor darker = ShiftColor(face, -0.1f);
-        paintFace(ctx, {darker, darker, ShiftColor(face, -0.05f), ShiftColor(face, -0.23f),
-                        ShiftColor(face, -0.4f)});
-        break;
-    }
-    }
+    const Look raised{face, face, face, ShiftColor(face, -0.2f), ShiftColor(face, -0.25f)};
+    const OleColor darker = ShiftColor(face, -0.1f);
+    const Look sunk{darker, darker, ShiftColor(face, -0.05f), ShiftColor(face, -0.23f),
+                    ShiftColor(face, -0.4f)};
+    paintByState(
+        state,
+        [&] {
+            ctx.setButtonRegion();
+            paintFace(ctx, raised);
+        },
+        [&] { paintFace(ctx, raised); }, [&] { paintFace(ctx, sunk); });
     DrawCornerPixels(ctx.surface, ShiftColor(face, 0.05f));
 
     // The caption pass runs after this painter, so this is where the previous pass put the

@@ -32,19 +32,15 @@ void PaintToolbarFlat(PaintContext &ctx) {
         return;
     }
 
-    switch (ctx.drawingState()) {
-    case DrawingState::Normal:
-        DrawGradient(ctx.surface, 0, 0, ctx.width(), ctx.height(),
-                     BlendColors(ShiftColor(face, 0.26f), kWhite), face,
-                     GradientDirection::Vertical);
-        break;
-    case DrawingState::Hot:
-        fillAndFrame(ctx, kHotFill, kBlueFrame);
-        break;
-    case DrawingState::Pressed:
-        fillAndFrame(ctx, kPressedFill, kSlateFrame);
-        break;
-    }
+    paintByState(
+        ctx.drawingState(),
+        [&] {
+            DrawGradient(ctx.surface, 0, 0, ctx.width(), ctx.height(),
+                         BlendColors(ShiftColor(face, 0.26f), kWhite), face,
+                         GradientDirection::Vertical);
+        },
+        [&] { fillAndFrame(ctx, kHotFill, kBlueFrame); },
+        [&] { fillAndFrame(ctx, kPressedFill, kSlateFrame); });
 }
 
 } // namespace vx
