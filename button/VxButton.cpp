@@ -120,7 +120,7 @@ void VxButton::save(PropertyBag &bag) const {
     bag.writePicture(QStringLiteral("MouseIcon"), p.mouseIcon, {});
     bag.writePicture(QStringLiteral("Picture"), p.picture, {});
     bag.writeInt(QStringLiteral("PictureAlign"), p.pictureAlign, 1);
-    // The key is spelt so in every saved form; the notification says "UseMaskColor".
+    // Saved forms spell the key "UseMaskCOlor"; the notification says "UseMaskColor".
     bag.writeBool(QStringLiteral("UseMaskCOlor"), p.useMaskColor, false);
     bag.writeInt(QStringLiteral("MaskColor"), p.maskColor, kDefaultMaskColor);
     bag.writeInt(QStringLiteral("CaptionAlign"), p.captionAlign, 1);

@@ -30,10 +30,10 @@ struct VxButtonAccess;
 // The container's ambient properties come from site(): by default a ParentSite, for which the
 // parent widget is the container.
 //
-// Properties keep the given names; each setter runs its effects in a fixed order (store,
-// style colours, region, repaint, change notification) and announces the change through
-// propertyChanged(name). No setter checks ranges, except that `MousePointer` must fit in
-// 16 bits. No setter throws.
+// Properties have capitalised names (`BackColor`, ...); each setter runs its effects in a fixed
+// order (store, style colours, region, repaint, change notification) and announces the change
+// through propertyChanged(name). No setter checks ranges, except that `MousePointer` must fit in 16
+// bits. No setter throws.
 //
 // The look lives in a retained surface (an RGB32 image the size of the widget) that only the
 // repaint changes; paintEvent shows it.

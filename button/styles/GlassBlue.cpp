@@ -10,7 +10,7 @@ namespace {
 
 constexpr OleColor kFocusOuterRim = rgb(50, 117, 167);
 constexpr OleColor kFocusInnerRim = rgb(61, 205, 240);
-constexpr OleColor kCornerPixels = rgb(189, 189, 189); // ShiftColor(RGB(112, 112, 112), +0.3)
+constexpr OleColor kCornerPixels = rgb(189, 189, 189); // the grey rim lightened by 0.3
 
 // One face look. The upper gradient starts at (1, 1) and is H rows tall, the lower one starts
 // at the half row M and is H - 2 rows tall; both run past the bottom of the surface, so
@@ -22,8 +22,7 @@ struct Glass {
     int innerRimHeightCut; // the inner rim is H minus this tall
 };
 
-// The fixed shades derive from stored colours: (232, 252, 255) is (227, 247, 255) + 0.02,
-// (123, 188, 222) is (131, 196, 230) - 0.03 and (163, 181, 191) is (158, 176, 186) + 0.02.
+// Hot and Pressed: fixed pale-blue glass, whatever BackColor.
 constexpr Glass kHot{2,
                      rgb(232, 252, 255),
                      rgb(185, 230, 254),

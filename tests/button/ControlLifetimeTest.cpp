@@ -18,7 +18,7 @@
 namespace vx {
 namespace {
 
-using test::InteractionBench;
+using namespace test;
 
 // Everything the interception of a form listens to: moves over every button, leaves,
 // deactivation and activation.
@@ -42,7 +42,7 @@ TEST_P(TwoControlsDestroyed, LeaveTheFormAndTheOtherControlWorking) {
     bench.clearEvents();
     bench.moveTo(bench.inside(second));
     EXPECT_EQ(bench.names(second), (QStringList{"MouseMove", "MouseEnter"}));
-    test::stateOf(bench.button(second)).spaceHeld = true;
+    stateOf(bench.button(second)).spaceHeld = true;
     bench.deactivate();
     EXPECT_FALSE(bench.button(second).state().spaceHeld) << "still hears the form";
     EXPECT_EQ(bench.button(second).state().drawingState, DrawingState::Normal);

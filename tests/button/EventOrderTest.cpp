@@ -15,7 +15,7 @@
 namespace vx {
 namespace {
 
-using test::InteractionBench;
+using namespace test;
 
 void sendAccessKey(VxButton &button, const QKeySequence &key) {
     QShortcutEvent event(key, 1);
@@ -232,8 +232,8 @@ TEST(VxButtonEventOrder, TheContainersEnterAndEscClickADefaultOrCancelButton) {
     EXPECT_EQ(bench.events(0), (QStringList{"Click", "Click", "Click"}));
 
     // Space held and the access key: the key ends the Space press.
-    test::stateOf(button).spaceHeld = true;
-    test::stateOf(button).leftButtonHeld = true;
+    stateOf(button).spaceHeld = true;
+    stateOf(button).leftButtonHeld = true;
     bench.keyClick(Qt::Key_Escape);
     EXPECT_FALSE(button.state().spaceHeld);
     EXPECT_FALSE(button.state().leftButtonHeld);
@@ -261,7 +261,7 @@ TEST(VxButtonEventOrder, EnterAndEscDoNothingToACheckBox) {
     siteOf(button).setDefault(true);
     siteOf(button).setCancel(true);
     addPlainField(bench);
-    test::stateOf(button).drawingState = DrawingState::Hot;
+    stateOf(button).drawingState = DrawingState::Hot;
 
     bench.keyClick(Qt::Key_Return);
     bench.keyClick(Qt::Key_Escape);

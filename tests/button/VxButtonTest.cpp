@@ -16,6 +16,8 @@
 namespace vx {
 namespace {
 
+using namespace test;
+
 // Table rows print by name when a case fails.
 template <typename Case>
 requires requires(const Case &c) { c.name; }
@@ -229,8 +231,8 @@ TEST(VxButtonPersistence, EveryPropertySurvivesSaveAndLoad) {
     font.setUnderline(true);
     b.setFont(font);
     b.setMaskColor(rgb(255, 0, 255));
-    b.setMouseIcon(test::sampleIcon());
-    b.setPicture(test::sampleBitmap());
+    b.setMouseIcon(sampleIcon());
+    b.setPicture(sampleBitmap());
     b.setPictureAlign(8);
     b.setUseMaskColor(false);
 
@@ -302,9 +304,9 @@ TEST_P(VxButtonSetterEffects, RunInOrder) {
     EXPECT_TRUE(c.stored(b));
 }
 
-void pressed(VxButton &b) { test::stateOf(b).drawingState = DrawingState::Pressed; }
+void pressed(VxButton &b) { stateOf(b).drawingState = DrawingState::Pressed; }
 bool isNormal(const VxButton &b) { return b.state().drawingState == DrawingState::Normal; }
-void withPicture(VxButton &b) { b.setPicture(test::sampleBitmap()); }
+void withPicture(VxButton &b) { b.setPicture(sampleBitmap()); }
 
 INSTANTIATE_TEST_SUITE_P(
     EverySetter, VxButtonSetterEffects,
@@ -389,11 +391,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"redraw", "MaskColor"}},
         EffectCase{"MouseIcon",
                    {},
-                   [](VxButton &b) { b.setMouseIcon(test::sampleIcon()); },
+                   [](VxButton &b) { b.setMouseIcon(sampleIcon()); },
                    [](const VxButton &b) { return b.MousePointer() == 99; },
                    {"MouseIcon"}},
         EffectCase{"MouseIconNone",
-                   [](VxButton &b) { b.setMouseIcon(test::sampleIcon()); },
+                   [](VxButton &b) { b.setMouseIcon(sampleIcon()); },
                    [](VxButton &b) { b.setMouseIcon({}); },
                    [](const VxButton &b) { return b.MousePointer() == 0; },
                    {"MouseIcon"}},
@@ -478,7 +480,7 @@ TEST_P(VxButtonMousePointer, ShowsItsCursor) {
     VxButton &b = *form.button;
     b.initNew();
     if (c.withIcon)
-        b.setMouseIcon(test::sampleIcon());
+        b.setMouseIcon(sampleIcon());
     b.setMousePointer(c.code);
     EXPECT_EQ(b.MousePointer(), c.code);
     EXPECT_EQ(b.testAttribute(Qt::WA_SetCursor), c.shape.has_value());

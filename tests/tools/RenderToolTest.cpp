@@ -8,7 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace vx {
 namespace {
+
+using namespace test;
 
 // The console's face alone: the caption has references of its own.
 const QStringList kConsoleButton{"--style", "7", "--back-color", "0xFFD1AD", "--caption", ""};
@@ -73,7 +76,7 @@ TEST_P(RenderToolReferences, MatchTheCheckedInImages) {
     const ReferenceCase &c = GetParam();
     const Rendering r = run(kConsoleButton + c.arguments);
     ASSERT_EQ(r.status, 0) << r.errors;
-    EXPECT_TRUE(vx::test::MatchesButtonReference(r.image, QLatin1String(c.name)));
+    EXPECT_TRUE(MatchesButtonReference(r.image, QLatin1String(c.name)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReferenceCase{"amber-gloss-hot", {"--state", "1", "--mouse-inside", "1"}},
                     ReferenceCase{"amber-gloss-pressed", {"--state", "2", "--left-held", "1"}},
                     ReferenceCase{"amber-gloss-checked", {"--checkbox", "1", "--value", "1"}}),
-    vx::test::ReferenceTestName());
+    ReferenceTestName());
 
 // A 16 x 16 icon: a red disc with a black rim and a white centre, transparent around it.
 QImage discIcon() {
@@ -122,7 +125,7 @@ TEST_F(RenderTool, DrawsCaptionsAndPicturesAsTheReferencesShow) {
         const Rendering r =
             run(kConsoleButton + QStringList{"--font", "DejaVu Sans,9"} + c.arguments);
         ASSERT_EQ(r.status, 0) << c.name << ": " << r.errors;
-        EXPECT_TRUE(vx::test::MatchesButtonReference(r.image, QLatin1String(c.name)));
+        EXPECT_TRUE(MatchesButtonReference(r.image, QLatin1String(c.name)));
     }
 }
 
@@ -220,3 +223,4 @@ TEST_F(RenderTool, RejectsABagOfTheWrongShape) {
 }
 
 } // namespace
+} // namespace vx

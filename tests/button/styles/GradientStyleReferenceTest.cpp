@@ -6,6 +6,8 @@
 namespace vx {
 namespace {
 
+using namespace test;
+
 constexpr int kWidth = 100;
 constexpr int kHeight = 30;
 
@@ -16,11 +18,11 @@ std::vector<QImage> styleLooks(ButtonStyle style) {
     std::vector<QImage> looks;
     for (const DrawingState state :
          {DrawingState::Normal, DrawingState::Hot, DrawingState::Pressed})
-        looks.push_back(test::shownButton(test::buttonInputs(style, state, back), kWidth, kHeight));
-    PaintInputs checked = test::buttonInputs(style, DrawingState::Normal, back);
+        looks.push_back(shownButton(buttonInputs(style, state, back), kWidth, kHeight));
+    PaintInputs checked = buttonInputs(style, DrawingState::Normal, back);
     checked.checkBoxMode = true;
     checked.value = true;
-    looks.push_back(test::shownButton(checked, kWidth, kHeight));
+    looks.push_back(shownButton(checked, kWidth, kHeight));
     return looks;
 }
 
@@ -33,7 +35,7 @@ class GradientStyleReference : public testing::TestWithParam<Reference> {};
 
 TEST_P(GradientStyleReference, MatchesItsReferenceImage) {
     EXPECT_TRUE(
-        test::MatchesReferenceStrip(styleLooks(GetParam().style), QLatin1String(GetParam().name)));
+        MatchesReferenceStrip(styleLooks(GetParam().style), QLatin1String(GetParam().name)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, GradientStyleReference,
@@ -43,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, GradientStyleReference,
                                          Reference{ButtonStyle::DeepGloss, "deep-gloss"},
                                          Reference{ButtonStyle::ArcHighlight, "arc-highlight"},
                                          Reference{ButtonStyle::Capsule, "capsule"}),
-                         test::ReferenceTestName());
+                         ReferenceTestName());
 
 } // namespace
 } // namespace vx
