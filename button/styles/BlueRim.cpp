@@ -10,7 +10,7 @@ namespace vx {
 namespace {
 
 constexpr OleColor kOuterRim = rgb(0, 60, 116);
-constexpr OleColor kOuterRimCorners = rgb(77, 137, 193); // ShiftColor(kOuterRim, +0.3)
+constexpr OleColor kOuterRimCorners = rgb(77, 137, 193); // the rim lightened by 0.3
 
 // The colours of one inner rim, in the order its eight lines are drawn (see drawInnerRim).
 using InnerRim = std::array<OleColor, 8>;
@@ -64,12 +64,10 @@ void paintHot(PaintContext &ctx, OleColor face) {
 }
 
 void paintPressed(PaintContext &ctx, OleColor face) {
+    fillSunkFace(ctx, face, -0.16f, -0.1f);
     Surface &s = ctx.surface;
     const int w = ctx.width();
     const int h = ctx.height();
-    FillRectangle(s, ShiftColor(face, -0.05f), ctx.clientRect());
-    DrawLine(s, 1, 1, w - 2, 1, ShiftColor(face, -0.16f));
-    DrawLine(s, 1, 2, w - 2, 2, ShiftColor(face, -0.1f));
     DrawLine(s, 1, h - 2, w - 2, h - 2, ShiftColor(face, 0.07f));
     DrawLine(s, 1, 1, 1, h - 2, ShiftColor(face, -0.16f));
     DrawLine(s, 2, 2, 2, h - 2, ShiftColor(face, -0.1f));

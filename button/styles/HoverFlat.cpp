@@ -47,12 +47,10 @@ void paintHot(PaintContext &ctx, OleColor face) {
 
 // Sunk: a darker face with shaded rows below the top.
 void paintPressed(PaintContext &ctx, OleColor face) {
+    fillSunkFace(ctx, face, -0.12f, -0.08f);
     Surface &s = ctx.surface;
     const int w = ctx.width();
     const int h = ctx.height();
-    FillRectangle(s, ShiftColor(face, -0.05f), ctx.clientRect());
-    DrawLine(s, 1, 1, w - 2, 1, ShiftColor(face, -0.12f));
-    DrawLine(s, 1, 2, w - 2, 2, ShiftColor(face, -0.08f));
     DrawLine(s, 1, h - 2, w - 2, h - 2, ShiftColor(face, -0.01f));
     DrawLine(s, 1, h - 1, w - 2, h - 1, ShiftColor(face, -0.02f));
     DrawFrame(s, 0, 0, w, h, ShiftColor(face, -0.3f));

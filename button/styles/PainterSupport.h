@@ -70,6 +70,14 @@ inline void fillShapedFace(PaintContext &ctx, OleColor face) {
     FillRectangle(ctx.surface, face, ctx.clientRect());
 }
 
+// A face pressed in: the face colour darkened by 0.05, with the two rows under the top edge
+// shaded by `firstRow` and `secondRow`.
+inline void fillSunkFace(PaintContext &ctx, OleColor face, float firstRow, float secondRow) {
+    FillRectangle(ctx.surface, ShiftColor(face, -0.05f), ctx.clientRect());
+    DrawLine(ctx.surface, 1, 1, ctx.width() - 2, 1, ShiftColor(face, firstRow));
+    DrawLine(ctx.surface, 1, 2, ctx.width() - 2, 2, ShiftColor(face, secondRow));
+}
+
 // A one-pixel frame `outer` along the edges of the client area and a frame `inner` just inside.
 inline void DrawDoubleFrame(PaintContext &ctx, OleColor outer, OleColor inner) {
     DrawFrame(ctx.surface, 0, 0, ctx.width(), ctx.height(), outer);

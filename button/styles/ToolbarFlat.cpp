@@ -12,7 +12,7 @@ constexpr OleColor kPressedFill = rgb(152, 181, 226);
 constexpr OleColor kCheckedFill = rgb(225, 230, 232);
 constexpr OleColor kBlueFrame = rgb(49, 106, 197);
 constexpr OleColor kSlateFrame = rgb(75, 75, 111);
-constexpr OleColor kCheckedFrame = rgb(88, 88, 124); // ShiftColor(kSlateFrame, +0.05)
+constexpr OleColor kCheckedFrame = rgb(88, 88, 124); // the slate frame lightened by 0.05
 
 void fillAndFrame(PaintContext &ctx, OleColor fill, OleColor frame) {
     FillRectangle(ctx.surface, fill, ctx.clientRect());
