@@ -22,6 +22,7 @@ namespace {
 
 constexpr OleColor kFace = systemColor(COLOR_BTNFACE);
 constexpr OleColor kText = systemColor(COLOR_BTNTEXT);
+constexpr OleColor kWhiteText = rgb(255, 255, 255);
 constexpr std::optional<OleColor> kKeepBackColor = std::nullopt;
 
 // The caption and the picture stay where the layout puts them.
@@ -30,7 +31,7 @@ constexpr CaptionOffsets kInPlace{};
 constexpr CaptionOffsets kSinkWhenPressed{.pressed = {1, {1, 1, 1, 1}}};
 // The shadow sits right and below the face: raised, the content stands up and left of its
 // place; pressed, it sinks into the shadow, the caption one pixel shorter than its text.
-constexpr CaptionOffsets kBesideTheShadow{
+constexpr CaptionOffsets kByTheShadow{
     .normal = {-1, {-2, -2, -2, -2}}, .pressed = {2, {1, 2, 1, 1}}, .storesFocusRect = false};
 
 // A row per style value. Columns: name; painter, window region corner, draws its own checked
@@ -41,11 +42,7 @@ constexpr std::array<StyleRow, kButtonStyleCount> kStyles{{
     {"BlueRim", {PaintBlueRim, 3, false, kInPlace}, rgb(236, 235, 231), kText, false},
     {"HoverFlat", {PaintHoverFlat, 3, true, kInPlace}, rgb(241, 241, 236), kText, false},
     {"GlassBlue", {PaintGlassBlue, 3, false, kInPlace}, rgb(227, 227, 227), kText, false},
-    {"DropShadow",
-     {PaintDropShadow, 0, false, kBesideTheShadow},
-     rgb(0, 109, 170),
-     rgb(255, 255, 255),
-     false},
+    {"DropShadow", {PaintDropShadow, 0, false, kByTheShadow}, rgb(0, 109, 170), kWhiteText, false},
     {"SoftGradient", {PaintSoftGradient, 3, false, kInPlace}, rgb(213, 214, 225), kText, true},
     {"AmberGloss", {PaintAmberGloss, 0, false, kInPlace}, rgb(173, 209, 255), kText, false},
     {"SkyBlue", {PaintSkyBlue, 3, false, kSinkWhenPressed}, kFace, kText, false},
