@@ -5,7 +5,7 @@
 
 namespace sc {
 
-// The console's configuration: one INI file. Every key has the console's original value as
+// The console's configuration: one INI file. Every key has the value the console always used as
 // its default where it had one.
 struct Settings {
     struct Database {
