@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <span>
+#include <algorithm>
 #include <variant>
 
 namespace sc {
@@ -123,7 +123,13 @@ QStringList parseInto(Settings &s, const QByteArray &text, const QString &file,
     QStringList knownGroups;
     for (const Key &key : kKeys)
         knownGroups.append(groupOf(key.name));
-    for (auto it = values->cbegin(); it != values->cend(); ++it) {
+    // In the order of the file, so that the messages are too.
+    QList<QMap<QString, IniValue>::const_iterator> inFileOrder;
+    for (auto it = values->cbegin(); it != values->cend(); ++it)
+        inFileOrder.append(it);
+    std::sort(inFileOrder.begin(), inFileOrder.end(),
+              [](const auto &a, const auto &b) { return a->line < b->line; });
+    for (const auto &it : inFileOrder) {
         const auto fail = [&](const QString &problem) {
             errors.append(QStringLiteral("%1:%2: %3").arg(file).arg(it->line).arg(problem));
         };

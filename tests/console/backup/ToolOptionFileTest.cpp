@@ -37,7 +37,7 @@ TEST_F(ToolOptionFileTest, LivesInTheRuntimeFolderNamedAfterItsProcess) {
         << folder.fileName().toStdString();
     EXPECT_EQ(folder.permissions() & 0x0077, 0);
     file.reset();
-    EXPECT_FALSE(folder.exists());
+    EXPECT_FALSE(QFileInfo::exists(folder.absoluteFilePath()));
 }
 
 // Only folders of this user whose process has ended go: a live process's folder stays, also

@@ -142,12 +142,13 @@ TEST_F(SettingsTest, KindsOfValue) {
 // Each file is refused with every message naming the file, the line and what is wrong.
 TEST_F(SettingsTest, WrongFilesAreRefusedNamingLineKeyAndValue) {
     struct Case {
-        const char *text;
+        QByteArray text;
         QStringList messages;
     };
     const Case cases[] = {
-        {"\x7F"
-         "ELF\x02\x01\x01\x00\x00\xFF\xFE\n\x00\x01\n",
+        {QByteArray("\x7F"
+                    "ELF\x02\x01\x01\x00\x00\xFF\xFE\n\x00\x01\n",
+                    15),
          {"bad.conf:1: not text", "bad.conf:2: not text"}},
         {"[database]\nport=abc\n", {"bad.conf:2: database/port='abc' is not a whole number"}},
         {"[database]\nport=98596\n", {"bad.conf:2: database/port='98596' is not within 1-65535"}},
@@ -162,7 +163,9 @@ TEST_F(SettingsTest, WrongFilesAreRefusedNamingLineKeyAndValue) {
          {"bad.conf:3: 'backup/folder' is set again (first on line 2)"}},
         {"[ui]\nshow_maintenance=1\nshow-maintenance=1\n", {"are the same setting"}},
         {"port=3306\n", {"bad.conf:1: key 'port' is outside any [group]"}},
-        {"[database\nport=3306\n", {"bad.conf:1: '[database' is not a group header"}},
+        {"[database\nport=3306\n",
+         {"bad.conf:1: '[database' is not a group header",
+          "bad.conf:2: key 'port' is outside any [group]"}},
         {"[database]\nhost\n", {"bad.conf:2: 'host' is neither [group] nor key=value"}},
         {"[database]\npassword=\"abc\n", {"bad.conf:2: the quoted value of 'password' must end"}},
         {"[database]\npassword=\"a\"b\"\n", {"bad.conf:2: the quoted value of 'password'"}},
@@ -170,7 +173,7 @@ TEST_F(SettingsTest, WrongFilesAreRefusedNamingLineKeyAndValue) {
          {"bad.conf:2: database/port='x'", "bad.conf:7: unknown key 'level' in [log]"}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.toStdString());
         QString error;
         Settings::load(write("bad.conf", c.text), &error);
         for (const QString &message : c.messages)
