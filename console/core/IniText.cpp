@@ -67,7 +67,8 @@ std::optional<QMap<QString, IniValue>> parseIniText(const QByteArray &text, cons
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         const QString key = line.left(equals).trimmed();
         if (equals < 0 || key.isEmpty()) {
-            fail(number, QStringLiteral("'%1' is neither [group] nor key=value").arg(line));
+            // The line is not repeated: it may hold a password.
+            fail(number, QStringLiteral("the line is neither [group], key=value nor a comment"));
             continue;
         }
         if (group.isEmpty()) {

@@ -44,39 +44,35 @@ struct NumberField {
 
 // Every key the console reads, one row each.
 struct Key {
-    QLatin1StringView name; // "group/key"
+    const char *name; // "group/key"
     std::variant<TextField, SwitchField, NumberField> field;
-    QLatin1StringView sameAs = {}; // another spelling of this key: both may not be set
+    const char *sameAs = nullptr; // another spelling of this key: both may not be set
 };
 
 constexpr int kMaxPort = 65535;
 
 const Key kKeys[] = {
-    {QLatin1StringView("database/host"), +[](Settings &s) -> QString & { return s.database.host; }},
-    {QLatin1StringView("database/port"),
+    {"database/host", +[](Settings &s) -> QString & { return s.database.host; }},
+    {"database/port",
      NumberField{+[](Settings &s) -> int & { return s.database.port; }, 1, kMaxPort}},
-    {QLatin1StringView("database/socket"),
-     +[](Settings &s) -> QString & { return s.database.socket; }},
-    {QLatin1StringView("database/name"), +[](Settings &s) -> QString & { return s.database.name; }},
-    {QLatin1StringView("database/user"), +[](Settings &s) -> QString & { return s.database.user; }},
-    {QLatin1StringView("database/password"),
-     +[](Settings &s) -> QString & { return s.database.password; }},
-    {QLatin1StringView("tools/dump"), +[](Settings &s) -> QString & { return s.tools.dump; }},
-    {QLatin1StringView("tools/check"), +[](Settings &s) -> QString & { return s.tools.check; }},
-    {QLatin1StringView("tools/socket"), +[](Settings &s) -> QString & { return s.tools.socket; }},
-    {QLatin1StringView("tools/port"),
-     NumberField{+[](Settings &s) -> int & { return s.tools.port; }, 1, kMaxPort}},
-    {QLatin1StringView("backup/folder"), +[](Settings &s) -> QString & { return s.backupFolder; }},
-    {QLatin1StringView("log/file"), +[](Settings &s) -> QString & { return s.logFile; }},
-    {QLatin1StringView("ui/title"), +[](Settings &s) -> QString & { return s.title; }},
-    {QLatin1StringView("ui/show_maintenance"),
-     +[](Settings &s) -> bool & { return s.showMaintenance; }},
-    {QLatin1StringView("ui/show-maintenance"),
-     +[](Settings &s) -> bool & { return s.showMaintenance; },
-     QLatin1StringView("ui/show_maintenance")},
+    {"database/socket", +[](Settings &s) -> QString & { return s.database.socket; }},
+    {"database/name", +[](Settings &s) -> QString & { return s.database.name; }},
+    {"database/user", +[](Settings &s) -> QString & { return s.database.user; }},
+    {"database/password", +[](Settings &s) -> QString & { return s.database.password; }},
+    {"tools/dump", +[](Settings &s) -> QString & { return s.tools.dump; }},
+    {"tools/check", +[](Settings &s) -> QString & { return s.tools.check; }},
+    {"tools/socket", +[](Settings &s) -> QString & { return s.tools.socket; }},
+    {"tools/port", NumberField{+[](Settings &s) -> int & { return s.tools.port; }, 1, kMaxPort}},
+    {"backup/folder", +[](Settings &s) -> QString & { return s.backupFolder; }},
+    {"log/file", +[](Settings &s) -> QString & { return s.logFile; }},
+    {"ui/title", +[](Settings &s) -> QString & { return s.title; }},
+    {"ui/show_maintenance", +[](Settings &s) -> bool & { return s.showMaintenance; }},
+    {"ui/show-maintenance", +[](Settings &s) -> bool & { return s.showMaintenance; },
+     "ui/show_maintenance"},
 };
 
 QString groupOf(const QString &name) { return name.left(name.indexOf(QLatin1Char('/'))); }
+QString groupOf(const char *name) { return groupOf(QString::fromLatin1(name)); }
 
 std::optional<bool> parseSwitch(const QString &text) {
     static const QStringList on = {"true", "yes", "on", "1"};
@@ -91,7 +87,7 @@ std::optional<bool> parseSwitch(const QString &text) {
 // Stores the value in its field; the problem when it is not of the key's kind.
 QString apply(Settings &s, const Key &key, const QString &value) {
     const auto notA = [&](const QString &what) {
-        return QStringLiteral("%1='%2' is not %3").arg(key.name, value, what);
+        return QStringLiteral("%1='%2' is not %3").arg(QLatin1StringView(key.name), value, what);
     };
     if (const auto *text = std::get_if<TextField>(&key.field)) {
         (*text)(s) = value;
@@ -136,20 +132,21 @@ QStringList parseInto(Settings &s, const QByteArray &text, const QString &file,
         const QString group = groupOf(it.key());
         if (!knownGroups.contains(group))
             continue; // another program's section
-        const Key *key = std::find_if(std::begin(kKeys), std::end(kKeys),
-                                      [&](const Key &k) { return k.name == it.key(); });
+        const Key *key = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const Key &k) {
+            return QLatin1StringView(k.name) == it.key();
+        });
         if (key == std::end(kKeys)) {
             QStringList known;
             for (const Key &k : kKeys)
                 if (groupOf(k.name) == group)
-                    known.append(QString(k.name).mid(group.size() + 1));
+                    known.append(QString::fromLatin1(k.name).mid(group.size() + 1));
             fail(QStringLiteral("unknown key '%1' in [%2] (known: %3)")
                      .arg(it.key().mid(group.size() + 1), group, known.join(QStringLiteral(", "))));
             continue;
         }
-        if (!key->sameAs.isEmpty() && values->contains(key->sameAs)) {
+        if (key->sameAs && values->contains(QLatin1StringView(key->sameAs))) {
             fail(QStringLiteral("'%1' and '%2' are the same setting: set only one")
-                     .arg(key->name, key->sameAs));
+                     .arg(QLatin1StringView(key->name), QLatin1StringView(key->sameAs)));
             continue;
         }
         if (const QString problem = apply(s, *key, it->text); !problem.isEmpty())

@@ -166,7 +166,7 @@ TEST_F(SettingsTest, WrongFilesAreRefusedNamingLineKeyAndValue) {
         {"[database\nport=3306\n",
          {"bad.conf:1: '[database' is not a group header",
           "bad.conf:2: key 'port' is outside any [group]"}},
-        {"[database]\nhost\n", {"bad.conf:2: 'host' is neither [group] nor key=value"}},
+        {"[database]\npassword secret\n", {"bad.conf:2: the line is neither [group], key=value"}},
         {"[database]\npassword=\"abc\n", {"bad.conf:2: the quoted value of 'password' must end"}},
         {"[database]\npassword=\"a\"b\"\n", {"bad.conf:2: the quoted value of 'password'"}},
         {"[database]\nport=x\nhost=h\nuser=u\n[log]\nfile=f\nlevel=9\n",
@@ -180,6 +180,9 @@ TEST_F(SettingsTest, WrongFilesAreRefusedNamingLineKeyAndValue) {
             EXPECT_TRUE(error.contains(message)) << error.toStdString();
         EXPECT_EQ(error.count(QLatin1Char('\n')), c.messages.size() - 1) << error.toStdString();
     }
+    QString error;
+    Settings::load(write("bad.conf", "[database]\npassword secret\n"), &error);
+    EXPECT_FALSE(error.contains(QLatin1String("secret"))) << error.toStdString();
 }
 
 } // namespace
