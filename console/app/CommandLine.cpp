@@ -14,7 +14,6 @@
 #include <QEventLoop>
 #include <QFont>
 #include <QTimer>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
