@@ -95,8 +95,7 @@ TEST_F(CommandLineTest, WrongSettingsStopEveryMode) {
     const QString wrong = dir.filePath("wrong.conf");
     QFile file(wrong);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[database]\nport=98596\n[log]\nfile=" + dir.filePath("wrong.log").toUtf8() +
-               "\n");
+    file.write("[database]\nport=98596\n[log]\nfile=" + dir.filePath("wrong.log").toUtf8() + "\n");
     file.close();
     const QStringList modes[] = {{},
                                  {QStringLiteral("--headless")},
