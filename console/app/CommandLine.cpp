@@ -3,6 +3,7 @@
 #include "app/MaintenanceOperations.h"
 #include "app/StderrReporter.h"
 #include "app/UnixSignals.h"
+#include "backup/ToolOptionFile.h"
 #include "core/ConsoleClock.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -14,6 +15,7 @@
 #include <QFont>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -28,20 +30,50 @@ void installFontSubstitutes() {
     QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans")});
 }
 
+// The option files (account and password) of consoles that were killed while a tool ran.
+void removeAbandonedOptionFiles() {
+    QStringList removed;
+    QStringList failed;
+    ToolOptionFile::removeAbandoned(&removed, &failed);
+    for (const QString &folder : removed)
+        Log::write(QStringLiteral("removed %1, the tool option folder of a console that has "
+                                  "ended")
+                       .arg(folder));
+    for (const QString &folder : failed)
+        Log::write(QStringLiteral("warning: cannot remove %1, the tool option folder of a "
+                                  "console that has ended")
+                       .arg(folder));
+}
+
 int runOperation(const Settings &settings, Operation op) {
     StderrReporter reporter;
-    MaintenanceOperations operations(settings, &reporter);
-    bool ok = false;
     QEventLoop loop;
+    bool ok = false;
     bool done = false;
-    QObject::connect(&operations, &Operations::finished, &loop, [&](Operation, bool success) {
-        ok = success;
-        done = true;
+    int stoppedBy = 0;
+    onTerminationSignals([&](int signal) {
+        stoppedBy = signal;
         loop.quit();
     });
-    operations.run(op);
-    if (!done)
-        loop.exec();
+    {
+        MaintenanceOperations operations(settings, &reporter);
+        QObject::connect(&operations, &Operations::finished, &loop, [&](Operation, bool success) {
+            ok = success;
+            done = true;
+            loop.quit();
+        });
+        operations.run(op);
+        if (!done)
+            loop.exec();
+        if (stoppedBy && !done)
+            Log::write(QStringLiteral("%1: stopping: SIG%2 arrived")
+                           .arg(operationName(op), QString::fromLatin1(sigabbrev_np(stoppedBy))));
+    } // a tool still running is stopped here, and its partial file and option file removed
+    if (stoppedBy && !done) {
+        std::fprintf(stderr, "%s: failed: stopped by SIG%s\n", qPrintable(operationName(op)),
+                     sigabbrev_np(stoppedBy));
+        return 128 + stoppedBy;
+    }
     std::fprintf(stderr, "%s: %s\n", qPrintable(operationName(op)), ok ? "succeeded" : "failed");
     return ok ? 0 : 1;
 }
@@ -94,12 +126,13 @@ int runConsole(int argc, char **argv) {
                                           QStringLiteral("file"));
     const QCommandLineOption headlessOption(
         QStringLiteral("headless"),
-        QStringLiteral("Run the clock and the schedule without a window until SIGTERM or "
-                       "SIGINT."));
+        QStringLiteral("Run the clock and the schedule without a window until SIGTERM, "
+                       "SIGINT or SIGHUP."));
     const QCommandLineOption runOption(
         QStringLiteral("run"),
-        QStringLiteral("Run one operation without a window and exit with its outcome: backup, "
-                       "repair, stock-reset, cleanup or lab-restore."),
+        QStringLiteral("Run one operation without a window and exit with its outcome (0 done, 1 "
+                       "failed, 128+N stopped by signal N): backup, repair, stock-reset, "
+                       "cleanup or lab-restore."),
         QStringLiteral("operation"));
     parser.addOptions({configOption, headlessOption, runOption});
 
@@ -152,6 +185,7 @@ int runConsole(int argc, char **argv) {
         Log::write(QStringLiteral("warning: %1 holds the database password and other users may "
                                   "read it; make it private (chmod 600)")
                        .arg(settings.path));
+    removeAbandonedOptionFiles();
 
     if (op)
         return runOperation(settings, *op);

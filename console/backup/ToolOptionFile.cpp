@@ -2,7 +2,11 @@
 
 #include "core/Settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <unistd.h>
 
 namespace sc {
 
@@ -36,27 +40,50 @@ QByteArray quoted(const QString &value) {
     return out + '"';
 }
 
+QString baseFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+}
+
+// The start time of a process in clock ticks since boot (field 22 of /proc/PID/stat, after
+// the command name in parentheses); empty when there is no such process.
+QByteArray startTime(const QString &pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    constexpr int kStartTimeAfterName = 19; // field 22 is the 20th after the name
+    return fields.size() > kStartTimeAfterName ? fields[kStartTimeAfterName] : QByteArray();
+}
+
+const QString kFolderPrefix = QStringLiteral("server-console-");
+
 } // namespace
 
 std::unique_ptr<ToolOptionFile> ToolOptionFile::create(const Settings &settings, QString *error) {
     std::unique_ptr<ToolOptionFile> file(new ToolOptionFile);
-    if (!file->dir_.isValid()) {
+    const QString self = QString::number(::getpid());
+    file->dir_.emplace(
+        QStringLiteral("%1/%2%3-%4-XXXXXX")
+            .arg(baseFolder(), kFolderPrefix, self, QString::fromLatin1(startTime(self))));
+    if (!file->dir_->isValid()) {
         *error = QStringLiteral("cannot create a private folder for the tool's options: %1")
-                     .arg(file->dir_.errorString());
+                     .arg(file->dir_->errorString());
         return nullptr;
     }
     QByteArray text = "[client]\nuser=" + quoted(settings.database.user) +
                       "\npassword=" + quoted(settings.database.password) + '\n';
     if (!settings.tools.socket.isEmpty())
         text += "socket=" + quoted(settings.tools.socket) + '\n';
-    if (!settings.tools.port.isEmpty()) {
-        text += "port=" + quoted(settings.tools.port) + '\n';
+    if (settings.tools.port != 0) {
+        text += "port=" + QByteArray::number(settings.tools.port) + '\n';
         // Without a socket of their own the tools would go to their default socket and
         // ignore the port.
         if (settings.tools.socket.isEmpty())
             text += "protocol=tcp\n";
     }
-    file->path_ = file->dir_.filePath(QStringLiteral("client.cnf"));
+    file->path_ = file->dir_->filePath(QStringLiteral("client.cnf"));
     QFile out(file->path_);
     // Created with its final mode, so the password is never in a file others could open.
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
@@ -69,5 +96,21 @@ std::unique_ptr<ToolOptionFile> ToolOptionFile::create(const Settings &settings,
 }
 
 QString ToolOptionFile::argument() const { return QStringLiteral("--defaults-file=") + path_; }
+
+void ToolOptionFile::removeAbandoned(QStringList *removed, QStringList *failed) {
+    static const QRegularExpression name(
+        QStringLiteral("^%1([0-9]+)-([0-9]+)-.{6}$").arg(kFolderPrefix));
+    const QDir base(baseFolder());
+    const auto folders = base.entryInfoList({kFolderPrefix + QLatin1Char('*')},
+                                            QDir::Dirs | QDir::NoSymLinks | QDir::Hidden);
+    for (const QFileInfo &folder : folders) {
+        const QRegularExpressionMatch m = name.match(folder.fileName());
+        // Only this user's folders, and only those whose process has ended.
+        if (!m.hasMatch() || folder.ownerId() != ::getuid() ||
+            startTime(m.captured(1)) == m.captured(2).toLatin1())
+            continue;
+        (QDir(folder.filePath()).removeRecursively() ? removed : failed)->append(folder.filePath());
+    }
+}
 
 } // namespace sc

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 namespace sc {
 
@@ -10,6 +12,9 @@ struct Settings;
 
 // The account of the settings, and where the tools connect, in a private option file for the
 // MariaDB/MySQL client tools: mode 0600 in a folder of mode 0700, removed with this object.
+// The folder is made in $XDG_RUNTIME_DIR (else the temporary folder) and named
+// server-console-PID-START-XXXXXX after the process that made it (START: the process's start
+// time, so that a reused process number is not taken for the same process).
 // Given to a tool as its first option, --defaults-file= makes this file the only one it
 // reads, so no one's ~/.my.cnf changes the account, and the password never appears on a
 // command line.
@@ -21,10 +26,15 @@ public:
     // "--defaults-file=" and the path.
     QString argument() const;
 
+    // Removes the option files' folders that processes which have ended left behind (a
+    // console killed while a tool ran). The paths removed, and those that could not be, go
+    // to the lists.
+    static void removeAbandoned(QStringList *removed, QStringList *failed);
+
 private:
     ToolOptionFile() = default;
 
-    QTemporaryDir dir_;
+    std::optional<QTemporaryDir> dir_;
     QString path_;
 };
 

@@ -4,6 +4,9 @@
 #include "core/Settings.h"
 
 #include <QFileInfo>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace sc {
 
@@ -76,6 +79,13 @@ void ToolRun::start() {
     if (!outputFile_.isEmpty())
         process_.setStandardOutputFile(outputFile_, QIODevice::Truncate);
     process_.setStandardInputFile(QProcess::nullDevice());
+    // The tool dies with the console, even a console killed outright: no dump or repair goes
+    // on unsupervised. A console gone before the call has made the tool an orphan already.
+    const pid_t console = ::getpid();
+    process_.setChildProcessModifier([console] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != console)
+            ::_exit(127);
+    });
     process_.start(program_, QStringList(optionFile_->argument()) + arguments_);
 }
 

@@ -14,7 +14,8 @@ struct Settings;
 
 // One run of a MariaDB/MySQL client tool. The tool is started directly, without a shell,
 // with a private option file as its first option (see ToolOptionFile), and never waited
-// for: ended() tells how it went, once, possibly before start() returns.
+// for: ended() tells how it went, once, possibly before start() returns. The tool is killed
+// when the console ends, however it ends.
 class ToolRun : public QObject {
     Q_OBJECT
 public:

@@ -15,8 +15,10 @@ QList<Operation> Schedule::due(const QDateTime &now) {
         const QDate day = now.date();
         QDateTime at = now;
         at.setTime(entries_[i].time);
-        const qint64 late = at.secsTo(now);
-        if (late >= 0 && late < graceSeconds_ && lastRun_[i] != day) {
+        // In milliseconds: whole seconds round toward zero, and 18:03:59.5 would count as on
+        // time.
+        const qint64 late = at.msecsTo(now);
+        if (late >= 0 && late < graceSeconds_ * qint64(1000) && lastRun_[i] != day) {
             lastRun_[i] = day;
             result.append(entries_[i].operation);
         }

@@ -1,9 +1,13 @@
 #include "core/Settings.h"
 
+#include "core/IniText.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <variant>
 
 namespace sc {
 
@@ -29,6 +33,129 @@ QString resolveTool(const QString &configured, const QStringList &candidates) {
     return candidates.first();
 }
 
+// Where a key's value goes. The default of a key is the value its field starts with.
+using TextField = QString &(*)(Settings &);
+using SwitchField = bool &(*)(Settings &);
+struct NumberField {
+    int &(*field)(Settings &);
+    int min;
+    int max;
+};
+
+// Every key the console reads, one row each.
+struct Key {
+    const char *name; // "group/key"
+    std::variant<TextField, SwitchField, NumberField> field;
+    const char *sameAs = nullptr; // another spelling of this key: both may not be set
+};
+
+constexpr int kMaxPort = 65535;
+
+const Key kKeys[] = {
+    {"database/host", +[](Settings &s) -> QString & { return s.database.host; }},
+    {"database/port",
+     NumberField{+[](Settings &s) -> int & { return s.database.port; }, 1, kMaxPort}},
+    {"database/socket", +[](Settings &s) -> QString & { return s.database.socket; }},
+    {"database/name", +[](Settings &s) -> QString & { return s.database.name; }},
+    {"database/user", +[](Settings &s) -> QString & { return s.database.user; }},
+    {"database/password", +[](Settings &s) -> QString & { return s.database.password; }},
+    {"tools/dump", +[](Settings &s) -> QString & { return s.tools.dump; }},
+    {"tools/check", +[](Settings &s) -> QString & { return s.tools.check; }},
+    {"tools/socket", +[](Settings &s) -> QString & { return s.tools.socket; }},
+    {"tools/port", NumberField{+[](Settings &s) -> int & { return s.tools.port; }, 1, kMaxPort}},
+    {"backup/folder", +[](Settings &s) -> QString & { return s.backupFolder; }},
+    {"log/file", +[](Settings &s) -> QString & { return s.logFile; }},
+    {"ui/title", +[](Settings &s) -> QString & { return s.title; }},
+    {"ui/show_maintenance", +[](Settings &s) -> bool & { return s.showMaintenance; }},
+    {"ui/show-maintenance", +[](Settings &s) -> bool & { return s.showMaintenance; },
+     "ui/show_maintenance"},
+};
+
+QString groupOf(const QString &name) { return name.left(name.indexOf(QLatin1Char('/'))); }
+QString groupOf(const char *name) { return groupOf(QString::fromLatin1(name)); }
+
+std::optional<bool> parseSwitch(const QString &text) {
+    static const QStringList on = {"true", "yes", "on", "1"};
+    static const QStringList off = {"false", "no", "off", "0"};
+    if (on.contains(text, Qt::CaseInsensitive))
+        return true;
+    if (off.contains(text, Qt::CaseInsensitive))
+        return false;
+    return std::nullopt;
+}
+
+// Stores the value in its field; the problem when it is not of the key's kind.
+QString apply(Settings &s, const Key &key, const QString &value) {
+    const auto notA = [&](const QString &what) {
+        return QStringLiteral("%1='%2' is not %3").arg(QLatin1StringView(key.name), value, what);
+    };
+    if (const auto *text = std::get_if<TextField>(&key.field)) {
+        (*text)(s) = value;
+    } else if (const auto *flag = std::get_if<SwitchField>(&key.field)) {
+        const std::optional<bool> on = parseSwitch(value);
+        if (!on)
+            return notA(QStringLiteral("a switch (true/false, yes/no, on/off, 1/0)"));
+        (*flag)(s) = *on;
+    } else {
+        const auto &number = std::get<NumberField>(key.field);
+        bool ok = false;
+        const qlonglong n = value.toLongLong(&ok, 10);
+        if (!ok)
+            return notA(QStringLiteral("a whole number"));
+        if (n < number.min || n > number.max)
+            return notA(QStringLiteral("within %1-%2").arg(number.min).arg(number.max));
+        number.field(s) = static_cast<int>(n);
+    }
+    return {};
+}
+
+// Reads the text into s; the keys that were set go to keysSet.
+QStringList parseInto(Settings &s, const QByteArray &text, const QString &file,
+                      QStringList *keysSet) {
+    QStringList errors;
+    const auto values = parseIniText(text, file, &errors);
+    if (!values)
+        return errors;
+    QStringList knownGroups;
+    for (const Key &key : kKeys)
+        knownGroups.append(groupOf(key.name));
+    // In the order of the file, so that the messages are too.
+    QList<QMap<QString, IniValue>::const_iterator> inFileOrder;
+    for (auto it = values->cbegin(); it != values->cend(); ++it)
+        inFileOrder.append(it);
+    std::sort(inFileOrder.begin(), inFileOrder.end(),
+              [](const auto &a, const auto &b) { return a->line < b->line; });
+    for (const auto &it : inFileOrder) {
+        const auto fail = [&](const QString &problem) {
+            errors.append(QStringLiteral("%1:%2: %3").arg(file).arg(it->line).arg(problem));
+        };
+        const QString group = groupOf(it.key());
+        if (!knownGroups.contains(group))
+            continue; // another program's section
+        const Key *key = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const Key &k) {
+            return QLatin1StringView(k.name) == it.key();
+        });
+        if (key == std::end(kKeys)) {
+            QStringList known;
+            for (const Key &k : kKeys)
+                if (groupOf(k.name) == group)
+                    known.append(QString::fromLatin1(k.name).mid(group.size() + 1));
+            fail(QStringLiteral("unknown key '%1' in [%2] (known: %3)")
+                     .arg(it.key().mid(group.size() + 1), group, known.join(QStringLiteral(", "))));
+            continue;
+        }
+        if (key->sameAs && values->contains(QLatin1StringView(key->sameAs))) {
+            fail(QStringLiteral("'%1' and '%2' are the same setting: set only one")
+                     .arg(QLatin1StringView(key->name), QLatin1StringView(key->sameAs)));
+            continue;
+        }
+        if (const QString problem = apply(s, *key, it->text); !problem.isEmpty())
+            fail(problem);
+        keysSet->append(it.key());
+    }
+    return errors;
+}
+
 } // namespace
 
 QString Settings::defaultPassword() { return QStringLiteral("zorantekivum530917"); }
@@ -50,43 +177,52 @@ QString Settings::locate(const QString &explicitPath) {
     return {};
 }
 
-Settings Settings::load(const QString &path, QString *error) {
+namespace {
+
+void resolveTools(Settings &s) {
+    s.tools.dump =
+        resolveTool(s.tools.dump, {QStringLiteral("mariadb-dump"), QStringLiteral("mysqldump")});
+    s.tools.check =
+        resolveTool(s.tools.check, {QStringLiteral("mariadb-check"), QStringLiteral("mysqlcheck")});
+}
+
+Settings defaults() {
     Settings s;
     s.logFile = xdgDir("XDG_STATE_HOME", QStringLiteral(".local/state")) +
                 QStringLiteral("/server-console/server-console.log");
-    QString dump, check;
+    return s;
+}
+
+} // namespace
+
+Settings Settings::parse(const QByteArray &text, const QString &file, QString *error) {
+    Settings s = defaults();
+    QStringList keysSet;
+    *error = parseInto(s, text, file, &keysSet).join(QLatin1Char('\n'));
+    resolveTools(s);
+    return s;
+}
+
+Settings Settings::load(const QString &path, QString *error) {
+    Settings s = defaults();
+    QString problem;
     if (!path.isEmpty()) {
         const QFileInfo info(path);
-        if (!info.isFile() || !info.isReadable()) {
-            if (error)
-                *error = QStringLiteral("cannot read the settings file %1").arg(path);
+        QFile file(path);
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+            problem = QStringLiteral("cannot read the settings file %1").arg(path);
         } else {
-            QSettings ini(path, QSettings::IniFormat);
             s.path = info.absoluteFilePath();
-            s.database.host = ini.value("database/host", s.database.host).toString();
-            s.database.port = ini.value("database/port", s.database.port).toInt();
-            s.database.socket = ini.value("database/socket").toString();
-            s.database.name = ini.value("database/name", s.database.name).toString();
-            s.database.user = ini.value("database/user", s.database.user).toString();
-            s.database.password = ini.value("database/password", s.database.password).toString();
-            dump = ini.value("tools/dump").toString();
-            check = ini.value("tools/check").toString();
-            s.tools.socket = ini.value("tools/socket").toString();
-            s.tools.port = ini.value("tools/port").toString();
-            s.backupFolder = ini.value("backup/folder").toString();
-            s.logFile = ini.value("log/file", s.logFile).toString();
-            s.title = ini.value("ui/title", s.title).toString();
-            // Both spellings of this key are in use; either one switches the buttons on.
-            s.showMaintenance = ini.value("ui/show_maintenance", false).toBool() ||
-                                ini.value("ui/show-maintenance", false).toBool();
+            QStringList keysSet;
+            problem = parseInto(s, file.readAll(), path, &keysSet).join(QLatin1Char('\n'));
             s.passwordReadableByOthers =
-                ini.contains("database/password") &&
+                keysSet.contains(QLatin1String("database/password")) &&
                 (info.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
         }
     }
-    s.tools.dump = resolveTool(dump, {QStringLiteral("mariadb-dump"), QStringLiteral("mysqldump")});
-    s.tools.check =
-        resolveTool(check, {QStringLiteral("mariadb-check"), QStringLiteral("mysqlcheck")});
+    resolveTools(s);
+    if (error)
+        *error = problem;
     return s;
 }
 

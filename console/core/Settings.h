@@ -21,7 +21,7 @@ struct Settings {
         QString dump;   // resolved program: setting, else mariadb-dump, else mysqldump
         QString check;  // resolved program: setting, else mariadb-check, else mysqlcheck
         QString socket; // where the tools connect; empty: the tools' own defaults
-        QString port;
+        int port = 0;   // 0: not set
     } tools;
 
     QString backupFolder; // empty: a backup fails with a clear message
@@ -41,9 +41,16 @@ struct Settings {
     // of the last three that exists wins; an empty string when none exists.
     static QString locate(const QString &explicitPath);
 
-    // Reads the file (an empty path gives the defaults). The file of an explicit path must
-    // exist: error receives the reason otherwise.
+    // Reads the file (an empty path gives the defaults). The file must exist and hold only
+    // valid settings (see parse): error receives every problem otherwise, and the settings are
+    // not to be used.
     static Settings load(const QString &path, QString *error = nullptr);
+
+    // The settings of an INI text (see parseIniText), file naming it in messages. A key of a
+    // group the console knows must be one of its keys, and its value of the key's kind: a
+    // whole number within the key's range, a switch (true/false, yes/no, on/off, 1/0), or
+    // text. Error receives each problem, one per line, naming the file, line, key and value.
+    static Settings parse(const QByteArray &text, const QString &file, QString *error);
 };
 
 } // namespace sc

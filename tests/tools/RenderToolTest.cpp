@@ -1,12 +1,15 @@
 #include "button/styles/ReferenceStrip.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace vx {
 namespace {
@@ -190,6 +193,8 @@ TEST_F(RenderTool, RejectsBadArgumentsWithStatusTwoNamingTheArgument) {
     const BadArguments cases[] = {
         {{"--size", "12"}, "--size"},
         {{"--size", "0x30"}, "--size"},
+        {{"--size", "16385x30"}, "--size"},
+        {{"--size", "100000x100000"}, "--size"},
         {{"--state", "3"}, "--state"},
         {{"--back-color", "0xZZ"}, "--back-color"},
         {{"--fore-color", "0x100000000"}, "--fore-color"},
@@ -210,6 +215,57 @@ TEST_F(RenderTool, RejectsBadArgumentsWithStatusTwoNamingTheArgument) {
     const Rendering withoutOut = run({"--style", "7"}, false);
     EXPECT_EQ(withoutOut.status, 2);
     EXPECT_NE(withoutOut.errors.find("--out"), std::string::npos) << withoutOut.errors;
+}
+
+// A write that fails is an error, and the earlier file stays as it was: a device that is full,
+// and a file system that takes only a few bytes more (a file size limit on the tool).
+TEST_F(RenderTool, AFailedWriteIsAnErrorAndLeavesTheEarlierFile) {
+    struct Case {
+        QStringList arguments;
+        bool smallFileLimit;
+        int status;
+        const char *named;
+    };
+    const QString png = path("kept.png");
+    const QString bag = path("kept.json");
+    const Case cases[] = {
+        {{"--out", "/dev/full"}, false, 1, "/dev/full"},
+        {{"--out", path("out.png"), "--save-properties", "/dev/full"}, false, 2, "/dev/full"},
+        {{"--out", png, "--size", "600x600"}, true, 1, "kept.png"},
+        {{"--out", path("out.png"), "--save-properties", bag, "--caption", QString(4000, 'x')},
+         true,
+         2,
+         "kept.json"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').left(80).toStdString());
+        for (const QString &kept : {png, bag}) {
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("earlier");
+        }
+        QProcess tool;
+        if (c.smallFileLimit)
+            tool.setChildProcessModifier([] {
+                const rlimit limit{2048, 2048};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+            });
+        tool.start(QStringLiteral(VXBUTTON_RENDER), c.arguments);
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.exitCode(), c.status);
+        const QByteArray errors = tool.readAllStandardError();
+        EXPECT_TRUE(errors.contains(c.named)) << errors.constData();
+        for (const QString &kept : {png, bag}) {
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "earlier");
+        }
+        const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.size() == 2 || (left.size() == 3 && left.contains("out.png")))
+            << left.join(' ').toStdString();
+    }
 }
 
 TEST_F(RenderTool, RejectsABagOfTheWrongShape) {

@@ -1,5 +1,6 @@
 #include "RenderButton.h"
 
+#include "OutputFile.h"
 #include "ParentSite.h"
 #include "PropertyBag.h"
 #include "PropertyError.h"
@@ -27,10 +28,10 @@ PropertyBag readBag(const QString &path) {
 void writeBag(const VxButton &button, const QString &path) {
     PropertyBag bag;
     button.save(bag);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bag.toJson()) < 0)
-        throw UsageError(QStringLiteral("--save-properties: cannot write '%1': %2")
-                             .arg(path, file.errorString()));
+    QString error;
+    if (!WriteOutputFile(path, bag.toJson(), &error))
+        throw UsageError(
+            QStringLiteral("--save-properties: cannot write '%1': %2").arg(path, error));
 }
 
 // Takes the properties the options give, in the order of the control's own saving.

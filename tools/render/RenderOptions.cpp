@@ -48,6 +48,9 @@ QSize parseSize(const QString &option, const QString &text) {
     const int height = parts.size() == 2 ? parts[1].toInt(&heightOk) : 0;
     if (!widthOk || !heightOk || width <= 0 || height <= 0)
         fail(option, QStringLiteral("'%1' is not WxH with positive whole numbers").arg(text));
+    if (width > kMaxSide || height > kMaxSide)
+        fail(option,
+             QStringLiteral("'%1' is larger than %2 pixels on a side").arg(text).arg(kMaxSide));
     return {width, height};
 }
 

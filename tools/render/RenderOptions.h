@@ -14,6 +14,9 @@
 
 namespace vx {
 
+// The largest button side --size takes: a button of that size already needs a few GB.
+constexpr int kMaxSide = 16384;
+
 // What vxbutton-render was asked for. An option left out keeps the new (or loaded) control's
 // own value, except for the few with a default of the tool's own.
 struct RenderOptions {

@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(CommandLineTest, HeadlessRunsUntilASignalAndEndsWithStatusZero) {
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         QProcess process;
         start(process, {QStringLiteral("--config"), config, QStringLiteral("--headless")});
@@ -86,6 +86,30 @@ TEST_F(CommandLineTest, OptionsAndTheirExitStatus) {
         EXPECT_EQ(process.exitCode(), c.status);
         const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
         EXPECT_TRUE(output.contains(c.output)) << output.constData();
+    }
+}
+
+// A wrong settings file stops the start in every mode, before the log or the server is
+// touched, naming the file, line, key and value.
+TEST_F(CommandLineTest, WrongSettingsStopEveryMode) {
+    const QString wrong = dir.filePath("wrong.conf");
+    QFile file(wrong);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[database]\nport=98596\n[log]\nfile=" + dir.filePath("wrong.log").toUtf8() + "\n");
+    file.close();
+    const QStringList modes[] = {{},
+                                 {QStringLiteral("--headless")},
+                                 {QStringLiteral("--run"), QStringLiteral("stock-reset")}};
+    for (const QStringList &mode : modes) {
+        SCOPED_TRACE(mode.join(' ').toStdString());
+        QProcess process;
+        start(process, QStringList{QStringLiteral("--config"), wrong} + mode);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 2);
+        const QByteArray errors = process.readAllStandardError();
+        EXPECT_TRUE(errors.contains(wrong.toUtf8() + ":2: database/port='98596' is not within"))
+            << errors.constData();
+        EXPECT_FALSE(QFile::exists(dir.filePath("wrong.log")));
     }
 }
 

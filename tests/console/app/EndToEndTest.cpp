@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,6 +105,15 @@ TEST_F(EndToEndTest, WindowShowsWithItsTitleAndSizeAndEndsOnSigterm) {
     screenshot(window, QStringLiteral("console-window.png"));
     console.terminate();
     expectEndsWithStatusZero();
+}
+
+TEST_F(EndToEndTest, WindowEndsOnSighupAndSigint) {
+    for (const int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ASSERT_FALSE(startConsole().isEmpty());
+        ::kill(static_cast<pid_t>(console.processId()), signal);
+        expectEndsWithStatusZero();
+    }
 }
 
 // Exit sits at (80, 448), 161 x 33 pixels, in the window.

@@ -97,7 +97,7 @@ TEST_F(BackupOperationTest, AccountWithOptionFileSyntaxInItsPasswordStillConnect
 // Without a socket of their own the tools must use the port, not their default socket.
 TEST_F(BackupOperationTest, PortWithoutSocketConnectsOverTcp) {
     settings.tools.socket.clear();
-    ASSERT_FALSE(settings.tools.port.isEmpty());
+    ASSERT_NE(settings.tools.port, 0);
     expectBackupSucceeds();
 }
 

@@ -77,7 +77,7 @@ TEST_P(RepairOperationTest, JudgesTheOutcomeFromTheReport) {
     damage(c.damage);
     if (c.serverDown) {
         settings.tools.socket = scratch.filePath(QStringLiteral("no-server.sock"));
-        settings.tools.port.clear();
+        settings.tools.port = 0;
     }
     test::RecordingTool tool(settings.tools.check);
     settings.tools.check = tool.program();

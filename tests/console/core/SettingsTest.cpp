@@ -74,7 +74,7 @@ TEST_F(SettingsTest, FileValuesOverrideDefaults) {
     EXPECT_EQ(s.database.user, QStringLiteral("maint"));
     EXPECT_EQ(s.database.password, QStringLiteral("secret"));
     EXPECT_EQ(s.tools.dump, QStringLiteral("/opt/dump"));
-    EXPECT_EQ(s.tools.port, QStringLiteral("3309"));
+    EXPECT_EQ(s.tools.port, 3309);
     EXPECT_EQ(s.backupFolder, QStringLiteral("/mnt/backup"));
     EXPECT_EQ(s.title, QStringLiteral("Console"));
     EXPECT_TRUE(s.showMaintenance);
@@ -93,6 +93,96 @@ TEST_F(SettingsTest, MissingExplicitFileIsAnError) {
     QString error;
     Settings::load(dir.filePath("absent.conf"), &error);
     EXPECT_TRUE(error.contains(QLatin1String("absent.conf")));
+}
+
+TEST_F(SettingsTest, ValuesAreTakenAsWritten) {
+    struct Case {
+        const char *text;
+        QString Settings::*field;
+        const char *expected;
+    };
+    const auto folder = [](const char *text, const char *expected) {
+        return Case{text, &Settings::backupFolder, expected};
+    };
+    const Case cases[] = {
+        folder("[backup]\nfolder=/mnt/a, b\n", "/mnt/a, b"),
+        folder("[backup]\nfolder=\"/mnt/a, b\"\n", "/mnt/a, b"),
+        folder("[backup]\nfolder = /mnt/x \n", "/mnt/x"),
+        folder("[backup]\nfolder=/mnt/a\"b\n", "/mnt/a\"b"),
+        folder("[backup]\nfolder=\"/mnt/a\\\"b\\\\c\"\n", "/mnt/a\"b\\c"),
+        folder("[backup]\nfolder=/mnt/a;b#c\n", "/mnt/a;b#c"),
+        folder("\xEF\xBB\xBF; comment\r\n[backup]\r\nfolder=/mnt/crlf\r\n", "/mnt/crlf"),
+        folder("[other-program]\nanything=at all\n[backup]\nfolder=/mnt/y\n", "/mnt/y"),
+        folder("[backup]\nfolder=/mnt/\xC3\xA9t\xC3\xA9\n", "/mnt/\u00e9t\u00e9"),
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        QString error;
+        const Settings s = Settings::load(write("c.conf", c.text), &error);
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(s.*c.field, QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(SettingsTest, KindsOfValue) {
+    QString error;
+    const Settings s = Settings::load(write("c.conf", "[database]\nport= 3310 \n[tools]\nport=1\n"
+                                                      "[ui]\nshow-maintenance=Yes\n"),
+                                      &error);
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(s.database.port, 3310);
+    EXPECT_EQ(s.tools.port, 1);
+    EXPECT_TRUE(s.showMaintenance);
+    for (const char *off : {"false", "no", "OFF", "0"})
+        EXPECT_FALSE(Settings::load(write("c.conf", QByteArray("[ui]\nshow_maintenance=") + off))
+                         .showMaintenance)
+            << off;
+}
+
+// Each file is refused with every message naming the file, the line and what is wrong.
+TEST_F(SettingsTest, WrongFilesAreRefusedNamingLineKeyAndValue) {
+    struct Case {
+        QByteArray text;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {QByteArray("\x7F"
+                    "ELF\x02\x01\x01\x00\x00\xFF\xFE\n\x00\x01\n",
+                    15),
+         {"bad.conf:1: not text", "bad.conf:2: not text"}},
+        {"[database]\nport=abc\n", {"bad.conf:2: database/port='abc' is not a whole number"}},
+        {"[database]\nport=98596\n", {"bad.conf:2: database/port='98596' is not within 1-65535"}},
+        {"[database]\nport=0\n", {"database/port='0' is not within 1-65535"}},
+        {"[database]\nport=-1\n", {"database/port='-1' is not within 1-65535"}},
+        {"[database]\nport=3306.5\n", {"database/port='3306.5' is not a whole number"}},
+        {"[database]\nport=99999999999999999999\n", {"is not a whole number"}},
+        {"[tools]\nport=65536\n", {"tools/port='65536' is not within 1-65535"}},
+        {"[ui]\nshow_maintenance=maybe\n", {"ui/show_maintenance='maybe' is not a switch"}},
+        {"[database]\nprot=3306\n", {"bad.conf:2: unknown key 'prot' in [database] (known: host"}},
+        {"[backup]\nfolder=/a\nfolder=/b\n",
+         {"bad.conf:3: 'backup/folder' is set again (first on line 2)"}},
+        {"[ui]\nshow_maintenance=1\nshow-maintenance=1\n", {"are the same setting"}},
+        {"port=3306\n", {"bad.conf:1: key 'port' is outside any [group]"}},
+        {"[database\nport=3306\n",
+         {"bad.conf:1: '[database' is not a group header",
+          "bad.conf:2: key 'port' is outside any [group]"}},
+        {"[database]\npassword secret\n", {"bad.conf:2: the line is neither [group], key=value"}},
+        {"[database]\npassword=\"abc\n", {"bad.conf:2: the quoted value of 'password' must end"}},
+        {"[database]\npassword=\"a\"b\"\n", {"bad.conf:2: the quoted value of 'password'"}},
+        {"[database]\nport=x\nhost=h\nuser=u\n[log]\nfile=f\nlevel=9\n",
+         {"bad.conf:2: database/port='x'", "bad.conf:7: unknown key 'level' in [log]"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QString error;
+        Settings::load(write("bad.conf", c.text), &error);
+        for (const QString &message : c.messages)
+            EXPECT_TRUE(error.contains(message)) << error.toStdString();
+        EXPECT_EQ(error.count(QLatin1Char('\n')), c.messages.size() - 1) << error.toStdString();
+    }
+    QString error;
+    Settings::load(write("bad.conf", "[database]\npassword secret\n"), &error);
+    EXPECT_FALSE(error.contains(QLatin1String("secret"))) << error.toStdString();
 }
 
 } // namespace
