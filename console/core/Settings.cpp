@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <functional>
 
 namespace sc {
 
@@ -29,7 +32,91 @@ QString resolveTool(const QString &configured, const QStringList &candidates) {
     return candidates.first();
 }
 
+// Each reader takes the raw text of a key that is present and returns an empty string when it
+// took the value, else what is wrong with it.
+using Reader = std::function<QString(const QString &)>;
+
+Reader compression(Settings::Compression *out) {
+    return [out](const QString &text) {
+        static const QMap<QString, Settings::Compression> names = {
+            {QStringLiteral("none"), Settings::Compression::None},
+            {QStringLiteral("gzip"), Settings::Compression::Gzip},
+            {QStringLiteral("zstd"), Settings::Compression::Zstd}};
+        if (!names.contains(text))
+            return QStringLiteral("must be none, gzip or zstd");
+        *out = names.value(text);
+        return QString();
+    };
+}
+
+Reader fileMode(int *out) {
+    return [out](const QString &text) {
+        static const QRegularExpression octal(QStringLiteral("^0?[0-7]{3}$"));
+        if (!octal.match(text).hasMatch())
+            return QStringLiteral("must be an octal file mode such as 0600");
+        const int mode = text.toInt(nullptr, 8);
+        if ((mode & 0600) != 0600)
+            return QStringLiteral("must let the owner read and write (0600)");
+        *out = mode;
+        return QString();
+    };
+}
+
+Reader count(int *out) {
+    return [out](const QString &text) {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,6}$"));
+        if (!digits.match(text).hasMatch())
+            return QStringLiteral("must be a whole number from 0 to 999999");
+        *out = text.toInt();
+        return QString();
+    };
+}
+
+Reader flag(bool *out) {
+    return [out](const QString &text) {
+        const QString t = text.toLower();
+        if (t != QLatin1String("true") && t != QLatin1String("false"))
+            return QStringLiteral("must be true or false");
+        *out = t == QLatin1String("true");
+        return QString();
+    };
+}
+
+// "Sunday 03:30" or "Sun 03:30:00": an English day name, full or its first three letters.
+Reader weeklyTime(Settings::WeeklyTime *out) {
+    return [out](const QString &text) {
+        static const QRegularExpression form(QStringLiteral("^([A-Za-z]+) +(\\S+)$"));
+        const QRegularExpressionMatch m = form.match(text.trimmed());
+        const QLocale english(QLocale::English);
+        int day = 0;
+        for (int d = Qt::Monday; m.hasMatch() && d <= Qt::Sunday && !day; ++d) {
+            const QString name = m.captured(1).toLower();
+            if (name == english.dayName(d).toLower() ||
+                name == english.dayName(d, QLocale::ShortFormat).toLower())
+                day = d;
+        }
+        QTime time;
+        if (m.hasMatch()) {
+            time = QTime::fromString(m.captured(2), QStringLiteral("HH:mm:ss"));
+            if (!time.isValid())
+                time = QTime::fromString(m.captured(2), QStringLiteral("HH:mm"));
+        }
+        if (!day || !time.isValid())
+            return QStringLiteral("must be a day and a time such as \"Sunday 03:30\"");
+        *out = {day, time};
+        return QString();
+    };
+}
+
 } // namespace
+
+QStringList Settings::problemsIn(const QStringList &groups) const {
+    QStringList found;
+    for (auto it = problems.begin(); it != problems.end(); ++it)
+        if (groups.contains(it.key().section(QLatin1Char('/'), 0, 0)))
+            found.append(it.value());
+    return found;
+}
 
 QString Settings::defaultPassword() { return QStringLiteral("zorantekivum530917"); }
 
@@ -74,6 +161,30 @@ Settings Settings::load(const QString &path, QString *error) {
             s.tools.socket = ini.value("tools/socket").toString();
             s.tools.port = ini.value("tools/port").toString();
             s.backupFolder = ini.value("backup/folder").toString();
+            const QList<std::pair<const char *, Reader>> checked = {
+                {"backup/compress", compression(&s.backup.compress)},
+                {"backup/file_mode", fileMode(&s.backup.fileMode)},
+                {"retention/enabled", flag(&s.retention.enabled)},
+                {"retention/keep_daily", count(&s.retention.keepDaily)},
+                {"retention/keep_weekly", count(&s.retention.keepWeekly)},
+                {"retention/keep_monthly", count(&s.retention.keepMonthly)},
+                {"retention/min_verified", count(&s.retention.minVerified)},
+                {"schedule/verify", weeklyTime(&s.verifyAt)},
+            };
+            for (const auto &[key, read] : checked) {
+                if (!ini.contains(QLatin1String(key)))
+                    continue;
+                const QVariant value = ini.value(QLatin1String(key));
+                // An unquoted comma makes a list of the value: the text as written.
+                const QString text = value.typeId() == QMetaType::QStringList
+                                         ? value.toStringList().join(QLatin1Char(','))
+                                         : value.toString();
+                const QString wrong = read(text);
+                if (!wrong.isEmpty())
+                    s.problems.insert(QLatin1String(key),
+                                      QStringLiteral("%1 in %2: \"%3\" %4")
+                                          .arg(QLatin1String(key), s.path, text, wrong));
+            }
             s.logFile = ini.value("log/file", s.logFile).toString();
             s.title = ini.value("ui/title", s.title).toString();
             // Both spellings of this key are in use; either one switches the buttons on.
