@@ -14,11 +14,10 @@ void runInBackground(QObject *context, std::function<Result()> work,
                      std::function<void(Result)> done) {
     auto result = std::make_shared<Result>();
     QThread *thread = QThread::create([work = std::move(work), result] { *result = work(); });
-    QObject::connect(thread, &QThread::finished, context,
-                     [thread, result, done = std::move(done)] {
-                         thread->deleteLater();
-                         done(std::move(*result));
-                     });
+    QObject::connect(thread, &QThread::finished, context, [thread, result, done = std::move(done)] {
+        thread->deleteLater();
+        done(std::move(*result));
+    });
     thread->start();
 }
 

@@ -131,9 +131,9 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
     const QString name = backupFileName(stamp, settings_.backup.compress);
     const QString folder = settings_.backupFolder;
     const QString target = QDir(folder).filePath(name);
-    auto writer = std::make_shared<DumpWriter>(QDir(folder).filePath(BackupFiles::partOf(name)),
-                                               settings_.backup.compress,
-                                               settings_.backup.fileMode);
+    auto writer =
+        std::make_shared<DumpWriter>(QDir(folder).filePath(BackupFiles::partOf(name)),
+                                     settings_.backup.compress, settings_.backup.fileMode);
     QString error;
     if (!writer->create(&error)) {
         fail(reporter, kReport, error, false);

@@ -30,9 +30,7 @@ public:
     bool add(const QByteArray &data, QByteArray *out, QString *error) override {
         return run(data, Z_NO_FLUSH, out, error);
     }
-    bool finish(QByteArray *out, QString *error) override {
-        return run({}, Z_FINISH, out, error);
-    }
+    bool finish(QByteArray *out, QString *error) override { return run({}, Z_FINISH, out, error); }
 
 private:
     bool run(const QByteArray &data, int flush, QByteArray *out, QString *error) {
@@ -85,7 +83,8 @@ private:
             remaining = ZSTD_compressStream2(context_, &buffer, &in, mode);
             out->resize(before + qsizetype(buffer.pos));
             if (ZSTD_isError(remaining)) {
-                *error = QStringLiteral("zstd: %1").arg(QLatin1String(ZSTD_getErrorName(remaining)));
+                *error =
+                    QStringLiteral("zstd: %1").arg(QLatin1String(ZSTD_getErrorName(remaining)));
                 return false;
             }
         } while (in.pos < in.size || (mode == ZSTD_e_end && remaining != 0));

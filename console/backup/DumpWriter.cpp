@@ -58,7 +58,8 @@ bool DumpWriter::store(const QByteArray &data, QString *error) {
         return true;
     // Written directly, so that a short write is retried and a full disk gives its errno.
     for (qsizetype done = 0; done < data.size();) {
-        const ssize_t n = ::write(file_.handle(), data.constData() + done, size_t(data.size() - done));
+        const ssize_t n =
+            ::write(file_.handle(), data.constData() + done, size_t(data.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -92,7 +93,8 @@ bool DumpWriter::finish(QString *error) {
 bool DumpWriter::keepAs(const QString &target, QString *error) {
     // QFile::rename does not replace an existing file.
     if (!file_.rename(target)) {
-        *error = QStringLiteral("cannot rename the dump to %1: %2").arg(target, file_.errorString());
+        *error =
+            QStringLiteral("cannot rename the dump to %1: %2").arg(target, file_.errorString());
         return false;
     }
     file_.close();

@@ -22,8 +22,8 @@ struct Manifest {
     QString toolVersion;
     QString serverVersion;
     QString database;
-    QStringList tables; // the database's tables when the dump started
-    QString compression; // "none", "gzip" or "zstd"
+    QStringList tables;   // the database's tables when the dump started
+    QString compression;  // "none", "gzip" or "zstd"
     QJsonObject verified; // results of later checks of the backup
 
     QByteArray toJson() const;

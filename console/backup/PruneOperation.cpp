@@ -16,8 +16,7 @@ PruneOperation::PruneOperation(const Settings &settings, QObject *parent)
     : QObject(parent), settings_(settings) {}
 
 void PruneOperation::run(bool dryRun) {
-    const QString problem =
-        BackupFiles::startProblem(settings_, {QStringLiteral("retention")});
+    const QString problem = BackupFiles::startProblem(settings_, {QStringLiteral("retention")});
     if (!problem.isEmpty()) {
         Log::write(QStringLiteral("prune: failed: %1").arg(problem));
         emit finished(false);

@@ -57,9 +57,9 @@ QList<RetentionDecision> planRetention(QList<RetentionCandidate> candidates,
         goodKept += candidates[i].good && !decisions[i].remove;
     for (qsizetype i = 0; i < candidates.size() && goodKept < policy.minVerified; ++i) {
         if (decisions[i].remove) {
-            decisions[i] = {candidates[i].name, false,
-                            QStringLiteral("one of the last %1 good backups")
-                                .arg(policy.minVerified)};
+            decisions[i] = {
+                candidates[i].name, false,
+                QStringLiteral("one of the last %1 good backups").arg(policy.minVerified)};
             ++goodKept;
         }
     }

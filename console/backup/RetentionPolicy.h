@@ -12,7 +12,7 @@ namespace sc {
 // anything else in the folder is never a candidate).
 struct RetentionCandidate {
     QString name;
-    QDateTime time; // from its manifest: stamps do not sort by date
+    QDateTime time;    // from its manifest: stamps do not sort by date
     bool good = false; // its size and SHA-256 still match the manifest
     bool pinned = false;
 };

@@ -53,12 +53,12 @@ QList<StoredBackup> surveyBackups(const QString &folder) {
             QCryptographicHash hash(QCryptographicHash::Sha256);
             if (size < backup.manifest->size) {
                 backup.condition = StoredBackup::Condition::Truncated;
-                backup.detail = QStringLiteral("%1 bytes, %2 written").arg(size).arg(
-                    backup.manifest->size);
+                backup.detail =
+                    QStringLiteral("%1 bytes, %2 written").arg(size).arg(backup.manifest->size);
             } else if (size != backup.manifest->size) {
                 backup.condition = StoredBackup::Condition::Changed;
-                backup.detail = QStringLiteral("%1 bytes, %2 written").arg(size).arg(
-                    backup.manifest->size);
+                backup.detail =
+                    QStringLiteral("%1 bytes, %2 written").arg(size).arg(backup.manifest->size);
             } else if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
                 backup.condition = StoredBackup::Condition::Changed;
                 backup.detail = QStringLiteral("cannot read it: %1").arg(file.errorString());
@@ -84,8 +84,8 @@ QStringList foreignFiles(const QString &folder, const QList<StoredBackup> &backu
     }
     QStringList foreign;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        const bool pin = name.startsWith(QLatin1String("BACKUP")) &&
-                         name.endsWith(QLatin1String(".keep"));
+        const bool pin =
+            name.startsWith(QLatin1String("BACKUP")) && name.endsWith(QLatin1String(".keep"));
         if (!ours.contains(name) && !pin && !BackupFiles::isPart(name))
             foreign.append(name);
     }

@@ -15,7 +15,7 @@ struct StoredBackup {
 
     QString name;
     Condition condition = Condition::MissingManifest;
-    QString detail; // why it is not ok
+    QString detail;                   // why it is not ok
     std::optional<Manifest> manifest; // one the console wrote for this backup
     bool pinned = false;
 

@@ -66,8 +66,8 @@ std::unique_ptr<ToolOptionFile> ToolOptionFile::create(const Settings &settings,
                      .arg(kLongestLine - kPasswordFrame);
         return nullptr;
     }
-    QByteArray text = "[client]\nuser=" + quoted(settings.database.user) + '\n' +
-                      passwordLine + '\n';
+    QByteArray text =
+        "[client]\nuser=" + quoted(settings.database.user) + '\n' + passwordLine + '\n';
     if (!settings.tools.socket.isEmpty())
         text += "socket=" + quoted(settings.tools.socket) + '\n';
     if (!settings.tools.port.isEmpty()) {

@@ -10,7 +10,7 @@ namespace sc {
 // What a backup records and estimates from the server before its dump starts.
 struct DatabaseFacts {
     QString serverVersion;
-    QStringList tables; // of the database, by name
+    QStringList tables;   // of the database, by name
     qint64 dataBytes = 0; // the tables' data length as the server counts it
 };
 

@@ -10,10 +10,10 @@
 
 namespace sc {
 
-// The schedule: daily entries and weekly ones. An operation is due on the first tick at or after its time, provided
-// that tick comes within the grace period; it is due at most once for each day. So a second
-// lost to timer drift does not lose the day's run, two ticks in one second do not start it
-// twice, and a clock that jumps far past the time does not start it late.
+// The schedule: daily entries and weekly ones. An operation is due on the first tick at or after
+// its time, provided that tick comes within the grace period; it is due at most once for each day.
+// So a second lost to timer drift does not lose the day's run, two ticks in one second do not start
+// it twice, and a clock that jumps far past the time does not start it late.
 class Schedule {
 public:
     struct Entry {

@@ -130,9 +130,9 @@ TEST_F(BackupShareCommand, NextStartRemovesThePartialDumpOfAKilledConsole) {
     set("tools/dump", script.fileName());
 
     QProcess console;
-    console.start(QStringLiteral(SC_CONSOLE_BINARY),
-                  {QStringLiteral("--config"), config, QStringLiteral("--run"),
-                   QStringLiteral("backup")});
+    console.start(
+        QStringLiteral(SC_CONSOLE_BINARY),
+        {QStringLiteral("--config"), config, QStringLiteral("--run"), QStringLiteral("backup")});
     ASSERT_TRUE(console.waitForStarted());
     QString partial;
     for (int i = 0; i < 600 && partial.isEmpty(); ++i) {

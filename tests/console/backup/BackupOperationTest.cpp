@@ -42,7 +42,8 @@ protected:
 
     // Runs one backup to its end; whether it succeeded.
     bool backUp() {
-        BackupOperation backup(settings, [this] { return now; }, survey());
+        BackupOperation backup(
+            settings, [this] { return now; }, survey());
         QSignalSpy finished(&backup, &BackupOperation::finished);
         backup.run(reporter);
         EXPECT_TRUE(test::waitForSignal(finished));
@@ -70,7 +71,8 @@ TEST_F(BackupOperationTest, WritesACompleteDumpUnderTheFinalNameAndKeepsThePassw
     test::RecordingTool tool(settings.tools.dump);
     settings.tools.dump = tool.program();
 
-    BackupOperation backup(settings, [this] { return now; }, survey());
+    BackupOperation backup(
+        settings, [this] { return now; }, survey());
     QSignalSpy finished(&backup, &BackupOperation::finished);
     ASSERT_NO_FATAL_FAILURE(test::runWithoutWaiting(backup, reporter, finished));
     db.query(QStringLiteral("DROP TABLE sc_backup_probe"));
@@ -139,7 +141,8 @@ TEST_P(BackupFailureTest, LeavesNoFileAndSaysWhy) {
     if (GetParam().fakeTool)
         settings.tools.dump = test::writeScript(tools, QStringLiteral("mariadb-dump"),
                                                 QLatin1String(GetParam().fakeTool));
-    BackupOperation backup(settings, [this] { return now; }, survey());
+    BackupOperation backup(
+        settings, [this] { return now; }, survey());
     QSignalSpy finished(&backup, &BackupOperation::finished);
     backup.run(reporter);
     ASSERT_TRUE(test::waitForSignal(finished));
@@ -188,12 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"status_0_without_completion_line", unchanged,
                     "printf 'CREATE TABLE `products` (\\n'\n", false,
                     "does not end with its completion line"},
-        FailureCase{"compressed_without_completion_line",
-                    [](Settings &s, const QString &) {
-                        s.backup.compress = Settings::Compression::Zstd;
-                    },
-                    "printf 'CREATE TABLE `products` (\\n'\n", false,
-                    "does not end with its completion line"},
+        FailureCase{
+            "compressed_without_completion_line",
+            [](Settings &s, const QString &) { s.backup.compress = Settings::Compression::Zstd; },
+            "printf 'CREATE TABLE `products` (\\n'\n", false,
+            "does not end with its completion line"},
         FailureCase{"wrong_setting",
                     [](Settings &s, const QString &) {
                         s.problems.insert("backup/compress",
@@ -202,8 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     nullptr, false, "backup/compress in x.conf: \"lz4\""},
         // A tool that repeats the password in its error: the log shows a mask.
-        FailureCase{"tool_says_the_password",
-                    unchanged,
+        FailureCase{"tool_says_the_password", unchanged,
                     "sed -n 's/^password=//p' \"${1#--defaults-file=}\" >&2\nexit 2\n", false,
                     "exit status 2: \"********\""},
         FailureCase{"completion_line_with_failure_status", unchanged,
@@ -213,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BackupOperationTest, SecondStartInTheSameSecondIsRefused) {
-    BackupOperation backup(settings, [this] { return now; }, survey());
+    BackupOperation backup(
+        settings, [this] { return now; }, survey());
     QSignalSpy finished(&backup, &BackupOperation::finished);
     backup.run(reporter);
     backup.run(reporter);
@@ -327,23 +329,21 @@ TEST_P(BackupCompressionTest, StoresThePlainDumpWithItsManifest) {
     EXPECT_EQ(manifest->database, settings.database.name);
     EXPECT_TRUE(manifest->tables.contains(QStringLiteral("sc_compress_probe")));
     EXPECT_TRUE(manifest->tables.contains(QStringLiteral("products")));
-    EXPECT_TRUE(manifest->toolVersion.contains(QLatin1String("dump"))) << manifest->toolVersion.toStdString();
+    EXPECT_TRUE(manifest->toolVersion.contains(QLatin1String("dump")))
+        << manifest->toolVersion.toStdString();
     EXPECT_FALSE(manifest->serverVersion.isEmpty());
     for (const QString &file : {path, path + ".manifest.json"})
-        EXPECT_EQ(QFileInfo(file).permissions(),
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                      QFileDevice::WriteUser)
+        EXPECT_EQ(QFileInfo(file).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ReadUser | QFileDevice::WriteUser)
             << file.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, BackupCompressionTest,
-                         ::testing::Values(CompressionCase{Settings::Compression::None, ".sql",
-                                                           nullptr, "none"},
-                                           CompressionCase{Settings::Compression::Gzip,
-                                                           ".sql.gz", "gzip", "gzip"},
-                                           CompressionCase{Settings::Compression::Zstd,
-                                                           ".sql.zst", "zstd", "zstd"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, BackupCompressionTest,
+    ::testing::Values(CompressionCase{Settings::Compression::None, ".sql", nullptr, "none"},
+                      CompressionCase{Settings::Compression::Gzip, ".sql.gz", "gzip", "gzip"},
+                      CompressionCase{Settings::Compression::Zstd, ".sql.zst", "zstd", "zstd"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A site whose backup reader is a group gets the mode it set, even under a strict umask.
 TEST_F(BackupOperationTest, FileModeOfTheSettingWhateverTheUmask) {
@@ -390,15 +390,15 @@ protected:
 
 TEST_F(BackupFullDiskTest, FailsBeforeWritingWhenTheEstimateDoesNotFit) {
     // The previous backup is the estimate: 300 kB, 360 kB wanted, about 200 kB free.
-    const QString previous = test::writeBackup(mountPoint.path(), now.addDays(-1),
-                                               QByteArray(300 * 1000, 'x'));
+    const QString previous =
+        test::writeBackup(mountPoint.path(), now.addDays(-1), QByteArray(300 * 1000, 'x'));
     const QStringList before = entries();
     EXPECT_FALSE(backUp());
     EXPECT_EQ(entries(), before);
     EXPECT_EQ(test::readFile(mountPoint.filePath(previous)), QByteArray(300 * 1000, 'x'));
     const QByteArray text = log.text();
-    EXPECT_TRUE(text.contains("backup: failed: not enough space on " +
-                              mountPoint.path().toUtf8() + ": "))
+    EXPECT_TRUE(
+        text.contains("backup: failed: not enough space on " + mountPoint.path().toUtf8() + ": "))
         << text.toStdString();
     EXPECT_TRUE(text.contains("kB free, about 360 kB needed")) << text.toStdString();
     EXPECT_EQ(reporter.notices.size(), 1);

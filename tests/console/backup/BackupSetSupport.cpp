@@ -26,10 +26,10 @@ QString writeBackup(const QString &folder, const QDateTime &at, const QByteArray
     Manifest m;
     m.file = backupFileName(backupStamp(at));
     m.size = content.size();
-    m.sha256 = QString::fromLatin1(
-        QCryptographicHash::hash(manifestMatches ? content : content + "x",
-                                 QCryptographicHash::Sha256)
-            .toHex());
+    m.sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(manifestMatches ? content : content + "x",
+                                                     QCryptographicHash::Sha256)
+                                .toHex());
     m.started = at;
     m.ended = at.addSecs(30);
     m.tool = QStringLiteral("mariadb-dump");

@@ -79,22 +79,22 @@ std::function<QByteArray(QJsonObject)> text(const char *bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BadManifests,
-    ::testing::Values(BadManifest{"empty", text(""), "not JSON"},
-                      BadManifest{"cut_short", text("{\"format\": 1, \"file\": "), "not JSON"},
-                      BadManifest{"array", text("[1, 2]"), "not a JSON object"},
-                      BadManifest{"other_format", with("format", 2), "\"format\""},
-                      BadManifest{"no_file", with("file", QJsonValue::Undefined), "\"file\""},
-                      BadManifest{"file_in_a_folder", with("file", "../BACKUP1.sql"), "\"file\""},
-                      BadManifest{"negative_size", with("size", -1), "\"size\""},
-                      BadManifest{"fractional_size", with("size", 1.5), "\"size\""},
-                      BadManifest{"size_as_text", with("size", "12"), "\"size\""},
-                      BadManifest{"huge_size", with("size", 1e300), "\"size\""},
-                      BadManifest{"short_sha", with("sha256", "abc"), "\"sha256\""},
-                      BadManifest{"uppercase_sha", with("sha256", QString(64, 'A')), "\"sha256\""},
-                      BadManifest{"no_start", with("started", QJsonValue::Undefined), "\"started\""},
-                      BadManifest{"bad_end", with("ended", "yesterday"), "\"ended\""},
-                      BadManifest{"unknown_compression", with("compression", "lz4"),
-                                  "\"compression\""}),
+    ::testing::Values(
+        BadManifest{"empty", text(""), "not JSON"},
+        BadManifest{"cut_short", text("{\"format\": 1, \"file\": "), "not JSON"},
+        BadManifest{"array", text("[1, 2]"), "not a JSON object"},
+        BadManifest{"other_format", with("format", 2), "\"format\""},
+        BadManifest{"no_file", with("file", QJsonValue::Undefined), "\"file\""},
+        BadManifest{"file_in_a_folder", with("file", "../BACKUP1.sql"), "\"file\""},
+        BadManifest{"negative_size", with("size", -1), "\"size\""},
+        BadManifest{"fractional_size", with("size", 1.5), "\"size\""},
+        BadManifest{"size_as_text", with("size", "12"), "\"size\""},
+        BadManifest{"huge_size", with("size", 1e300), "\"size\""},
+        BadManifest{"short_sha", with("sha256", "abc"), "\"sha256\""},
+        BadManifest{"uppercase_sha", with("sha256", QString(64, 'A')), "\"sha256\""},
+        BadManifest{"no_start", with("started", QJsonValue::Undefined), "\"started\""},
+        BadManifest{"bad_end", with("ended", "yesterday"), "\"ended\""},
+        BadManifest{"unknown_compression", with("compression", "lz4"), "\"compression\""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "backup/PruneOperation.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupStamp.h"
-#include "backup/PruneOperation.h"
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
 #include "core/Settings.h"

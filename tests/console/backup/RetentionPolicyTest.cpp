@@ -1,5 +1,5 @@
-#include "backup/BackupStamp.h"
 #include "backup/RetentionPolicy.h"
+#include "backup/BackupStamp.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -33,14 +33,14 @@ TEST_P(ScrubCases, NeverShowsTheSecret) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pieces, ScrubCases,
-    ::testing::Values(
-        ScrubCase{"whole", "s3cret", {"a s3cret b"}, "a ******** b"},
-        ScrubCase{"split", "s3cret", {"a s3", "cr", "et b"}, "a ******** b"},
-        ScrubCase{"every_occurrence", "pw", {"pwpw p", "w."}, "**************** ********."},
-        ScrubCase{"start_that_is_not_the_secret", "s3cret", {"a s3c", "x"}, "a s3cx"},
-        ScrubCase{"overlapping_start", "aab", {"aa", "aab"}, "aa********"},
-        ScrubCase{"held_start_at_the_end", "s3cret", {"tail s3c"}, "tail s3c"},
-        ScrubCase{"no_secret", "", {"a", "b"}, "ab"}),
+    ::testing::Values(ScrubCase{"whole", "s3cret", {"a s3cret b"}, "a ******** b"},
+                      ScrubCase{"split", "s3cret", {"a s3", "cr", "et b"}, "a ******** b"},
+                      ScrubCase{
+                          "every_occurrence", "pw", {"pwpw p", "w."}, "**************** ********."},
+                      ScrubCase{"start_that_is_not_the_secret", "s3cret", {"a s3c", "x"}, "a s3cx"},
+                      ScrubCase{"overlapping_start", "aab", {"aa", "aab"}, "aa********"},
+                      ScrubCase{"held_start_at_the_end", "s3cret", {"tail s3c"}, "tail s3c"},
+                      ScrubCase{"no_secret", "", {"a", "b"}, "ab"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

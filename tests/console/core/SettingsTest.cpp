@@ -1,8 +1,8 @@
 #include "core/Settings.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace sc {
