@@ -50,6 +50,25 @@ protected:
         return finished.value(0).value(0).toBool();
     }
 
+    // Runs one backup as an account made for it, with this password.
+    bool backUpAs(const QString &password) {
+        test::ServerConnection db(settings);
+        QString literal = password;
+        literal.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+            .replace(QLatin1String("'"), QLatin1String("\\'"));
+        db.query(QStringLiteral("CREATE USER 'sc_backup_account'@'localhost' IDENTIFIED BY '%1'")
+                     .arg(literal));
+        db.query(QStringLiteral("GRANT SELECT, LOCK TABLES, SHOW VIEW, TRIGGER ON hospital.* TO "
+                                "'sc_backup_account'@'localhost'"));
+        const Settings::Database root = settings.database;
+        settings.database.user = QStringLiteral("sc_backup_account");
+        settings.database.password = password;
+        const bool ok = backUp();
+        settings.database = root;
+        db.query(QStringLiteral("DROP USER 'sc_backup_account'@'localhost'"));
+        return ok;
+    }
+
     QStringList folderEntries() const {
         return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
@@ -101,18 +120,15 @@ TEST_F(BackupOperationTest, WritesACompleteDumpUnderTheFinalNameAndKeepsThePassw
     test::expectSecretsKept(tool, settings.database.password, log.text());
 }
 
-TEST_F(BackupOperationTest, AccountWithOptionFileSyntaxInItsPasswordStillConnects) {
-    test::ServerConnection db(settings);
-    // '#' starts a comment and quotes and backslashes are special in an option file.
-    const QString password = QStringLiteral(" a #\"'\\ b=c ");
-    db.query(QStringLiteral("CREATE USER 'sc_backup_quote'@'localhost' IDENTIFIED BY "
-                            "' a #\"\\'\\\\ b=c '"));
-    db.query(QStringLiteral("GRANT SELECT, LOCK TABLES, SHOW VIEW, TRIGGER ON hospital.* "
-                            "TO 'sc_backup_quote'@'localhost'"));
-    settings.database.user = QStringLiteral("sc_backup_quote");
-    settings.database.password = password;
-    expectBackupSucceeds();
-    db.query(QStringLiteral("DROP USER 'sc_backup_quote'@'localhost'"));
+// Passwords the option file carries whole: its special characters ('#' starts a comment,
+// quotes and backslashes are special) and its longest line.
+TEST_F(BackupOperationTest, PasswordsTheOptionFileCarriesReachTheServer) {
+    for (const QString &password : {QStringLiteral(" a #\"'\\ b=c "), QString(3989, 'k')}) {
+        SCOPED_TRACE(password.left(20).toStdString());
+        EXPECT_TRUE(backUpAs(password)) << log.text().toStdString();
+        now = now.addSecs(1);
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("BACKUP*.sql")}).size(), 2);
 }
 
 // Without a socket of their own the tools must use the port, not their default socket.
@@ -234,32 +250,11 @@ TEST_F(BackupOperationTest, SecondStartInTheSameSecondIsRefused) {
     EXPECT_EQ(folderEntries().size(), 4);
 }
 
-// The longest password the option file carries still reaches the server whole.
-TEST_F(BackupOperationTest, LongestPasswordTheToolsReadStillConnects) {
-    test::ServerConnection db(settings);
-    const QString password = QString(3989, QLatin1Char('k'));
-    db.query(QStringLiteral("CREATE USER 'sc_backup_long'@'localhost' IDENTIFIED BY '%1'")
-                 .arg(password));
-    db.query(QStringLiteral("GRANT SELECT, LOCK TABLES, SHOW VIEW, TRIGGER ON hospital.* "
-                            "TO 'sc_backup_long'@'localhost'"));
-    settings.database.user = QStringLiteral("sc_backup_long");
-    settings.database.password = password;
-    expectBackupSucceeds();
-    db.query(QStringLiteral("DROP USER 'sc_backup_long'@'localhost'"));
-}
-
 // A password the option file cannot carry (the tools would read it cut) is refused before
 // the tool starts, without showing it.
 TEST_F(BackupOperationTest, PasswordTooLongForTheToolsIsRefused) {
-    test::ServerConnection db(settings);
     const QString password = QString(3990, QLatin1Char('p'));
-    db.query(QStringLiteral("CREATE USER 'sc_backup_longer'@'localhost' IDENTIFIED BY '%1'")
-                 .arg(password));
-    db.query(QStringLiteral("GRANT SELECT ON hospital.* TO 'sc_backup_longer'@'localhost'"));
-    settings.database.user = QStringLiteral("sc_backup_longer");
-    settings.database.password = password;
-    const bool ok = backUp();
-    db.query(QStringLiteral("DROP USER 'sc_backup_longer'@'localhost'"));
+    const bool ok = backUpAs(password);
     EXPECT_FALSE(ok);
     EXPECT_EQ(folderEntries(), QStringList());
     ASSERT_EQ(reporter.messages.size(), 1);
