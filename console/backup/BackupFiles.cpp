@@ -60,6 +60,8 @@ QStringList backupsIn(const QString &folder) {
 QString startProblem(const Settings &settings, const QStringList &groups) {
     if (settings.backupFolder.isEmpty())
         return QStringLiteral("no backup folder is set (backup/folder in the settings)");
+    if (!QDir(settings.backupFolder).exists())
+        return QStringLiteral("the backup folder %1 does not exist").arg(settings.backupFolder);
     const QStringList problems = settings.problemsIn(groups);
     return problems.join(QStringLiteral("; "));
 }

@@ -28,8 +28,8 @@ bool isPart(const QString &name);
 // The backups in folder, by name.
 QStringList backupsIn(const QString &folder);
 
-// Why an operation on the backup folder cannot start: no folder set, or wrong values of the
-// settings in groups. Empty when it can.
+// Why an operation on the backup folder cannot start: no folder set, a folder that does not
+// exist, or wrong values of the settings in groups. Empty when it can.
 QString startProblem(const Settings &settings, const QStringList &groups);
 
 // Flushes the folder's entries to disk, so that a rename in it survives a power cut.

@@ -7,8 +7,6 @@
 #include "core/Reporter.h"
 #include "core/Settings.h"
 
-#include <QDir>
-
 namespace sc {
 
 VerifyOperation::VerifyOperation(const Settings &settings, QObject *parent)
@@ -24,10 +22,6 @@ void VerifyOperation::run(Reporter &reporter) {
     const QString folder = settings_.backupFolder;
     if (const QString problem = BackupFiles::startProblem(settings_, {}); !problem.isEmpty()) {
         fail(reporter, problem);
-        return;
-    }
-    if (!QDir(folder).exists()) {
-        fail(reporter, QStringLiteral("the backup folder %1 does not exist").arg(folder));
         return;
     }
     Log::write(QStringLiteral("verify: started on %1").arg(folder));

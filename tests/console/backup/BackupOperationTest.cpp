@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Settings &s, const QString &folder) {
                         s.backupFolder = folder + QStringLiteral("/missing");
                     },
-                    nullptr, false, "No such file or directory"},
+                    nullptr, false, "/missing does not exist"},
         // Nobody, not even root, creates a file here.
         FailureCase{"folder_cannot_be_written",
                     [](Settings &s, const QString &) { s.backupFolder = QStringLiteral("/proc"); },
