@@ -9,28 +9,35 @@
 
 namespace sc::BackupFiles {
 
+namespace {
+
+struct CompressionNames {
+    Settings::Compression compression;
+    const char *name;
+    const char *suffix;
+};
+
+constexpr CompressionNames kCompressions[] = {
+    {Settings::Compression::None, "none", ".sql"},
+    {Settings::Compression::Gzip, "gzip", ".sql.gz"},
+    {Settings::Compression::Zstd, "zstd", ".sql.zst"},
+};
+
+const CompressionNames &namesOf(Settings::Compression compression) {
+    for (const CompressionNames &names : kCompressions)
+        if (names.compression == compression)
+            return names;
+    return kCompressions[0];
+}
+
+} // namespace
+
 QString suffix(Settings::Compression compression) {
-    switch (compression) {
-    case Settings::Compression::Gzip:
-        return QStringLiteral(".sql.gz");
-    case Settings::Compression::Zstd:
-        return QStringLiteral(".sql.zst");
-    case Settings::Compression::None:
-        break;
-    }
-    return QStringLiteral(".sql");
+    return QLatin1String(namesOf(compression).suffix);
 }
 
 QString compressionName(Settings::Compression compression) {
-    switch (compression) {
-    case Settings::Compression::Gzip:
-        return QStringLiteral("gzip");
-    case Settings::Compression::Zstd:
-        return QStringLiteral("zstd");
-    case Settings::Compression::None:
-        break;
-    }
-    return QStringLiteral("none");
+    return QLatin1String(namesOf(compression).name);
 }
 
 bool isBackup(const QString &name) {
