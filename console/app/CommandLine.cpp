@@ -3,6 +3,7 @@
 #include "app/MaintenanceOperations.h"
 #include "app/StderrReporter.h"
 #include "app/UnixSignals.h"
+#include "backup/Leftovers.h"
 #include "backup/ToolOptionFile.h"
 #include "core/ConsoleClock.h"
 #include "core/Log.h"
@@ -45,7 +46,7 @@ void removeAbandonedOptionFiles() {
                        .arg(folder));
 }
 
-int runOperation(const Settings &settings, Operation op) {
+int runOperation(const Settings &settings, Operation op, bool dryRun) {
     StderrReporter reporter;
     QEventLoop loop;
     bool ok = false;
@@ -57,6 +58,7 @@ int runOperation(const Settings &settings, Operation op) {
     });
     {
         MaintenanceOperations operations(settings, &reporter);
+        operations.setPruneDryRun(dryRun);
         QObject::connect(&operations, &Operations::finished, &loop, [&](Operation, bool success) {
             ok = success;
             done = true;
@@ -82,6 +84,7 @@ int runHeadless(const Settings &settings) {
     StderrReporter reporter;
     MaintenanceOperations operations(settings, &reporter);
     ConsoleClock clock(operations, [] { return QDateTime::currentDateTime(); });
+    clock.setSchedule(Schedule::forSettings(settings));
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(1000);
@@ -101,6 +104,9 @@ int runWindow(const Settings &settings) {
                    [] { return QDateTime::currentDateTime(); });
     operations.setReporter(&window);
     window.show();
+    if (const QString problem = settings.problems.value(QStringLiteral("schedule/verify"));
+        !problem.isEmpty())
+        window.notice(problem);
     quitOnTerminationSignals();
     return QApplication::exec();
 }
@@ -132,9 +138,12 @@ int runConsole(int argc, char **argv) {
         QStringLiteral("run"),
         QStringLiteral("Run one operation without a window and exit with its outcome (0 done, 1 "
                        "failed, 128+N stopped by signal N): backup, repair, stock-reset, "
-                       "cleanup or lab-restore."),
+                       "cleanup, lab-restore, prune or verify."),
         QStringLiteral("operation"));
-    parser.addOptions({configOption, headlessOption, runOption});
+    const QCommandLineOption dryRunOption(
+        QStringLiteral("dry-run"),
+        QStringLiteral("With --run prune: say what would be removed and why, remove nothing."));
+    parser.addOptions({configOption, headlessOption, runOption, dryRunOption});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "server-console: %s\nTry 'server-console --help'.\n",
@@ -166,6 +175,11 @@ int runConsole(int argc, char **argv) {
         }
     }
 
+    if (parser.isSet(dryRunOption) && op != Operation::Prune) {
+        std::fprintf(stderr, "server-console: --dry-run goes only with --run prune\n");
+        return 2;
+    }
+
     std::unique_ptr<QCoreApplication> app;
     if (op || parser.isSet(headlessOption))
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -187,8 +201,16 @@ int runConsole(int argc, char **argv) {
                        .arg(settings.path));
     removeAbandonedOptionFiles();
 
+    if (const QString problem = settings.problems.value(QStringLiteral("schedule/verify"));
+        !problem.isEmpty())
+        Log::write(QStringLiteral("warning: %1; the weekly check of the backups does not run")
+                       .arg(problem));
+    // What runs that were killed left in the backup folder goes before anything else starts.
+    if (!settings.backupFolder.isEmpty())
+        removeLeftovers(settings.backupFolder);
+
     if (op)
-        return runOperation(settings, *op);
+        return runOperation(settings, *op, parser.isSet(dryRunOption));
     if (parser.isSet(headlessOption))
         return runHeadless(settings);
     return runWindow(settings);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "backup/BackupOperation.h"
+#include "backup/PruneOperation.h"
 #include "backup/RepairOperation.h"
+#include "backup/VerifyOperation.h"
 #include "core/Operation.h"
 #include "core/Settings.h"
 #include "db/DatabaseOperations.h"
@@ -18,6 +20,8 @@ public:
     explicit MaintenanceOperations(const Settings &settings, Reporter *reporter = nullptr,
                                    QObject *parent = nullptr);
     void setReporter(Reporter *reporter);
+    // A prune then only says what it would remove.
+    void setPruneDryRun(bool dryRun);
 
     void run(Operation op) override;
 
@@ -25,6 +29,9 @@ private:
     Reporter *reporter_;
     BackupOperation backup_;
     RepairOperation repair_;
+    PruneOperation prune_;
+    VerifyOperation verify_;
+    bool pruneDryRun_ = false;
     DatabaseOperations database_;
 };
 

@@ -1,18 +1,22 @@
 #include "backup/BackupOperation.h"
 
+#include "backup/BackupFiles.h"
 #include "backup/BackupStamp.h"
+#include "backup/DumpWriter.h"
+#include "backup/Leftovers.h"
+#include "backup/Manifest.h"
 #include "backup/OutcomeReport.h"
+#include "backup/StoredBackups.h"
 #include "backup/ToolRun.h"
 #include "core/Log.h"
 #include "core/Reporter.h"
 #include "core/Settings.h"
 
 #include <QDir>
-#include <QFile>
-#include <cerrno>
-#include <cstring>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStorageInfo>
 #include <memory>
-#include <unistd.h>
 
 namespace sc {
 
@@ -22,80 +26,65 @@ const OutcomeReport kReport{StatusLine::Backup, QStringLiteral("backup"), QStrin
                             QStringLiteral("Back Up Ready Created ON"),
                             QStringLiteral("Back Up Failed ON")};
 
-// The line the dump tool writes last. It alone proves nothing (the tool writes it after some
-// failures too), nor does the exit status alone: a backup needs both.
-bool endsWithCompletionLine(QFile &file) {
-    constexpr qint64 tail = 256;
-    if (file.size() > tail && !file.seek(file.size() - tail))
-        return false;
-    return file.readAll().trimmed().split('\n').last().startsWith("-- Dump completed");
+// Free space wanted before a dump, as a multiple of its estimated size.
+constexpr double kSpaceMargin = 1.2;
+
+// The size of the newest backup in folder that has a manifest; -1 when there is none.
+qint64 newestBackupSize(const QString &folder) {
+    qint64 size = -1;
+    QDateTime newest;
+    for (const QString &name : BackupFiles::backupsIn(folder)) {
+        QString ignored;
+        const std::optional<Manifest> manifest = manifestOf(folder, name, &ignored);
+        if (manifest && (!newest.isValid() || manifest->started > newest)) {
+            newest = manifest->started;
+            size = manifest->size;
+        }
+    }
+    return size;
 }
 
-// The dump while the tool writes it: a hidden file next to its final name, so that taking
-// that name is one rename within one file system. Removed unless it became the backup.
-class PartialDump {
-public:
-    explicit PartialDump(QString path) : path_(std::move(path)) {}
-    ~PartialDump() { discard(); }
-    PartialDump(const PartialDump &) = delete;
-    PartialDump &operator=(const PartialDump &) = delete;
-
-    QString path() const { return path_; }
-
-    bool create(QString *error) {
-        QFile file(path_);
-        // Never an existing file: it may be another run's dump.
-        created_ = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        if (!created_)
-            *error = QStringLiteral("cannot create %1: %2").arg(path_, file.errorString());
-        return created_;
-    }
-
-    bool keepAs(const QString &target, QString *error) {
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("cannot read the dump: %1").arg(file.errorString());
-            return false;
-        }
-        if (!endsWithCompletionLine(file)) {
-            *error = QStringLiteral("the dump does not end with its completion line");
-            return false;
-        }
-        // On disk before it takes the final name: a power cut must not leave an empty file
-        // under that name.
-        if (::fsync(file.handle()) != 0) {
-            *error = QStringLiteral("cannot write the dump to disk: %1")
-                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
-        }
-        file.close();
-        // Does not replace an existing file.
-        if (!file.rename(target)) {
-            *error =
-                QStringLiteral("cannot rename the dump to %1: %2").arg(target, file.errorString());
-            return false;
-        }
-        kept_ = true;
-        return true;
-    }
-
-    void discard() {
-        if (created_ && !kept_)
-            QFile::remove(path_);
-        created_ = false;
-    }
-
-private:
-    QString path_;
-    bool created_ = false;
-    bool kept_ = false;
-};
+QString bytesText(qint64 bytes) {
+    return QLocale::c().formattedDataSize(bytes, 0, QLocale::DataSizeSIFormat);
+}
 
 } // namespace
 
+BackupOperation::BackupOperation(const Settings &settings, TimeSource now, DatabaseSurvey survey,
+                                 QObject *parent)
+    : ToolOperation(settings, std::move(now), parent), survey_(std::move(survey)),
+      prune_(settings) {}
+
+QString BackupOperation::spaceShortfall(qint64 estimate) const {
+    const QStorageInfo storage(settings_.backupFolder);
+    const qint64 needed = qint64(double(estimate) * kSpaceMargin);
+    // A folder that does not exist, or a file system without a size (/proc), fails at the
+    // creation of the dump, with its own reason.
+    if (!storage.isValid() || storage.bytesTotal() <= 0 || storage.bytesAvailable() >= needed)
+        return {};
+    return QStringLiteral("not enough space on %1: %2 free, about %3 needed")
+        .arg(settings_.backupFolder, bytesText(storage.bytesAvailable()), bytesText(needed));
+}
+
+void BackupOperation::pruneThen(std::function<void()> next) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&prune_, &PruneOperation::finished, this, [connection, next](bool) {
+        QObject::disconnect(*connection);
+        next();
+    });
+    prune_.run(false);
+}
+
+void BackupOperation::afterSuccess(std::function<void()> done) {
+    if (settings_.retention.enabled)
+        pruneThen(std::move(done));
+    else
+        done();
+}
+
 void BackupOperation::run(Reporter &reporter) {
     const QString stamp = backupStamp(now_());
-    const QString name = backupFileName(stamp);
+    const QString name = backupFileName(stamp, settings_.backup.compress);
     if (stamp == lastStamp_) {
         Log::write(QStringLiteral("backup: refused: a backup of this second, %1, was started "
                                   "already")
@@ -104,33 +93,85 @@ void BackupOperation::run(Reporter &reporter) {
         return;
     }
     lastStamp_ = stamp;
-    if (settings_.backupFolder.isEmpty()) {
-        fail(reporter, kReport,
-             QStringLiteral("no backup folder is set (backup/folder in the settings)"), false);
+    const QString problem = BackupFiles::startProblem(
+        settings_, {QStringLiteral("backup"), QStringLiteral("retention")});
+    if (!problem.isEmpty()) {
+        fail(reporter, kReport, problem, false);
         return;
     }
-    const QDir folder(settings_.backupFolder);
-    const QString target = folder.filePath(name);
-    auto partial = std::make_shared<PartialDump>(
-        folder.filePath(QLatin1Char('.') + name + QStringLiteral(".part")));
+    removeLeftovers(settings_.backupFolder);
     QString error;
-    if (!partial->create(&error)) {
+    const std::optional<DatabaseFacts> facts = survey_(&error);
+    if (!facts) {
+        fail(reporter, kReport, QStringLiteral("cannot read the database's tables: %1").arg(error),
+             false);
+        return;
+    }
+    const qint64 previous = newestBackupSize(settings_.backupFolder);
+    const qint64 estimate = previous >= 0 ? previous : facts->dataBytes;
+    const QString shortfall = spaceShortfall(estimate);
+    if (shortfall.isEmpty()) {
+        dump(reporter, stamp, *facts);
+        return;
+    }
+    if (!settings_.retention.enabled) {
+        fail(reporter, kReport, shortfall, false);
+        return;
+    }
+    Log::write(QStringLiteral("backup: %1; pruning first").arg(shortfall));
+    pruneThen([this, &reporter, stamp, facts = *facts, estimate] {
+        if (const QString still = spaceShortfall(estimate); !still.isEmpty())
+            fail(reporter, kReport, still, false);
+        else
+            dump(reporter, stamp, facts);
+    });
+}
+
+void BackupOperation::dump(Reporter &reporter, const QString &stamp, const DatabaseFacts &facts) {
+    const QString name = backupFileName(stamp, settings_.backup.compress);
+    const QString folder = settings_.backupFolder;
+    const QString target = QDir(folder).filePath(name);
+    auto writer =
+        std::make_shared<DumpWriter>(QDir(folder).filePath(BackupFiles::partOf(name)),
+                                     settings_.backup.compress, settings_.backup.fileMode);
+    QString error;
+    if (!writer->create(&error)) {
         fail(reporter, kReport, error, false);
         return;
     }
+    Manifest manifest;
+    manifest.file = name;
+    manifest.started = now_();
+    manifest.tool = QFileInfo(settings_.tools.dump).fileName();
+    manifest.serverVersion = facts.serverVersion;
+    manifest.database = settings_.database.name;
+    manifest.tables = facts.tables;
+    manifest.compression = BackupFiles::compressionName(settings_.backup.compress);
 
     auto *tool = new ToolRun(settings_, settings_.tools.dump, {settings_.database.name}, this);
-    tool->setOutputFile(partial->path());
+    tool->setOutputSink([writer](const QByteArray &data) {
+        QString error;
+        writer->write(data, &error);
+        return error;
+    });
     start(reporter, kReport, tool, QStringLiteral("%1 into %2").arg(tool->displayName(), target),
           {QStringLiteral("created %1").arg(target),
-           [partial, target](const ToolRun::Outcome &) {
+           [this, writer, target, folder, manifest](const ToolRun::Outcome &) mutable {
                QString error;
-               partial->keepAs(target, &error);
+               if (!writer->finish(&error))
+                   return error;
+               manifest.size = writer->size();
+               manifest.sha256 = writer->sha256();
+               manifest.toolVersion = writer->toolVersion();
+               manifest.ended = now_();
+               if (writer->keepAs(target, &error) &&
+                   manifest.writeInto(folder, settings_.backup.fileMode, &error))
+                   BackupFiles::syncFolder(folder, &error);
                return error;
            },
-           [partial](const QString &failure) {
+           [writer](const QString &failure) {
                if (!failure.isEmpty())
-                   partial->discard();
+                   writer->discard();
            }});
 }
 

@@ -1,26 +1,42 @@
 #pragma once
 
+#include "backup/PruneOperation.h"
 #include "backup/ToolOperation.h"
+#include "core/DatabaseFacts.h"
 
 #include <QString>
 
 namespace sc {
 
-// The backup: the dump tool writes the database into BACKUP<stamp>.sql in the backup folder.
-// The dump goes to a hidden temporary file in that folder first and takes the final name only
-// when the tool exited with status 0 and the dump ends with its completion line, so a file
-// under the final name is always a whole dump. lblm, the backup's status line, tells the
-// outcome.
+// The backup: the dump tool writes the database into BACKUP<stamp>.sql (.sql.gz, .sql.zst when
+// compressed) in the backup folder, next to its manifest. The dump goes to a hidden temporary
+// file in that folder first and takes the final name only when the tool exited with status 0
+// and the dump ends with its completion line, so a file under the final name is always a
+// whole dump. Before the dump, leftovers of dead runs are removed and the free space is
+// checked against an estimate (pruning first when that is short); after a success the folder
+// is pruned. lblm, the backup's status line, tells the outcome.
 class BackupOperation : public ToolOperation {
     Q_OBJECT
 public:
-    using ToolOperation::ToolOperation;
+    BackupOperation(const Settings &settings, TimeSource now, DatabaseSurvey survey,
+                    QObject *parent = nullptr);
 
     // A second start within the same second (the same file name) is refused.
     void run(Reporter &reporter) override;
 
+protected:
+    void afterSuccess(std::function<void()> done) override;
+
 private:
+    // Why the folder lacks room for a dump of about estimate bytes; empty when it has room.
+    QString spaceShortfall(qint64 estimate) const;
+    void dump(Reporter &reporter, const QString &stamp, const DatabaseFacts &facts);
+    // Runs a prune, then next.
+    void pruneThen(std::function<void()> next);
+
     QString lastStamp_;
+    DatabaseSurvey survey_;
+    PruneOperation prune_;
 };
 
 } // namespace sc

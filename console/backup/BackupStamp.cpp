@@ -1,5 +1,7 @@
 #include "backup/BackupStamp.h"
 
+#include "backup/BackupFiles.h"
+
 namespace sc {
 
 QString backupStamp(const QDateTime &moment) {
@@ -8,8 +10,8 @@ QString backupStamp(const QDateTime &moment) {
            moment.time().toString(QStringLiteral("HHmmss"));
 }
 
-QString backupFileName(const QString &stamp) {
-    return QStringLiteral("BACKUP") + stamp + QStringLiteral(".sql");
+QString backupFileName(const QString &stamp, Settings::Compression compression) {
+    return QStringLiteral("BACKUP") + stamp + BackupFiles::suffix(compression);
 }
 
 } // namespace sc

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Settings.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -10,7 +12,8 @@ namespace sc {
 // whoever reads them rely on this form, odd as it is: keep it.
 QString backupStamp(const QDateTime &moment);
 
-// "BACKUP" + the stamp + ".sql".
-QString backupFileName(const QString &stamp);
+// "BACKUP" + the stamp + ".sql", and ".gz" or ".zst" when compressed.
+QString backupFileName(const QString &stamp,
+                       Settings::Compression compression = Settings::Compression::None);
 
 } // namespace sc

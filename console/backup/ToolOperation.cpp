@@ -21,11 +21,13 @@ void ToolOperation::start(Reporter &reporter, const OutcomeReport &report, ToolR
                     return;
                 }
                 report.succeeded(reporter, now_(), end.success);
-                emit finished(true);
+                afterSuccess([this] { emit finished(true); });
             });
     Log::write(QStringLiteral("%1: started %2").arg(report.logName, what));
     tool->start();
 }
+
+void ToolOperation::afterSuccess(std::function<void()> done) { done(); }
 
 void ToolOperation::fail(Reporter &reporter, const OutcomeReport &report, const QString &reason,
                          bool toolDidNotStart) {

@@ -44,6 +44,9 @@ protected:
     // report; the log names the run with what.
     void start(Reporter &reporter, const OutcomeReport &report, ToolRun *tool, const QString &what,
                RunEnd end);
+    // What follows a success before finished(): nothing unless an operation adds a step, which
+    // must call done once.
+    virtual void afterSuccess(std::function<void()> done);
     // Ends a run that failed: the tool failed, or the run could not get as far as its tool.
     void fail(Reporter &reporter, const OutcomeReport &report, const QString &reason,
               bool toolDidNotStart);

@@ -58,6 +58,12 @@ QByteArray startTime(const QString &pid) {
 }
 
 const QString kFolderPrefix = QStringLiteral("server-console-");
+// The tools read an option file line by line into a buffer of 4096 bytes and cut what is
+// longer: the rest of a long password would become a line of its own (and show up in their
+// error messages). With some room to spare:
+constexpr qsizetype kLongestLine = 4000;
+// password="" around the password as written out.
+constexpr qsizetype kPasswordFrame = 11;
 
 } // namespace
 
@@ -72,8 +78,22 @@ std::unique_ptr<ToolOptionFile> ToolOptionFile::create(const Settings &settings,
                      .arg(file->dir_->errorString());
         return nullptr;
     }
-    QByteArray text = "[client]\nuser=" + quoted(settings.database.user) +
-                      "\npassword=" + quoted(settings.database.password) + '\n';
+    const QByteArray passwordLine = "password=" + quoted(settings.database.password);
+    // Neither message shows the password.
+    if (settings.database.password.contains(QChar(0))) {
+        *error = QStringLiteral("the database password holds a NUL character, which the tools "
+                                "cannot read");
+        return nullptr;
+    }
+    if (passwordLine.size() > kLongestLine) {
+        *error = QStringLiteral("the database password is too long for the tools: %1 bytes "
+                                "written out, at most %2")
+                     .arg(passwordLine.size() - kPasswordFrame)
+                     .arg(kLongestLine - kPasswordFrame);
+        return nullptr;
+    }
+    QByteArray text =
+        "[client]\nuser=" + quoted(settings.database.user) + '\n' + passwordLine + '\n';
     if (!settings.tools.socket.isEmpty())
         text += "socket=" + quoted(settings.tools.socket) + '\n';
     if (settings.tools.port != 0) {

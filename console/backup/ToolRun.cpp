@@ -29,7 +29,8 @@ QString ToolRun::Outcome::reason() const {
 
 ToolRun::ToolRun(const Settings &settings, QString program, QStringList arguments, QObject *parent)
     : QObject(parent), settings_(settings), program_(std::move(program)),
-      arguments_(std::move(arguments)) {
+      arguments_(std::move(arguments)), outputScrubber_(settings.database.password),
+      errorScrubber_(settings.database.password) {
     connect(&process_, &QProcess::readyReadStandardOutput, this,
             [this] { readChannel(QProcess::StandardOutput); });
     connect(&process_, &QProcess::readyReadStandardError, this,
@@ -46,7 +47,7 @@ ToolRun::ToolRun(const Settings &settings, QString program, QStringList argument
         readChannel(QProcess::StandardError);
         outcome_.started = true;
         outcome_.exitCode = code;
-        if (status == QProcess::CrashExit)
+        if (status == QProcess::CrashExit && outcome_.error.isEmpty())
             outcome_.error = QStringLiteral("the tool ended abnormally");
         end();
     });
@@ -62,7 +63,7 @@ ToolRun::~ToolRun() {
     }
 }
 
-void ToolRun::setOutputFile(const QString &path) { outputFile_ = path; }
+void ToolRun::setOutputSink(OutputSink sink) { outputSink_ = std::move(sink); }
 
 QString ToolRun::displayName() const {
     return (QStringList(QFileInfo(program_).fileName()) + arguments_).join(QLatin1Char(' '));
@@ -76,8 +77,6 @@ void ToolRun::start() {
         end();
         return;
     }
-    if (!outputFile_.isEmpty())
-        process_.setStandardOutputFile(outputFile_, QIODevice::Truncate);
     process_.setStandardInputFile(QProcess::nullDevice());
     // The tool dies with the console, even a console killed outright: no dump or repair goes
     // on unsupervised. A console gone before the call has made the tool an orphan already.
@@ -94,13 +93,20 @@ void ToolRun::readChannel(QProcess::ProcessChannel channel) {
     const QByteArray data = process_.readAll();
     if (data.isEmpty())
         return;
-    if (channel == QProcess::StandardOutput) {
+    if (channel == QProcess::StandardOutput && outputSink_) {
+        // After a failure the rest of the output has nowhere to go.
+        const QString failure = outcome_.error.isEmpty() ? outputSink_(data) : QString();
+        if (!failure.isEmpty()) {
+            outcome_.error = failure;
+            process_.kill();
+        }
+    } else if (channel == QProcess::StandardOutput) {
         outcome_.output += data;
-        emit outputReceived(outputDecoder_.decode(data));
+        emit outputReceived(outputScrubber_.pass(outputDecoder_.decode(data)));
     } else {
         if (outcome_.errorOutput.size() < kErrorOutputLimit)
             outcome_.errorOutput += data.left(kErrorOutputLimit - outcome_.errorOutput.size());
-        emit outputReceived(errorDecoder_.decode(data));
+        emit outputReceived(errorScrubber_.pass(errorDecoder_.decode(data)));
     }
 }
 
@@ -110,6 +116,14 @@ void ToolRun::end() {
     ended_ = true;
     // The password goes as soon as the tool no longer needs it.
     optionFile_.reset();
+    for (SecretScrubber *scrubber : {&outputScrubber_, &errorScrubber_})
+        if (const QString rest = scrubber->flush(); !rest.isEmpty())
+            emit outputReceived(rest);
+    // The option file gives the tools the password in UTF-8.
+    const QByteArray password = settings_.database.password.toUtf8();
+    if (!password.isEmpty())
+        for (QByteArray *text : {&outcome_.output, &outcome_.errorOutput})
+            text->replace(password, SecretScrubber::mask().toLatin1());
     emit ended(outcome_);
 }
 

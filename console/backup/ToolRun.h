@@ -1,11 +1,13 @@
 #pragma once
 
+#include "backup/SecretScrubber.h"
 #include "backup/ToolOptionFile.h"
 
 #include <QObject>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace sc {
@@ -23,7 +25,8 @@ public:
         bool started = false;
         QString error; // why it did not start, or how it ended abnormally
         int exitCode = -1;
-        QByteArray output;      // standard output, unless it went to a file
+        // The password of the settings is masked in both.
+        QByteArray output;      // standard output, unless it went to a sink
         QByteArray errorOutput; // standard error; only its start when it is long
 
         bool succeeded() const { return started && error.isEmpty() && exitCode == 0; }
@@ -35,8 +38,11 @@ public:
             QObject *parent = nullptr);
     ~ToolRun() override;
 
-    // Standard output goes into this file (created or emptied) instead of Outcome::output.
-    void setOutputFile(const QString &path);
+    // Takes standard output as it comes instead of Outcome::output; returns why it could not
+    // take a piece (the tool is then stopped and the run fails with that reason), or an empty
+    // string.
+    using OutputSink = std::function<QString(const QByteArray &)>;
+    void setOutputSink(OutputSink sink);
     void start();
 
     // The command as a person would read it: the program's name and the arguments after the
@@ -55,12 +61,14 @@ private:
     const Settings &settings_;
     QString program_;
     QStringList arguments_;
-    QString outputFile_;
+    OutputSink outputSink_;
     QProcess process_;
     std::unique_ptr<ToolOptionFile> optionFile_;
     Outcome outcome_;
     QStringDecoder outputDecoder_{QStringDecoder::System};
     QStringDecoder errorDecoder_{QStringDecoder::System};
+    SecretScrubber outputScrubber_;
+    SecretScrubber errorScrubber_;
     bool ended_ = false;
 };
 

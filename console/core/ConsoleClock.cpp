@@ -11,6 +11,8 @@ QString ConsoleClock::clockText(const QDateTime &moment) {
     return moment.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
+void ConsoleClock::setSchedule(Schedule schedule) { schedule_ = std::move(schedule); }
+
 void ConsoleClock::tick() {
     const QDateTime now = now_();
     emit timeShown(clockText(now));

@@ -23,6 +23,8 @@ public:
     // The clock text of a moment: "hh:mm:ss", 24-hour.
     static QString clockText(const QDateTime &moment);
 
+    void setSchedule(Schedule schedule);
+
 public slots:
     void tick();
 

@@ -6,12 +6,14 @@
 namespace sc {
 
 namespace {
-constexpr std::array<std::pair<Operation, const char *>, 5> kNames = {{
+constexpr std::array<std::pair<Operation, const char *>, 7> kNames = {{
     {Operation::Backup, "backup"},
     {Operation::Repair, "repair"},
     {Operation::StockReset, "stock-reset"},
     {Operation::CleanUp, "cleanup"},
     {Operation::LabRestore, "lab-restore"},
+    {Operation::Prune, "prune"},
+    {Operation::Verify, "verify"},
 }};
 } // namespace
 

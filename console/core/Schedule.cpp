@@ -9,10 +9,19 @@ Schedule Schedule::daily() {
     return Schedule({{QTime(18, 4, 0), Operation::Backup}, {QTime(8, 15, 0), Operation::Repair}});
 }
 
+Schedule Schedule::forSettings(const Settings &settings) {
+    QList<Entry> entries = daily().entries_;
+    if (!settings.problems.contains(QStringLiteral("schedule/verify")))
+        entries.append({settings.verifyAt.time, Operation::Verify, settings.verifyAt.dayOfWeek});
+    return Schedule(entries);
+}
+
 QList<Operation> Schedule::due(const QDateTime &now) {
     QList<Operation> result;
     for (qsizetype i = 0; i < entries_.size(); ++i) {
         const QDate day = now.date();
+        if (entries_[i].dayOfWeek && day.dayOfWeek() != entries_[i].dayOfWeek)
+            continue;
         QDateTime at = now;
         at.setTime(entries_[i].time);
         // In milliseconds: whole seconds round toward zero, and 18:03:59.5 would count as on

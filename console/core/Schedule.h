@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Operation.h"
+#include "core/Settings.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,21 +10,25 @@
 
 namespace sc {
 
-// The daily schedule. An operation is due on the first tick at or after its time, provided
-// that tick comes within the grace period; it is due at most once for each day. So a second
-// lost to timer drift does not lose the day's run, two ticks in one second do not start it
-// twice, and a clock that jumps far past the time does not start it late.
+// The schedule: daily entries and weekly ones. An operation is due on the first tick at or after
+// its time, provided that tick comes within the grace period; it is due at most once for each day.
+// So a second lost to timer drift does not lose the day's run, two ticks in one second do not start
+// it twice, and a clock that jumps far past the time does not start it late.
 class Schedule {
 public:
     struct Entry {
         QTime time;
         Operation operation;
+        int dayOfWeek = 0; // Qt::Monday .. Qt::Sunday for a weekly entry; 0: every day
     };
 
     explicit Schedule(QList<Entry> entries, int graceSeconds = 60);
 
     // The console's schedule: the backup at 18:04:00, the repair at 08:15:00.
     static Schedule daily();
+    // The daily entries and the weekly check of the backup folder (schedule/verify); without
+    // that check when its setting is wrong.
+    static Schedule forSettings(const Settings &settings);
 
     // The operations due at this tick, in the order of the entries; each is marked as run
     // for its day.

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -41,15 +43,70 @@ struct NumberField {
     int min;
     int max;
 };
+// A value of its own form: stores it and returns what is wrong with it ("must be ...").
+using CheckedField = QString (*)(Settings &, const QString &);
+
+// Where a wrong value stops things: the console's start, or only the operations that use the
+// key (their group's problems, see Settings::problemsIn), while the window and the rest of the
+// schedule stay up.
+enum class Scope { Console, Operation };
 
 // Every key the console reads, one row each.
 struct Key {
     const char *name; // "group/key"
-    std::variant<TextField, SwitchField, NumberField> field;
+    std::variant<TextField, SwitchField, NumberField, CheckedField> field;
     const char *sameAs = nullptr; // another spelling of this key: both may not be set
+    Scope scope = Scope::Console;
 };
 
 constexpr int kMaxPort = 65535;
+constexpr int kMaxCount = 999999;
+
+QString readCompression(Settings &s, const QString &text) {
+    static const QMap<QString, Settings::Compression> names = {
+        {QStringLiteral("none"), Settings::Compression::None},
+        {QStringLiteral("gzip"), Settings::Compression::Gzip},
+        {QStringLiteral("zstd"), Settings::Compression::Zstd}};
+    if (!names.contains(text))
+        return QStringLiteral("must be none, gzip or zstd");
+    s.backup.compress = names.value(text);
+    return {};
+}
+
+QString readFileMode(Settings &s, const QString &text) {
+    static const QRegularExpression octal(QStringLiteral("^0?[0-7]{3}$"));
+    if (!octal.match(text).hasMatch())
+        return QStringLiteral("must be an octal file mode such as 0600");
+    const int mode = text.toInt(nullptr, 8);
+    if ((mode & 0600) != 0600)
+        return QStringLiteral("must let the owner read and write (0600)");
+    s.backup.fileMode = mode;
+    return {};
+}
+
+// "Sunday 03:30" or "Sun 03:30:00": an English day name, full or its first three letters.
+QString readWeeklyTime(Settings &s, const QString &text) {
+    static const QRegularExpression form(QStringLiteral("^([A-Za-z]+) +(\\S+)$"));
+    const QRegularExpressionMatch m = form.match(text);
+    const QLocale english(QLocale::English);
+    int day = 0;
+    for (int d = Qt::Monday; m.hasMatch() && d <= Qt::Sunday && !day; ++d) {
+        const QString name = m.captured(1).toLower();
+        if (name == english.dayName(d).toLower() ||
+            name == english.dayName(d, QLocale::ShortFormat).toLower())
+            day = d;
+    }
+    QTime time;
+    if (m.hasMatch()) {
+        time = QTime::fromString(m.captured(2), QStringLiteral("HH:mm:ss"));
+        if (!time.isValid())
+            time = QTime::fromString(m.captured(2), QStringLiteral("HH:mm"));
+    }
+    if (!day || !time.isValid())
+        return QStringLiteral("must be a day and a time such as \"Sunday 03:30\"");
+    s.verifyAt = {day, time};
+    return {};
+}
 
 const Key kKeys[] = {
     {"database/host", +[](Settings &s) -> QString & { return s.database.host; }},
@@ -69,6 +126,23 @@ const Key kKeys[] = {
     {"ui/show_maintenance", +[](Settings &s) -> bool & { return s.showMaintenance; }},
     {"ui/show-maintenance", +[](Settings &s) -> bool & { return s.showMaintenance; },
      "ui/show_maintenance"},
+    {"backup/compress", readCompression, nullptr, Scope::Operation},
+    {"backup/file_mode", readFileMode, nullptr, Scope::Operation},
+    {"retention/enabled", +[](Settings &s) -> bool & { return s.retention.enabled; }, nullptr,
+     Scope::Operation},
+    {"retention/keep_daily",
+     NumberField{+[](Settings &s) -> int & { return s.retention.keepDaily; }, 0, kMaxCount},
+     nullptr, Scope::Operation},
+    {"retention/keep_weekly",
+     NumberField{+[](Settings &s) -> int & { return s.retention.keepWeekly; }, 0, kMaxCount},
+     nullptr, Scope::Operation},
+    {"retention/keep_monthly",
+     NumberField{+[](Settings &s) -> int & { return s.retention.keepMonthly; }, 0, kMaxCount},
+     nullptr, Scope::Operation},
+    {"retention/min_verified",
+     NumberField{+[](Settings &s) -> int & { return s.retention.minVerified; }, 0, kMaxCount},
+     nullptr, Scope::Operation},
+    {"schedule/verify", readWeeklyTime, nullptr, Scope::Operation},
 };
 
 QString groupOf(const QString &name) { return name.left(name.indexOf(QLatin1Char('/'))); }
@@ -96,6 +170,9 @@ QString apply(Settings &s, const Key &key, const QString &value) {
         if (!on)
             return notA(QStringLiteral("a switch (true/false, yes/no, on/off, 1/0)"));
         (*flag)(s) = *on;
+    } else if (const auto *checked = std::get_if<CheckedField>(&key.field)) {
+        if (const QString wrong = (*checked)(s, value); !wrong.isEmpty())
+            return QStringLiteral("%1='%2' %3").arg(QLatin1StringView(key.name), value, wrong);
     } else {
         const auto &number = std::get<NumberField>(key.field);
         bool ok = false;
@@ -149,14 +226,27 @@ QStringList parseInto(Settings &s, const QByteArray &text, const QString &file,
                      .arg(QLatin1StringView(key->name), QLatin1StringView(key->sameAs)));
             continue;
         }
-        if (const QString problem = apply(s, *key, it->text); !problem.isEmpty())
-            fail(problem);
+        if (const QString problem = apply(s, *key, it->text); !problem.isEmpty()) {
+            if (key->scope == Scope::Operation)
+                s.problems.insert(it.key(),
+                                  QStringLiteral("%1:%2: %3").arg(file).arg(it->line).arg(problem));
+            else
+                fail(problem);
+        }
         keysSet->append(it.key());
     }
     return errors;
 }
 
 } // namespace
+
+QStringList Settings::problemsIn(const QStringList &groups) const {
+    QStringList found;
+    for (auto it = problems.begin(); it != problems.end(); ++it)
+        if (groups.contains(it.key().section(QLatin1Char('/'), 0, 0)))
+            found.append(it.value());
+    return found;
+}
 
 QString Settings::defaultPassword() { return QStringLiteral("zorantekivum530917"); }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 namespace sc {
 
@@ -25,12 +27,41 @@ struct Settings {
     } tools;
 
     QString backupFolder; // empty: a backup fails with a clear message
+
+    enum class Compression { None, Gzip, Zstd };
+    struct Backup {
+        Compression compress = Compression::None;
+        int fileMode = 0600; // of backups and manifests, whatever the umask
+    } backup;
+
+    // Which backups a prune keeps (see RetentionPolicy).
+    struct Retention {
+        bool enabled = true;
+        int keepDaily = 14;
+        int keepWeekly = 8;
+        int keepMonthly = 12;
+        int minVerified = 3;
+    } retention;
+
+    // The weekly check of the backup folder.
+    struct WeeklyTime {
+        int dayOfWeek = Qt::Sunday;
+        QTime time = QTime(3, 30);
+    } verifyAt;
     QString logFile;
     QString title = QStringLiteral("Server Management");
     bool showMaintenance = false;
 
     QString path;                          // the file the values came from; empty for none
     bool passwordReadableByOthers = false; // the file holds a password and others may read it
+
+    // Values of the file that are wrong, by key, each a message naming key and value; such a
+    // key keeps its default above only so that the struct stays whole: an operation that
+    // uses it refuses to start (see problemsIn).
+    QMap<QString, QString> problems;
+
+    // The problems of the keys in these groups ("backup", "retention", ...), one per line.
+    QStringList problemsIn(const QStringList &groups) const;
 
     // The built-in default password, used until the setting database/password gives the
     // account's own.

@@ -46,6 +46,7 @@ constexpr const char *kMaintenanceControls[] = {"Commandb", "cmdRepair", "cmdCon
 frmMain::frmMain(const WindowDefinition &definition, const Settings &settings,
                  Operations &operations, TimeSource now, QWidget *parent)
     : QWidget(parent), settings_(settings), clock_(operations, std::move(now)) {
+    clock_.setSchedule(Schedule::forSettings(settings));
     setObjectName(definition.name);
     setWindowTitle(settings.title);
     if (!definition.icon.isEmpty())

@@ -57,13 +57,14 @@ TEST_P(RunOperationCommand, WaitsForTheToolAndExitsWithTheOutcome) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, RunOperationCommand,
-                         ::testing::Values(RunCase{"backup", true, 0, 1},
-                                           RunCase{"backup", false, 1, 0},
-                                           RunCase{"repair", true, 0, 0}),
-                         [](const auto &info) {
-                             return std::string(info.param.operation) +
-                                    (info.param.folderExists ? "" : "_without_folder");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Operations, RunOperationCommand,
+    ::testing::Values(RunCase{"backup", true, 0, 1}, RunCase{"backup", false, 1, 0},
+                      RunCase{"repair", true, 0, 0}, RunCase{"verify", true, 0, 0},
+                      RunCase{"verify", false, 1, 0}, RunCase{"prune", false, 1, 0}),
+    [](const auto &info) {
+        return std::string(info.param.operation) +
+               (info.param.folderExists ? "" : "_without_folder");
+    });
 
 } // namespace

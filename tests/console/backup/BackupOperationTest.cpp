@@ -1,14 +1,20 @@
 #include "backup/BackupOperation.h"
+#include "backup/ManifestReader.h"
+#include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
 #include "core/GeneralDate.h"
+#include "db/DatabaseSurvey.h"
 #include "support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace sc {
 namespace {
@@ -30,18 +36,49 @@ protected:
         settings.backupFolder = folder.path();
     }
 
+    DatabaseSurvey survey() const {
+        return [this](QString *error) { return surveyDatabase(settings.database, error); };
+    }
+
+    // Runs one backup to its end; whether it succeeded.
+    bool backUp() {
+        BackupOperation backup(
+            settings, [this] { return now; }, survey());
+        QSignalSpy finished(&backup, &BackupOperation::finished);
+        backup.run(reporter);
+        EXPECT_TRUE(test::waitForSignal(finished));
+        return finished.value(0).value(0).toBool();
+    }
+
+    // Runs one backup as an account made for it, with this password.
+    bool backUpAs(const QString &password) {
+        test::ServerConnection db(settings);
+        QString literal = password;
+        literal.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+            .replace(QLatin1String("'"), QLatin1String("\\'"));
+        db.query(QStringLiteral("CREATE USER 'sc_backup_account'@'localhost' IDENTIFIED BY '%1'")
+                     .arg(literal));
+        db.query(QStringLiteral("GRANT SELECT, LOCK TABLES, SHOW VIEW, TRIGGER ON hospital.* TO "
+                                "'sc_backup_account'@'localhost'"));
+        const Settings::Database root = settings.database;
+        settings.database.user = QStringLiteral("sc_backup_account");
+        settings.database.password = password;
+        const bool ok = backUp();
+        settings.database = root;
+        db.query(QStringLiteral("DROP USER 'sc_backup_account'@'localhost'"));
+        return ok;
+    }
+
     QStringList folderEntries() const {
         return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
 
     // Runs one backup to its end: whether it succeeded and wrote the file of its moment.
     void expectBackupSucceeds() {
-        BackupOperation backup(settings, [this] { return now; });
-        QSignalSpy finished(&backup, &BackupOperation::finished);
-        backup.run(reporter);
-        ASSERT_TRUE(test::waitForSignal(finished));
-        EXPECT_TRUE(finished.first().first().toBool()) << log.text().toStdString();
-        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("BACKUP191221353180400.sql")});
+        EXPECT_TRUE(backUp()) << log.text().toStdString();
+        EXPECT_EQ(folderEntries(),
+                  (QStringList{QStringLiteral("BACKUP191221353180400.sql"),
+                               QStringLiteral("BACKUP191221353180400.sql.manifest.json")}));
     }
 };
 
@@ -53,14 +90,17 @@ TEST_F(BackupOperationTest, WritesACompleteDumpUnderTheFinalNameAndKeepsThePassw
     test::RecordingTool tool(settings.tools.dump);
     settings.tools.dump = tool.program();
 
-    BackupOperation backup(settings, [this] { return now; });
+    BackupOperation backup(
+        settings, [this] { return now; }, survey());
     QSignalSpy finished(&backup, &BackupOperation::finished);
     ASSERT_NO_FATAL_FAILURE(test::runWithoutWaiting(backup, reporter, finished));
     db.query(QStringLiteral("DROP TABLE sc_backup_probe"));
 
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(finished.first().first().toBool()) << log.text().toStdString();
-    ASSERT_EQ(folderEntries(), QStringList{QStringLiteral("BACKUP191221353180400.sql")});
+    ASSERT_EQ(folderEntries(),
+              (QStringList{QStringLiteral("BACKUP191221353180400.sql"),
+                           QStringLiteral("BACKUP191221353180400.sql.manifest.json")}));
     QFile dump(folder.filePath(QStringLiteral("BACKUP191221353180400.sql")));
     ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
     const QByteArray text = dump.readAll();
@@ -80,18 +120,15 @@ TEST_F(BackupOperationTest, WritesACompleteDumpUnderTheFinalNameAndKeepsThePassw
     test::expectSecretsKept(tool, settings.database.password, log.text());
 }
 
-TEST_F(BackupOperationTest, AccountWithOptionFileSyntaxInItsPasswordStillConnects) {
-    test::ServerConnection db(settings);
-    // '#' starts a comment and quotes and backslashes are special in an option file.
-    const QString password = QStringLiteral(" a #\"'\\ b=c ");
-    db.query(QStringLiteral("CREATE USER 'sc_backup_quote'@'localhost' IDENTIFIED BY "
-                            "' a #\"\\'\\\\ b=c '"));
-    db.query(QStringLiteral("GRANT SELECT, LOCK TABLES, SHOW VIEW, TRIGGER ON hospital.* "
-                            "TO 'sc_backup_quote'@'localhost'"));
-    settings.database.user = QStringLiteral("sc_backup_quote");
-    settings.database.password = password;
-    expectBackupSucceeds();
-    db.query(QStringLiteral("DROP USER 'sc_backup_quote'@'localhost'"));
+// Passwords the option file carries whole: its special characters ('#' starts a comment,
+// quotes and backslashes are special) and its longest line.
+TEST_F(BackupOperationTest, PasswordsTheOptionFileCarriesReachTheServer) {
+    for (const QString &password : {QStringLiteral(" a #\"'\\ b=c "), QString(3989, 'k')}) {
+        SCOPED_TRACE(password.left(20).toStdString());
+        EXPECT_TRUE(backUpAs(password)) << log.text().toStdString();
+        now = now.addSecs(1);
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("BACKUP*.sql")}).size(), 2);
 }
 
 // Without a socket of their own the tools must use the port, not their default socket.
@@ -120,7 +157,8 @@ TEST_P(BackupFailureTest, LeavesNoFileAndSaysWhy) {
     if (GetParam().fakeTool)
         settings.tools.dump = test::writeScript(tools, QStringLiteral("mariadb-dump"),
                                                 QLatin1String(GetParam().fakeTool));
-    BackupOperation backup(settings, [this] { return now; });
+    BackupOperation backup(
+        settings, [this] { return now; }, survey());
     QSignalSpy finished(&backup, &BackupOperation::finished);
     backup.run(reporter);
     ASSERT_TRUE(test::waitForSignal(finished));
@@ -158,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Settings &s, const QString &folder) {
                         s.backupFolder = folder + QStringLiteral("/missing");
                     },
-                    nullptr, false, "No such file or directory"},
+                    nullptr, false, "/missing does not exist"},
         // Nobody, not even root, creates a file here.
         FailureCase{"folder_cannot_be_written",
                     [](Settings &s, const QString &) { s.backupFolder = QStringLiteral("/proc"); },
@@ -169,6 +207,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"status_0_without_completion_line", unchanged,
                     "printf 'CREATE TABLE `products` (\\n'\n", false,
                     "does not end with its completion line"},
+        FailureCase{
+            "compressed_without_completion_line",
+            [](Settings &s, const QString &) { s.backup.compress = Settings::Compression::Zstd; },
+            "printf 'CREATE TABLE `products` (\\n'\n", false,
+            "does not end with its completion line"},
+        FailureCase{"wrong_setting",
+                    [](Settings &s, const QString &) {
+                        s.problems.insert("backup/compress",
+                                          "backup/compress in x.conf: \"lz4\" must be none, "
+                                          "gzip or zstd");
+                    },
+                    nullptr, false, "backup/compress in x.conf: \"lz4\""},
+        // A tool that repeats the password in its error: the log shows a mask.
+        FailureCase{"tool_says_the_password", unchanged,
+                    "sed -n 's/^password=//p' \"${1#--defaults-file=}\" >&2\nexit 2\n", false,
+                    "exit status 2: \"********\""},
         FailureCase{"completion_line_with_failure_status", unchanged,
                     "printf -- '-- Dump completed on 2021-12-19 18:04:01\\n'\n"
                     "echo 'mariadb-dump: Error 2013: Lost connection' >&2\nexit 2\n",
@@ -176,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BackupOperationTest, SecondStartInTheSameSecondIsRefused) {
-    BackupOperation backup(settings, [this] { return now; });
+    BackupOperation backup(
+        settings, [this] { return now; }, survey());
     QSignalSpy finished(&backup, &BackupOperation::finished);
     backup.run(reporter);
     backup.run(reporter);
@@ -185,13 +240,179 @@ TEST_F(BackupOperationTest, SecondStartInTheSameSecondIsRefused) {
     EXPECT_TRUE(log.text().contains("backup: refused"));
     ASSERT_TRUE(finished.count() == 2 || finished.wait(60000));
     EXPECT_TRUE(finished.at(1).first().toBool()) << log.text().toStdString();
-    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("BACKUP191221353180400.sql")});
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("BACKUP*.sql")}),
+              QStringList{QStringLiteral("BACKUP191221353180400.sql")});
 
     now = now.addSecs(1);
     backup.run(reporter);
     ASSERT_TRUE(finished.count() == 3 || finished.wait(60000));
     EXPECT_TRUE(finished.at(2).first().toBool());
-    EXPECT_EQ(folderEntries().size(), 2);
+    EXPECT_EQ(folderEntries().size(), 4);
+}
+
+// A password the option file cannot carry (the tools would read it cut) is refused before
+// the tool starts, without showing it.
+TEST_F(BackupOperationTest, PasswordTooLongForTheToolsIsRefused) {
+    const QString password = QString(3990, QLatin1Char('p'));
+    const bool ok = backUpAs(password);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(folderEntries(), QStringList());
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_EQ(reporter.messages.first(), QStringLiteral("the database password is too long for "
+                                                        "the tools: 3990 bytes written out, at "
+                                                        "most 3989"));
+    EXPECT_FALSE(log.text().contains(password.toUtf8()));
+}
+
+QByteArray withoutDates(QByteArray dump) {
+    // The completion line carries the moment of the dump.
+    QList<QByteArray> lines = dump.split('\n');
+    lines.removeIf([](const QByteArray &l) { return l.startsWith("-- Dump completed"); });
+    return lines.join('\n');
+}
+
+struct CompressionCase {
+    Settings::Compression compression;
+    const char *suffix;
+    const char *decompressor; // a system program that reads the file back, or null
+    const char *name;
+};
+
+class BackupCompressionTest : public BackupOperationTest,
+                              public ::testing::WithParamInterface<CompressionCase> {};
+
+// A compressed backup holds exactly the plain dump of the same data; its manifest describes the
+// file as stored; backup and manifest are private whatever the umask.
+TEST_P(BackupCompressionTest, StoresThePlainDumpWithItsManifest) {
+    test::ServerConnection db(settings);
+    db.query(QStringLiteral("CREATE TABLE sc_compress_probe (note VARCHAR(40))"));
+    db.query(QStringLiteral("INSERT INTO sc_compress_probe VALUES ('compressed probe row')"));
+    const mode_t umask = ::umask(022);
+    const bool plainOk = backUp();
+    settings.backup.compress = GetParam().compression;
+    now = now.addSecs(1);
+    const bool compressedOk = backUp();
+    ::umask(umask);
+    db.query(QStringLiteral("DROP TABLE sc_compress_probe"));
+    ASSERT_TRUE(plainOk && compressedOk) << log.text().toStdString();
+
+    const QString name = QStringLiteral("BACKUP191221353180401") + GetParam().suffix;
+    const QString path = folder.filePath(name);
+    const QByteArray stored = test::readFile(path);
+    QByteArray content = stored;
+    if (GetParam().decompressor) {
+        QProcess tool;
+        tool.start(QLatin1String(GetParam().decompressor), {QStringLiteral("-dc"), path});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+        content = tool.readAllStandardOutput();
+    }
+    const QByteArray plain = test::readFile(folder.filePath("BACKUP191221353180400.sql"));
+    EXPECT_TRUE(content.trimmed().split('\n').last().startsWith("-- Dump completed"));
+    EXPECT_TRUE(content.contains("'compressed probe row'"));
+    EXPECT_EQ(withoutDates(content), withoutDates(plain));
+
+    QString error;
+    const auto manifest = readManifest(test::readFile(path + ".manifest.json"), &error);
+    ASSERT_TRUE(manifest) << error.toStdString();
+    EXPECT_EQ(manifest->file, name);
+    EXPECT_EQ(manifest->size, stored.size());
+    EXPECT_EQ(manifest->sha256,
+              QCryptographicHash::hash(stored, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(manifest->compression, QLatin1String(GetParam().name));
+    EXPECT_EQ(manifest->started, now);
+    EXPECT_EQ(manifest->database, settings.database.name);
+    EXPECT_TRUE(manifest->tables.contains(QStringLiteral("sc_compress_probe")));
+    EXPECT_TRUE(manifest->tables.contains(QStringLiteral("products")));
+    EXPECT_TRUE(manifest->toolVersion.contains(QLatin1String("dump")))
+        << manifest->toolVersion.toStdString();
+    EXPECT_FALSE(manifest->serverVersion.isEmpty());
+    for (const QString &file : {path, path + ".manifest.json"})
+        EXPECT_EQ(QFileInfo(file).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ReadUser | QFileDevice::WriteUser)
+            << file.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, BackupCompressionTest,
+    ::testing::Values(CompressionCase{Settings::Compression::None, ".sql", nullptr, "none"},
+                      CompressionCase{Settings::Compression::Gzip, ".sql.gz", "gzip", "gzip"},
+                      CompressionCase{Settings::Compression::Zstd, ".sql.zst", "zstd", "zstd"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A site whose backup reader is a group gets the mode it set, even under a strict umask.
+TEST_F(BackupOperationTest, FileModeOfTheSettingWhateverTheUmask) {
+    settings.backup.fileMode = 0640;
+    const mode_t umask = ::umask(077);
+    expectBackupSucceeds();
+    ::umask(umask);
+    for (const QString &file : folderEntries()) {
+        struct stat info = {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder.filePath(file)).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << file.toStdString();
+    }
+}
+
+// The backup folder on a small tmpfs of the test's own.
+class BackupFullDiskTest : public BackupOperationTest {
+protected:
+    QTemporaryDir mountPoint;
+    bool mounted = false;
+
+    void SetUp() override {
+        BackupOperationTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        QProcess mount;
+        mount.start(QStringLiteral("mount"),
+                    {"-t", "tmpfs", "-o", "size=512k,mode=0700", "tmpfs", mountPoint.path()});
+        mounted = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit &&
+                  mount.exitCode() == 0;
+        if (!mounted)
+            GTEST_SKIP() << "cannot mount a tmpfs here (needs root): "
+                         << mount.readAllStandardError().constData();
+        settings.backupFolder = mountPoint.path();
+    }
+    void TearDown() override {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
+    }
+
+    QStringList entries() const {
+        return QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+};
+
+TEST_F(BackupFullDiskTest, FailsBeforeWritingWhenTheEstimateDoesNotFit) {
+    // The previous backup is the estimate: 300 kB, 360 kB wanted, about 200 kB free.
+    const QString previous =
+        test::writeBackup(mountPoint.path(), now.addDays(-1), QByteArray(300 * 1000, 'x'));
+    const QStringList before = entries();
+    EXPECT_FALSE(backUp());
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(test::readFile(mountPoint.filePath(previous)), QByteArray(300 * 1000, 'x'));
+    const QByteArray text = log.text();
+    EXPECT_TRUE(
+        text.contains("backup: failed: not enough space on " + mountPoint.path().toUtf8() + ": "))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("kB free, about 360 kB needed")) << text.toStdString();
+    EXPECT_EQ(reporter.notices.size(), 1);
+}
+
+TEST_F(BackupFullDiskTest, FailsCleanlyWhenTheDumpOutgrowsTheSpace) {
+    test::ServerConnection db(settings);
+    db.query(QStringLiteral("CREATE TABLE sc_full_disk (filler LONGTEXT)"));
+    db.query(QStringLiteral("INSERT INTO sc_full_disk VALUES (REPEAT('f', 600000))"));
+    // A small previous backup: the estimate fits, the dump does not.
+    const QString previous =
+        test::writeBackup(mountPoint.path(), now.addDays(-1), QByteArray(1000, 'x'));
+    const QStringList before = entries();
+    const bool ok = backUp();
+    db.query(QStringLiteral("DROP TABLE sc_full_disk"));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(test::readFile(mountPoint.filePath(previous)), QByteArray(1000, 'x'));
+    EXPECT_TRUE(log.text().contains("No space left on device")) << log.text().toStdString();
 }
 
 } // namespace

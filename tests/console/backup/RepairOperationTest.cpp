@@ -139,5 +139,32 @@ TEST(RepairOperation, ToolThatCannotStartIsShownInAMessageBox) {
     EXPECT_FALSE(reporter.outputs.first()->ok);
 }
 
+// A tool that repeats the password, split over two writes: neither its live output nor the log
+// shows it.
+TEST(RepairOperation, PasswordInTheToolsOutputIsMasked) {
+    test::LogCapture log;
+    test::RecordingReporter reporter;
+    Settings settings;
+    settings.database.password = QStringLiteral("s3cret-password-4711");
+    QTemporaryDir tools;
+    settings.tools.check = test::writeScript(
+        tools, QStringLiteral("mariadb-check"),
+        QStringLiteral("pw=$(sed -n 's/^password=\"\\(.*\\)\"$/\\1/p' \"${1#--defaults-file=}\")\n"
+                       "printf 'out %s' \"$(echo \"$pw\" | cut -c1-6)\"\nsleep 0.3\n"
+                       "printf '%s done\\n' \"$(echo \"$pw\" | cut -c7-)\"\n"
+                       "echo \"error $pw\" >&2\nexit 1\n"));
+    RepairOperation repair(settings, [] { return QDateTime::currentDateTime(); });
+    QSignalSpy finished(&repair, &RepairOperation::finished);
+    repair.run(reporter);
+    ASSERT_TRUE(test::waitForSignal(finished));
+    ASSERT_EQ(reporter.outputs.size(), 1);
+    const QString shown = reporter.outputs.first()->text;
+    EXPECT_TRUE(shown.contains(QLatin1String("out ******** done"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QLatin1String("error ********"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1String("s3cret"))) << shown.toStdString();
+    EXPECT_TRUE(log.text().contains("exit status 1: error ********")) << log.text().constData();
+    EXPECT_FALSE(log.text().contains("s3cret"));
+}
+
 } // namespace
 } // namespace sc

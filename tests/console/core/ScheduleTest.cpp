@@ -58,5 +58,25 @@ INSTANTIATE_TEST_SUITE_P(
              {Operation::Repair, Operation::Backup}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The weekly check of the backups runs on its day only, once, by the same rule as the daily
+// entries; a wrong setting leaves it out.
+TEST(WeeklySchedule, RunsOnItsDayOnly) {
+    Settings settings;
+    settings.verifyAt = {Qt::Sunday, QTime(3, 30)};
+    Schedule schedule = Schedule::forSettings(settings);
+    std::vector<Operation> started;
+    // 2026-12-12 is a Saturday.
+    for (const char *tick : {"2026-12-12T03:30:00", "2026-12-13T03:29:59", "2026-12-13T03:30:00",
+                             "2026-12-13T03:30:01", "2026-12-14T03:30:00", "2026-12-20T03:30:30"})
+        for (Operation op : schedule.due(at(tick)))
+            started.push_back(op);
+    EXPECT_EQ(started, (std::vector<Operation>{Operation::Verify, Operation::Verify}));
+
+    settings.problems.insert(QStringLiteral("schedule/verify"), QStringLiteral("wrong"));
+    Schedule without = Schedule::forSettings(settings);
+    EXPECT_TRUE(without.due(at("2026-12-13T03:30:00")).isEmpty());
+    EXPECT_EQ(without.due(at("2026-12-13T18:04:00")), QList<Operation>{Operation::Backup});
+}
+
 } // namespace
 } // namespace sc

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -184,6 +185,84 @@ TEST_F(SettingsTest, WrongFilesAreRefusedNamingLineKeyAndValue) {
     Settings::load(write("bad.conf", "[database]\npassword secret\n"), &error);
     EXPECT_FALSE(error.contains(QLatin1String("secret"))) << error.toStdString();
 }
+TEST_F(SettingsTest, BackupRetentionAndVerifyValues) {
+    const Settings defaults = Settings::load(write("empty.conf", ""));
+    EXPECT_EQ(defaults.backup.compress, Settings::Compression::None);
+    EXPECT_EQ(defaults.backup.fileMode, 0600);
+    EXPECT_TRUE(defaults.retention.enabled);
+    EXPECT_EQ(defaults.retention.keepDaily, 14);
+    EXPECT_EQ(defaults.retention.keepWeekly, 8);
+    EXPECT_EQ(defaults.retention.keepMonthly, 12);
+    EXPECT_EQ(defaults.retention.minVerified, 3);
+    EXPECT_EQ(defaults.verifyAt.dayOfWeek, Qt::Sunday);
+    EXPECT_EQ(defaults.verifyAt.time, QTime(3, 30));
+    EXPECT_TRUE(defaults.problems.isEmpty());
+
+    const Settings s = Settings::load(
+        write("set.conf", "[backup]\ncompress=zstd\nfile_mode=0640\n[retention]\nenabled=false\n"
+                          "keep_daily=0\nkeep_weekly=2\nkeep_monthly=999999\nmin_verified=1\n"
+                          "[schedule]\nverify=wed 22:05:09\n"));
+    EXPECT_TRUE(s.problems.isEmpty()) << s.problems.values().join(' ').toStdString();
+    EXPECT_EQ(s.backup.compress, Settings::Compression::Zstd);
+    EXPECT_EQ(s.backup.fileMode, 0640);
+    EXPECT_FALSE(s.retention.enabled);
+    EXPECT_EQ(s.retention.keepDaily, 0);
+    EXPECT_EQ(s.retention.keepWeekly, 2);
+    EXPECT_EQ(s.retention.keepMonthly, 999999);
+    EXPECT_EQ(s.retention.minVerified, 1);
+    EXPECT_EQ(s.verifyAt.dayOfWeek, Qt::Wednesday);
+    EXPECT_EQ(s.verifyAt.time, QTime(22, 5, 9));
+}
+
+struct BadValue {
+    const char *key;
+    const char *value;
+    const char *says;
+    friend void PrintTo(const BadValue &c, std::ostream *os) { *os << c.key << '=' << c.value; }
+};
+
+class SettingsBadValue : public SettingsTest, public ::testing::WithParamInterface<BadValue> {};
+
+// Each wrong value is named with its key and file; it is never replaced silently.
+TEST_P(SettingsBadValue, IsReportedWithKeyAndValue) {
+    const QString key = QLatin1String(GetParam().key);
+    const QString path = write("bad.conf", QStringLiteral("[%1]\n%2=%3\n")
+                                               .arg(key.section('/', 0, 0), key.section('/', 1),
+                                                    QLatin1String(GetParam().value))
+                                               .toUtf8());
+    const Settings s = Settings::load(path);
+    ASSERT_EQ(s.problems.size(), 1);
+    const QString problem = s.problems.value(key);
+    EXPECT_TRUE(problem.contains(key)) << problem.toStdString();
+    EXPECT_TRUE(
+        problem.contains(QStringLiteral("%1='%2'").arg(key, QLatin1String(GetParam().value))))
+        << problem.toStdString();
+    EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QLatin1String(GetParam().says))) << problem.toStdString();
+    EXPECT_EQ(s.problemsIn({key.section('/', 0, 0)}), QStringList{problem});
+    EXPECT_TRUE(s.problemsIn({QStringLiteral("ui")}).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SettingsBadValue,
+    ::testing::Values(BadValue{"backup/compress", "lz4", "none, gzip or zstd"},
+                      BadValue{"backup/compress", "GZIP", "none, gzip or zstd"},
+                      BadValue{"backup/file_mode", "644x", "octal"},
+                      BadValue{"backup/file_mode", "0800", "octal"},
+                      BadValue{"backup/file_mode", "0400", "owner read and write"},
+                      BadValue{"retention/enabled", "maybe", "is not a switch"},
+                      BadValue{"retention/keep_daily", "-1", "within 0-999999"},
+                      BadValue{"retention/keep_weekly", "eight", "whole number"},
+                      BadValue{"retention/keep_monthly", "1.5", "whole number"},
+                      BadValue{"retention/min_verified", "", "whole number"},
+                      BadValue{"schedule/verify", "Sunday", "Sunday 03:30"},
+                      BadValue{"schedule/verify", "Sundy 03:30", "Sunday 03:30"},
+                      BadValue{"schedule/verify", "Sunday 25:30", "Sunday 03:30"}),
+    [](const auto &info) {
+        std::string name = std::string(info.param.key) + "_" + std::to_string(info.index);
+        std::replace(name.begin(), name.end(), '/', '_');
+        return name;
+    });
 
 } // namespace
 } // namespace sc

@@ -1,0 +1,123 @@
+#include "backup/DumpWriter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sc {
+
+namespace {
+
+constexpr qsizetype kKept = 512;
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The line the dump tool writes last. It alone proves nothing (the tool writes it after some
+// failures too), nor does the exit status alone: a backup needs both.
+bool endsWithCompletionLine(const QByteArray &tail) {
+    return tail.trimmed().split('\n').last().startsWith("-- Dump completed");
+}
+
+} // namespace
+
+DumpWriter::DumpWriter(QString path, Settings::Compression compression, int fileMode)
+    : path_(std::move(path)), fileMode_(fileMode), compressor_(Compressor::create(compression)),
+      file_(path_) {}
+
+DumpWriter::~DumpWriter() { discard(); }
+
+bool DumpWriter::create(QString *error) {
+    // Never an existing file: it may be another run's dump.
+    created_ = file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!created_) {
+        *error = QStringLiteral("cannot create %1: %2").arg(path_, file_.errorString());
+        return false;
+    }
+    // The mode of the setting exactly: creation applies the umask.
+    if (::fchmod(file_.handle(), mode_t(fileMode_)) != 0 ||
+        ::flock(file_.handle(), LOCK_EX | LOCK_NB) != 0) {
+        *error = QStringLiteral("cannot prepare %1: %2").arg(path_, systemError());
+        return false;
+    }
+    return true;
+}
+
+bool DumpWriter::write(const QByteArray &data, QString *error) {
+    if (head_.size() < kKept)
+        head_ += data.left(kKept - head_.size());
+    tail_ = (tail_ + data.right(kKept)).right(kKept);
+    QByteArray compressed;
+    return compressor_->add(data, &compressed, error) && store(compressed, error);
+}
+
+bool DumpWriter::store(const QByteArray &data, QString *error) {
+    if (data.isEmpty())
+        return true;
+    // Written directly, so that a short write is retried and a full disk gives its errno.
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n =
+            ::write(file_.handle(), data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = QStringLiteral("cannot write %1: %2").arg(path_, systemError());
+            return false;
+        }
+        done += n;
+    }
+    hash_.addData(data);
+    size_ += data.size();
+    return true;
+}
+
+bool DumpWriter::finish(QString *error) {
+    QByteArray end;
+    if (!compressor_->finish(&end, error) || !store(end, error))
+        return false;
+    if (!endsWithCompletionLine(tail_)) {
+        *error = QStringLiteral("the dump does not end with its completion line");
+        return false;
+    }
+    // On disk before it takes the final name: a power cut must not leave an empty file under
+    // that name.
+    if (::fsync(file_.handle()) != 0) {
+        *error = QStringLiteral("cannot write the dump to disk: %1").arg(systemError());
+        return false;
+    }
+    return true;
+}
+
+bool DumpWriter::keepAs(const QString &target, QString *error) {
+    // QFile::rename does not replace an existing file.
+    if (!file_.rename(target)) {
+        *error =
+            QStringLiteral("cannot rename the dump to %1: %2").arg(target, file_.errorString());
+        return false;
+    }
+    file_.close();
+    kept_ = true;
+    return true;
+}
+
+void DumpWriter::discard() {
+    if (created_ && !kept_) {
+        file_.close();
+        QFile::remove(path_);
+    }
+    created_ = false;
+}
+
+QString DumpWriter::sha256() const { return QString::fromLatin1(hash_.result().toHex()); }
+
+QString DumpWriter::toolVersion() const {
+    // Newer tools put a line for the client's sandbox mode first.
+    for (const QByteArray &line : head_.split('\n').mid(0, 3))
+        if (line.startsWith("-- ") && line.contains(" dump "))
+            return QString::fromUtf8(line.mid(3)).trimmed();
+    return {};
+}
+
+} // namespace sc

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "backup/Compressor.h"
+#include "core/Settings.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QString>
+#include <memory>
+
+namespace sc {
+
+// The dump while the tool writes it: a hidden file next to its final name (taking that name
+// is one rename within one file system), created with the backup's file mode whatever the
+// umask, and locked so that a clean-up of leftovers leaves it alone while its run is alive.
+// What the tool writes is compressed as it comes and hashed as it is stored, so the SHA-256
+// needs no second read of the file. Removed unless it became the backup.
+class DumpWriter {
+public:
+    DumpWriter(QString path, Settings::Compression compression, int fileMode);
+    ~DumpWriter();
+    DumpWriter(const DumpWriter &) = delete;
+    DumpWriter &operator=(const DumpWriter &) = delete;
+
+    bool create(QString *error);
+    // The tool's next output; false when it cannot be stored (the write error is the reason).
+    bool write(const QByteArray &data, QString *error);
+    // Ends the stream, checks that the dump ends with its completion line and puts the file on
+    // disk.
+    bool finish(QString *error);
+    // Gives the file the name target, which must not exist yet.
+    bool keepAs(const QString &target, QString *error);
+    void discard();
+
+    qint64 size() const { return size_; }
+    QString sha256() const;
+    // The tool's line about itself at the top of the dump ("MariaDB dump 10.19  Distrib ..."),
+    // empty when there is none.
+    QString toolVersion() const;
+
+private:
+    bool store(const QByteArray &data, QString *error);
+
+    QString path_;
+    int fileMode_;
+    std::unique_ptr<Compressor> compressor_;
+    QFile file_;
+    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    QByteArray head_; // the start and the end of what the tool wrote, before compression
+    QByteArray tail_;
+    qint64 size_ = 0;
+    bool created_ = false;
+    bool kept_ = false;
+};
+
+} // namespace sc

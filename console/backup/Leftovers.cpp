@@ -1,0 +1,70 @@
+#include "backup/Leftovers.h"
+
+#include "backup/BackupFiles.h"
+#include "core/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace sc {
+
+namespace {
+
+// Whether a live run holds the file (its dump writer locks it while the tool writes).
+bool lockedByALiveRun(QFile &file) {
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const bool locked = ::flock(file.handle(), LOCK_SH | LOCK_NB) != 0;
+    file.close();
+    return locked;
+}
+
+} // namespace
+
+QDateTime processStartTime() {
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile system(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly) || !system.open(QIODevice::ReadOnly))
+        return {};
+    // The fields after the command's name, which is in parentheses and may hold spaces; the
+    // start time, in clock ticks after boot, is the 22nd field of the line.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    constexpr int kStartField = 22 - 3;
+    qint64 bootTime = -1;
+    for (const QByteArray &l : system.readAll().split('\n'))
+        if (l.startsWith("btime "))
+            bootTime = l.mid(6).trimmed().toLongLong();
+    if (fields.size() <= kStartField || bootTime < 0)
+        return {};
+    const qint64 ticks = fields[kStartField].toLongLong();
+    return QDateTime::fromMSecsSinceEpoch(bootTime * 1000 + ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+void removeLeftovers(const QString &folder) {
+    const QDateTime started = processStartTime();
+    if (!started.isValid())
+        return;
+    const QDir dir(folder);
+    // The start time from /proc is rounded to a clock tick and boot time to a second.
+    const QDateTime before = started.addSecs(-1);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (!BackupFiles::isPart(name))
+            continue;
+        QFile file(dir.filePath(name));
+        if (QFileInfo(file).lastModified() >= before || lockedByALiveRun(file))
+            continue;
+        if (file.remove())
+            Log::write(QStringLiteral("backup: removed %1, left behind by a run that did not end")
+                           .arg(file.fileName()));
+        else
+            Log::write(QStringLiteral("backup: cannot remove %1, left behind by a run that did "
+                                      "not end: %2")
+                           .arg(file.fileName(), file.errorString()));
+    }
+}
+
+} // namespace sc

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace sc {
+
+// When the running process started (from /proc); an invalid moment when that cannot be read.
+QDateTime processStartTime();
+
+// Removes the hidden partial files (dumps and manifests) in folder that a run which no longer
+// lives left behind: files older than this process that no live run holds locked. One log
+// line per file removed.
+void removeLeftovers(const QString &folder);
+
+} // namespace sc

@@ -1,0 +1,68 @@
+#include "backup/Manifest.h"
+
+#include "backup/BackupFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sc {
+
+QByteArray Manifest::toJson() const {
+    const QJsonObject object{
+        {QStringLiteral("format"), kFormat},
+        {QStringLiteral("file"), file},
+        {QStringLiteral("size"), size},
+        {QStringLiteral("sha256"), sha256},
+        {QStringLiteral("started"), started.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("ended"), ended.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("duration_seconds"), started.msecsTo(ended) / 1000.0},
+        {QStringLiteral("tool"),
+         QJsonObject{{QStringLiteral("name"), tool}, {QStringLiteral("version"), toolVersion}}},
+        {QStringLiteral("server_version"), serverVersion},
+        {QStringLiteral("database"), database},
+        {QStringLiteral("tables"), QJsonArray::fromStringList(tables)},
+        {QStringLiteral("compression"), compression},
+        {QStringLiteral("verified"), verified},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+bool Manifest::writeInto(const QString &folder, int fileMode, QString *error) const {
+    const QDir dir(folder);
+    const QString name = BackupFiles::manifestOf(file);
+    QFile out(dir.filePath(BackupFiles::partOf(name)));
+    const QByteArray text = toJson();
+    auto failed = [&](const QString &why) {
+        *error = QStringLiteral("cannot write the manifest %1: %2").arg(out.fileName(), why);
+        out.remove();
+        return false;
+    };
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        *error = QStringLiteral("cannot write the manifest %1: %2")
+                     .arg(out.fileName(), out.errorString());
+        return false;
+    }
+    if (::fchmod(out.handle(), mode_t(fileMode)) != 0)
+        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    if (out.write(text) != text.size() || !out.flush())
+        return failed(out.errorString());
+    if (::fsync(out.handle()) != 0)
+        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    out.close();
+    if (!out.rename(dir.filePath(name))) {
+        *error = QStringLiteral("cannot rename the manifest to %1: %2")
+                     .arg(dir.filePath(name), out.errorString());
+        out.remove();
+        return false;
+    }
+    return true;
+}
+
+} // namespace sc

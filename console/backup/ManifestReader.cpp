@@ -1,0 +1,75 @@
+#include "backup/ManifestReader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace sc {
+
+namespace {
+
+std::optional<QDateTime> moment(const QJsonValue &value) {
+    const QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (!value.isString() || !parsed.isValid())
+        return std::nullopt;
+    return parsed;
+}
+
+} // namespace
+
+std::optional<Manifest> readManifest(const QByteArray &text, QString *error) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    if (!document.isObject()) {
+        *error = parseError.error != QJsonParseError::NoError
+                     ? QStringLiteral("not JSON: %1 at offset %2")
+                           .arg(parseError.errorString())
+                           .arg(parseError.offset)
+                     : QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    const QJsonObject o = document.object();
+    auto wrong = [error](const char *field) {
+        *error = QStringLiteral("the field \"%1\" is missing or wrong").arg(QLatin1String(field));
+        return std::nullopt;
+    };
+    if (o.value(QLatin1String("format")).toInt(-1) != Manifest::kFormat)
+        return wrong("format");
+    Manifest m;
+    m.file = o.value(QLatin1String("file")).toString();
+    if (m.file.isEmpty() || m.file.contains(QLatin1Char('/')))
+        return wrong("file");
+    const double size = o.value(QLatin1String("size")).toDouble(-1);
+    // Beyond 2^53 a double no longer holds every whole number.
+    if (size < 0 || size > 9007199254740992.0 || std::floor(size) != size)
+        return wrong("size");
+    m.size = qint64(size);
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    m.sha256 = o.value(QLatin1String("sha256")).toString();
+    if (!hex.match(m.sha256).hasMatch())
+        return wrong("sha256");
+    const auto started = moment(o.value(QLatin1String("started")));
+    if (!started)
+        return wrong("started");
+    const auto ended = moment(o.value(QLatin1String("ended")));
+    if (!ended)
+        return wrong("ended");
+    m.started = *started;
+    m.ended = *ended;
+    m.compression = o.value(QLatin1String("compression")).toString();
+    if (!QStringList{QStringLiteral("none"), QStringLiteral("gzip"), QStringLiteral("zstd")}
+             .contains(m.compression))
+        return wrong("compression");
+    const QJsonObject tool = o.value(QLatin1String("tool")).toObject();
+    m.tool = tool.value(QLatin1String("name")).toString();
+    m.toolVersion = tool.value(QLatin1String("version")).toString();
+    m.serverVersion = o.value(QLatin1String("server_version")).toString();
+    m.database = o.value(QLatin1String("database")).toString();
+    for (const QJsonValue &table : o.value(QLatin1String("tables")).toArray())
+        m.tables.append(table.toString());
+    m.verified = o.value(QLatin1String("verified")).toObject();
+    return m;
+}
+
+} // namespace sc

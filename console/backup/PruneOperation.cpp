@@ -1,0 +1,64 @@
+#include "backup/PruneOperation.h"
+
+#include "backup/Background.h"
+#include "backup/BackupFiles.h"
+#include "backup/RetentionPolicy.h"
+#include "backup/StoredBackups.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace sc {
+
+PruneOperation::PruneOperation(const Settings &settings, QObject *parent)
+    : QObject(parent), settings_(settings) {}
+
+void PruneOperation::run(bool dryRun) {
+    const QString problem = BackupFiles::startProblem(settings_, {QStringLiteral("retention")});
+    if (!problem.isEmpty()) {
+        Log::write(QStringLiteral("prune: failed: %1").arg(problem));
+        emit finished(false);
+        return;
+    }
+    const QString folder = settings_.backupFolder;
+    runInBackground<QList<StoredBackup>>(
+        this, [folder] { return surveyBackups(folder); },
+        [this, folder, dryRun](const QList<StoredBackup> &backups) {
+            if (const QStringList foreign = foreignFiles(folder, backups); !foreign.isEmpty())
+                Log::write(QStringLiteral("prune: left alone, not made by the console: %1")
+                               .arg(foreign.join(QStringLiteral(", "))));
+            QList<RetentionCandidate> candidates;
+            for (const StoredBackup &b : backups)
+                if (b.manifest)
+                    candidates.append({b.name, b.manifest->started,
+                                       b.condition == StoredBackup::Condition::Ok, b.pinned});
+            const QDir dir(folder);
+            bool ok = true;
+            for (const RetentionDecision &d : planRetention(candidates, settings_.retention)) {
+                if (!d.remove)
+                    continue;
+                if (dryRun) {
+                    Log::write(QStringLiteral("prune: would remove %1: %2").arg(d.name, d.reason));
+                    continue;
+                }
+                // The backup first: a manifest left alone names a backup that is gone, never
+                // the other way round (a backup without manifest is never removed).
+                QFile backup(dir.filePath(d.name));
+                QFile manifest(dir.filePath(BackupFiles::manifestOf(d.name)));
+                if (backup.remove() && manifest.remove()) {
+                    Log::write(QStringLiteral("prune: removed %1 and its manifest: %2")
+                                   .arg(d.name, d.reason));
+                } else {
+                    Log::write(QStringLiteral("prune: cannot remove %1: %2")
+                                   .arg(d.name, backup.exists() ? backup.errorString()
+                                                                : manifest.errorString()));
+                    ok = false;
+                }
+            }
+            emit finished(ok);
+        });
+}
+
+} // namespace sc

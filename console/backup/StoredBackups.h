@@ -1,0 +1,38 @@
+#pragma once
+
+#include "backup/Manifest.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace sc {
+
+// A backup in the backup folder, compared with its manifest.
+struct StoredBackup {
+    enum class Condition { Ok, Changed, MissingManifest, Truncated };
+
+    QString name;
+    Condition condition = Condition::MissingManifest;
+    QString detail;                   // why it is not ok
+    std::optional<Manifest> manifest; // one the console wrote for this backup
+    bool pinned = false;
+
+    // "ok", "CHANGED", "MISSING MANIFEST", "TRUNCATED".
+    QString conditionText() const;
+};
+
+// Every backup in folder, by name, each re-read whole and its SHA-256 compared with its
+// manifest's. Slow for a large folder: run it off the event loop.
+QList<StoredBackup> surveyBackups(const QString &folder);
+
+// The manifest of backup in folder; nothing when it is missing or not one the console wrote
+// for that backup (reason in error).
+std::optional<Manifest> manifestOf(const QString &folder, const QString &backup, QString *error);
+
+// The files in folder that the console did not make: everything but backups with their
+// manifests, pins and partial files.
+QStringList foreignFiles(const QString &folder, const QList<StoredBackup> &backups);
+
+} // namespace sc

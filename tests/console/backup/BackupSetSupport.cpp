@@ -1,0 +1,44 @@
+#include "console/backup/BackupSetSupport.h"
+
+#include "backup/BackupStamp.h"
+#include "backup/Manifest.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace sc::test {
+
+void writeFile(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString writeBackup(const QString &folder, const QDateTime &at, const QByteArray &content,
+                    bool manifestMatches) {
+    Manifest m;
+    m.file = backupFileName(backupStamp(at));
+    m.size = content.size();
+    m.sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(manifestMatches ? content : content + "x",
+                                                     QCryptographicHash::Sha256)
+                                .toHex());
+    m.started = at;
+    m.ended = at.addSecs(30);
+    m.tool = QStringLiteral("mariadb-dump");
+    m.database = QStringLiteral("hospital");
+    m.compression = QStringLiteral("none");
+    writeFile(QDir(folder).filePath(m.file), content);
+    QString error;
+    EXPECT_TRUE(m.writeInto(folder, 0600, &error)) << error.toStdString();
+    return m.file;
+}
+
+} // namespace sc::test

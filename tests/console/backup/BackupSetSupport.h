@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace sc::test {
+
+// A backup of the given content in folder, named after its moment, with a manifest as the
+// console writes it; with a wrong SHA-256 in the manifest unless manifestMatches. Returns the
+// backup's name.
+QString writeBackup(const QString &folder, const QDateTime &at, const QByteArray &content,
+                    bool manifestMatches = true);
+
+// Any file, with its content.
+void writeFile(const QString &path, const QByteArray &content);
+QByteArray readFile(const QString &path);
+
+} // namespace sc::test

@@ -1,0 +1,101 @@
+#include "backup/ManifestReader.h"
+#include "support/TestSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+Manifest sample() {
+    Manifest m;
+    m.file = QStringLiteral("BACKUP191221353180400.sql.gz");
+    m.size = 1234567;
+    m.sha256 = QString(64, QLatin1Char('a'));
+    m.started = QDateTime(QDate(2021, 12, 19), QTime(18, 4, 0, 250), Qt::OffsetFromUTC, 3 * 3600);
+    m.ended = m.started.addSecs(75);
+    m.tool = QStringLiteral("mariadb-dump");
+    m.toolVersion = QStringLiteral("MariaDB dump 10.19  Distrib 10.11.6-MariaDB");
+    m.serverVersion = QStringLiteral("10.11.6-MariaDB");
+    m.database = QStringLiteral("hospital");
+    m.tables = {QStringLiteral("products"), QStringLiteral("pharmacycash")};
+    m.compression = QStringLiteral("gzip");
+    return m;
+}
+
+TEST(ManifestReader, ReadsWhatTheConsoleWrites) {
+    const Manifest m = sample();
+    const QJsonObject written = QJsonDocument::fromJson(m.toJson()).object();
+    EXPECT_EQ(written.value("duration_seconds").toDouble(), 75.0);
+    EXPECT_TRUE(written.value("verified").isObject());
+    QString error;
+    const std::optional<Manifest> read = readManifest(m.toJson(), &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_EQ(read->file, m.file);
+    EXPECT_EQ(read->size, m.size);
+    EXPECT_EQ(read->sha256, m.sha256);
+    EXPECT_EQ(read->started, m.started);
+    EXPECT_EQ(read->started.offsetFromUtc(), 3 * 3600);
+    EXPECT_EQ(read->ended, m.ended);
+    EXPECT_EQ(read->tool, m.tool);
+    EXPECT_EQ(read->toolVersion, m.toolVersion);
+    EXPECT_EQ(read->serverVersion, m.serverVersion);
+    EXPECT_EQ(read->database, m.database);
+    EXPECT_EQ(read->tables, m.tables);
+    EXPECT_EQ(read->compression, m.compression);
+}
+
+struct BadManifest {
+    const char *name;
+    std::function<QByteArray(QJsonObject)> make;
+    const char *says;
+    friend void PrintTo(const BadManifest &c, std::ostream *os) { *os << c.name; }
+};
+
+class BadManifests : public ::testing::TestWithParam<BadManifest> {};
+
+TEST_P(BadManifests, AreRefusedWithTheReason) {
+    QString error;
+    const QJsonObject valid = QJsonDocument::fromJson(sample().toJson()).object();
+    EXPECT_FALSE(readManifest(GetParam().make(valid), &error));
+    EXPECT_TRUE(error.contains(QLatin1String(GetParam().says))) << error.toStdString();
+}
+
+std::function<QByteArray(QJsonObject)> with(const char *field, QJsonValue value) {
+    return [field, value](QJsonObject o) {
+        if (value.isUndefined())
+            o.remove(QLatin1String(field));
+        else
+            o.insert(QLatin1String(field), value);
+        return QJsonDocument(o).toJson();
+    };
+}
+
+std::function<QByteArray(QJsonObject)> text(const char *bytes) {
+    return [bytes](QJsonObject) { return QByteArray(bytes); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BadManifests,
+    ::testing::Values(
+        BadManifest{"empty", text(""), "not JSON"},
+        BadManifest{"cut_short", text("{\"format\": 1, \"file\": "), "not JSON"},
+        BadManifest{"array", text("[1, 2]"), "not a JSON object"},
+        BadManifest{"other_format", with("format", 2), "\"format\""},
+        BadManifest{"no_file", with("file", QJsonValue::Undefined), "\"file\""},
+        BadManifest{"file_in_a_folder", with("file", "../BACKUP1.sql"), "\"file\""},
+        BadManifest{"negative_size", with("size", -1), "\"size\""},
+        BadManifest{"fractional_size", with("size", 1.5), "\"size\""},
+        BadManifest{"size_as_text", with("size", "12"), "\"size\""},
+        BadManifest{"huge_size", with("size", 1e300), "\"size\""},
+        BadManifest{"short_sha", with("sha256", "abc"), "\"sha256\""},
+        BadManifest{"uppercase_sha", with("sha256", QString(64, 'A')), "\"sha256\""},
+        BadManifest{"no_start", with("started", QJsonValue::Undefined), "\"started\""},
+        BadManifest{"bad_end", with("ended", "yesterday"), "\"ended\""},
+        BadManifest{"unknown_compression", with("compression", "lz4"), "\"compression\""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sc

@@ -1,0 +1,107 @@
+#include "backup/PruneOperation.h"
+#include "backup/BackupFiles.h"
+#include "backup/BackupStamp.h"
+#include "console/backup/BackupSetSupport.h"
+#include "console/backup/ToolTestSupport.h"
+#include "core/Settings.h"
+
+#include <QDir>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+// Sixty days of backups, Sunday 13 December 2026 and the 59 days before, with the default
+// policy (14 days, 8 weeks, 12 months, at least 3 good), among files the console did not make.
+class PruneOperationTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    test::LogCapture log;
+    Settings settings;
+    QStringList kept; // what must stay, besides the backups of keptDays
+
+    QString backupOfDay(int daysBefore) const {
+        return backupFileName(backupStamp(day(daysBefore)));
+    }
+    static QDateTime day(int daysBefore) {
+        return QDateTime(QDate(2026, 12, 13), QTime(18, 4, 0)).addDays(-daysBefore);
+    }
+
+    void SetUp() override {
+        settings.backupFolder = folder.path();
+        for (int d = 0; d < 60; ++d)
+            test::writeBackup(folder.path(), day(d), "dump of day " + QByteArray::number(d),
+                              d != 1 && d != 30);
+        test::writeFile(folder.filePath(BackupFiles::pinOf(backupOfDay(45))), "");
+        // Not the console's: a foreign file, a name outside the pattern, a backup without
+        // manifest and one whose manifest is not JSON.
+        const QString noManifest = backupFileName(backupStamp(day(70)));
+        const QString badManifest = backupFileName(backupStamp(day(71)));
+        kept = {QStringLiteral("notes.txt"), QStringLiteral("BACKUP123.sql"), noManifest,
+                badManifest, badManifest + QStringLiteral(".manifest.json")};
+        for (const QString &name : kept)
+            test::writeFile(folder.filePath(name), "not the console's");
+    }
+
+    QStringList files() const {
+        QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    }
+
+    bool prune(bool dryRun) {
+        PruneOperation operation(settings);
+        QSignalSpy finished(&operation, &PruneOperation::finished);
+        operation.run(dryRun);
+        EXPECT_TRUE(test::waitForSignal(finished));
+        return finished.value(0).value(0).toBool();
+    }
+};
+
+TEST_F(PruneOperationTest, RemovesExactlyWhatThePolicyDoesNotKeep) {
+    const QStringList before = files();
+    ASSERT_TRUE(prune(true));
+    EXPECT_EQ(files(), before) << "a dry run removed files";
+
+    // Derived by hand: the newest good backup of the last 14 days with one (day 1 is bad), of
+    // 8 ISO weeks (Monday to Sunday) and of the 3 months there are; the bad ones (1, 30); the
+    // pinned one (45).
+    QSet<int> keptDays = {0, 1, 21, 28, 30, 35, 42, 43, 45, 49};
+    for (int d = 2; d <= 14; ++d)
+        keptDays.insert(d);
+    QStringList expected = kept;
+    expected << BackupFiles::pinOf(backupOfDay(45));
+    for (int d : keptDays)
+        expected << backupOfDay(d) << backupOfDay(d) + QStringLiteral(".manifest.json");
+    expected.sort();
+
+    const QByteArray dryLog = log.text();
+    EXPECT_EQ(dryLog.count("prune: would remove "), 60 - keptDays.size());
+    for (int d = 0; d < 60; ++d)
+        EXPECT_EQ(dryLog.contains("would remove " + backupOfDay(d).toUtf8() + ":"),
+                  !keptDays.contains(d))
+            << d;
+
+    ASSERT_TRUE(prune(false));
+    EXPECT_EQ(files(), expected);
+    const QByteArray text = log.text();
+    EXPECT_EQ(text.count("prune: removed "), 60 - keptDays.size());
+    EXPECT_TRUE(text.contains("left alone, not made by the console: "));
+    for (const QString &name : kept)
+        EXPECT_TRUE(text.contains(name.toUtf8())) << name.toStdString();
+}
+
+TEST_F(PruneOperationTest, WrongSettingRemovesNothing) {
+    settings.problems.insert(QStringLiteral("retention/keep_daily"),
+                             QStringLiteral("retention/keep_daily in x: \"-1\" must be ..."));
+    const QStringList before = files();
+    EXPECT_FALSE(prune(false));
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(log.text().contains("prune: failed: retention/keep_daily"));
+}
+
+} // namespace
+} // namespace sc
