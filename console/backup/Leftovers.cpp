@@ -2,12 +2,12 @@
 
 #include "backup/BackupFiles.h"
 #include "core/Log.h"
+#include "core/ProcessStart.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/file.h>
-#include <unistd.h>
 
 namespace sc {
 
@@ -23,26 +23,6 @@ bool lockedByALiveRun(QFile &file) {
 }
 
 } // namespace
-
-QDateTime processStartTime() {
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    QFile system(QStringLiteral("/proc/stat"));
-    if (!stat.open(QIODevice::ReadOnly) || !system.open(QIODevice::ReadOnly))
-        return {};
-    // The fields after the command's name, which is in parentheses and may hold spaces; the
-    // start time, in clock ticks after boot, is the 22nd field of the line.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    constexpr int kStartField = 22 - 3;
-    qint64 bootTime = -1;
-    for (const QByteArray &l : system.readAll().split('\n'))
-        if (l.startsWith("btime "))
-            bootTime = l.mid(6).trimmed().toLongLong();
-    if (fields.size() <= kStartField || bootTime < 0)
-        return {};
-    const qint64 ticks = fields[kStartField].toLongLong();
-    return QDateTime::fromMSecsSinceEpoch(bootTime * 1000 + ticks * 1000 / ::sysconf(_SC_CLK_TCK));
-}
 
 void removeLeftovers(const QString &folder) {
     const QDateTime started = processStartTime();

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 
 namespace sc {
-
-// When the running process started (from /proc); an invalid moment when that cannot be read.
-QDateTime processStartTime();
 
 // Removes the hidden partial files (dumps and manifests) in folder that a run which no longer
 // lives left behind: files older than this process that no live run holds locked. One log

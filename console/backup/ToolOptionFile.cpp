@@ -1,5 +1,6 @@
 #include "backup/ToolOptionFile.h"
 
+#include "core/ProcessStart.h"
 #include "core/Settings.h"
 
 #include <QDir>
@@ -45,18 +46,6 @@ QString baseFolder() {
     return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }
 
-// The start time of a process in clock ticks since boot (field 22 of /proc/PID/stat, after
-// the command name in parentheses); empty when there is no such process.
-QByteArray startTime(const QString &pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    constexpr int kStartTimeAfterName = 19; // field 22 is the 20th after the name
-    return fields.size() > kStartTimeAfterName ? fields[kStartTimeAfterName] : QByteArray();
-}
-
 const QString kFolderPrefix = QStringLiteral("server-console-");
 // The tools read an option file line by line into a buffer of 4096 bytes and cut what is
 // longer: the rest of a long password would become a line of its own (and show up in their
@@ -70,9 +59,9 @@ constexpr qsizetype kPasswordFrame = 11;
 std::unique_ptr<ToolOptionFile> ToolOptionFile::create(const Settings &settings, QString *error) {
     std::unique_ptr<ToolOptionFile> file(new ToolOptionFile);
     const QString self = QString::number(::getpid());
-    file->dir_.emplace(
-        QStringLiteral("%1/%2%3-%4-XXXXXX")
-            .arg(baseFolder(), kFolderPrefix, self, QString::fromLatin1(startTime(self))));
+    file->dir_.emplace(QStringLiteral("%1/%2%3-%4-XXXXXX")
+                           .arg(baseFolder(), kFolderPrefix, self,
+                                QString::fromLatin1(processStartTicks(::getpid()))));
     if (!file->dir_->isValid()) {
         *error = QStringLiteral("cannot create a private folder for the tool's options: %1")
                      .arg(file->dir_->errorString());
@@ -127,7 +116,7 @@ void ToolOptionFile::removeAbandoned(QStringList *removed, QStringList *failed) 
         const QRegularExpressionMatch m = name.match(folder.fileName());
         // Only this user's folders, and only those whose process has ended.
         if (!m.hasMatch() || folder.ownerId() != ::getuid() ||
-            startTime(m.captured(1)) == m.captured(2).toLatin1())
+            processStartTicks(m.captured(1).toLongLong()) == m.captured(2).toLatin1())
             continue;
         (QDir(folder.filePath()).removeRecursively() ? removed : failed)->append(folder.filePath());
     }

@@ -1,6 +1,7 @@
 #include "backup/Leftovers.h"
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
+#include "core/ProcessStart.h"
 
 #include <QDir>
 #include <QFile>
