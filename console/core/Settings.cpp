@@ -29,6 +29,27 @@ QString resolveTool(const QString &configured, const QStringList &candidates) {
     return candidates.first();
 }
 
+// A whole number of seconds from 1 to a day; a value that is not one is reported in error.
+int secondsValue(const QSettings &ini, const char *key, int fallback, QString *error) {
+    if (!ini.contains(QLatin1String(key)))
+        return fallback;
+    const QVariant value = ini.value(QLatin1String(key));
+    // An unquoted comma makes a list of the value; it is reported as written.
+    const QString text = value.typeId() == QMetaType::QStringList
+                             ? value.toStringList().join(QLatin1Char(','))
+                             : value.toString();
+    bool ok = false;
+    const int seconds = text.trimmed().toInt(&ok);
+    if (ok && seconds >= 1 && seconds <= 86400)
+        return seconds;
+    if (error && error->isEmpty())
+        *error = QStringLiteral("%1: %2: %3 is not a whole number of seconds from 1 to 86400")
+                     .arg(ini.fileName(), QLatin1String(key),
+                          text.isEmpty() ? QStringLiteral("an empty value")
+                                         : QLatin1Char('"') + text + QLatin1Char('"'));
+    return fallback;
+}
+
 } // namespace
 
 QString Settings::defaultPassword() { return QStringLiteral("zorantekivum530917"); }
@@ -69,6 +90,10 @@ Settings Settings::load(const QString &path, QString *error) {
             s.database.name = ini.value("database/name", s.database.name).toString();
             s.database.user = ini.value("database/user", s.database.user).toString();
             s.database.password = ini.value("database/password", s.database.password).toString();
+            s.database.connectTimeout =
+                secondsValue(ini, "database/connect_timeout", s.database.connectTimeout, error);
+            s.database.readTimeout =
+                secondsValue(ini, "database/read_timeout", s.database.readTimeout, error);
             dump = ini.value("tools/dump").toString();
             check = ini.value("tools/check").toString();
             s.tools.socket = ini.value("tools/socket").toString();

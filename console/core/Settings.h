@@ -15,6 +15,9 @@ struct Settings {
         QString name = QStringLiteral("hospital");
         QString user = QStringLiteral("root");
         QString password = defaultPassword();
+        // Seconds to wait for the server: to connect, and for each read or write.
+        int connectTimeout = 10;
+        int readTimeout = 300;
     } database;
 
     struct Tools {
@@ -41,7 +44,7 @@ struct Settings {
     static QString locate(const QString &explicitPath);
 
     // Reads the file (an empty path gives the defaults). The file of an explicit path must
-    // exist: error receives the reason otherwise.
+    // exist: error receives the reason otherwise, and it names the first value that is wrong.
     static Settings load(const QString &path, QString *error = nullptr);
 };
 

@@ -22,12 +22,16 @@ public:
         row_ = row;
         total_ = total;
     }
+    // The rows of total that stay written; -1 when the operation does not count them.
+    int written() const { return written_; }
+    void setWritten(int written) { written_ = written; }
 
 private:
     QString text_;
     QByteArray utf8_;
     int row_ = 0;
     int total_ = 0;
+    int written_ = -1;
 };
 
 } // namespace sc

@@ -4,10 +4,13 @@
 #include "db/Currency.h"
 #include "db/Mod.h"
 #include "db/RecordLoop.h"
+#include "db/WriteBatch.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QStringList>
+#include <optional>
 
 namespace sc {
 
@@ -49,11 +52,9 @@ QVariant costValue(const Recordset &row) {
 // Each doctor is looked up once per run; the first employee row with the id gives the name.
 class Doctors {
 public:
-    explicit Doctors(Connection &connection)
-        : lookUp_(
-              connection,
-              QStringLiteral("select firstname,lastname from employeerecords where employeeid=?")) {
-    }
+    Doctors(Connection &connection, const QString &employees)
+        : lookUp_(connection, QStringLiteral("select firstname,lastname from %1 where employeeid=?")
+                                  .arg(employees)) {}
 
     QString name(const QString &doctorId) {
         const auto known = names_.constFind(doctorId);
@@ -105,25 +106,113 @@ QVariantList appointment(const Recordset &row, Doctors &doctors) {
             strDate,   strTime,  doctorId,  doctorName, ptype};
 }
 
+// Rows per INSERT where the target keeps transactions: a statement's round trip and its
+// parsing are shared by many rows.
+constexpr int kRowsPerInsert = 100;
+constexpr int kValuesPerRow = 10;
+
+QString insertText(const QString &target, int rows) {
+    QStringList values(rows, QStringLiteral("(?, ?, ?,?,?,?,?,?,?,'C',?)"));
+    return QStringLiteral("INSERT INTO %1(PatientId,TestCode,TestGroup,Cost,Priority,strDate,"
+                          "strTime,DoctorID,DoctorName,Status,PTYPE) VALUES %2 ")
+        .arg(target, values.join(QLatin1Char(',')));
+}
+
+// Writes the appointments into the target table, kRowsPerInsert rows a statement where it
+// keeps transactions, else a row a statement (each takes effect on its own there, so a
+// failing statement must not hold earlier rows).
+class Appointments {
+public:
+    Appointments(Connection &connection, const QString &target, bool transactional,
+                 WriteBatch &batch)
+        : connection_(connection), target_(target), manyRows_(transactional), batch_(batch),
+          oneRow_(connection, insertText(target, 1)) {}
+
+    // Collects the values of row; a statement's worth is written at once.
+    void add(int row, const QVariantList &values) {
+        if (collected_.isEmpty())
+            firstRow_ = row;
+        collected_.append(values);
+        if (collected_.size() == kRowsPerInsert * kValuesPerRow)
+            flush();
+    }
+
+    // Writes what has been collected. A row that fails stops the run at that row, with the
+    // rows before it written.
+    void flush() {
+        const int rows = int(collected_.size()) / kValuesPerRow;
+        if (rows == kRowsPerInsert && manyRows_) {
+            if (!manyRowsInsert_)
+                manyRowsInsert_.emplace(connection_, insertText(target_, kRowsPerInsert));
+            try {
+                manyRowsInsert_->Execute(collected_);
+                collected_.clear();
+                batch_.written(rows);
+                return;
+            } catch (const DatabaseError &) {
+                // The server has undone that statement alone; row by row finds the row.
+            }
+        }
+        for (int i = 0; i < rows; ++i) {
+            try {
+                oneRow_.Execute(collected_.mid(i * kValuesPerRow, kValuesPerRow));
+            } catch (DatabaseError &error) {
+                collected_.clear();
+                batch_.stop(error, firstRow_ + i);
+                throw;
+            }
+            batch_.written(1);
+        }
+        collected_.clear();
+    }
+
+private:
+    Connection &connection_;
+    const QString target_;
+    const bool manyRows_;
+    WriteBatch &batch_;
+    Command oneRow_;
+    std::optional<Command> manyRowsInsert_;
+    QVariantList collected_;
+    int firstRow_ = 0;
+};
+
 } // namespace
 
 bool restoreLabAppointments(Mod &mod, Reporter &reporter) {
     if (!mod.ConnectServer(reporter))
         return false;
-    mod.rsShared.Open(QStringLiteral("SELECT * from labappointmentsarchive "), mod.cnHospital);
+    Connection &cn = mod.cnHospital;
+    // Where table names ignore case, the archive and the target are the one table.
+    const QString archive = cn.table(QStringLiteral("labappointmentsarchive"));
+    const QString target = cn.table(QStringLiteral("LabAppointmentsarchive"));
+    const QString employees = cn.table(QStringLiteral("employeerecords"));
+    mod.rsShared.Open(QStringLiteral("SELECT * from %1 ").arg(archive), cn);
     const int n = mod.rsShared.RecordCount();
     if (n > 0) {
-        Doctors doctors(mod.cnHospital);
-        Command insert(
-            mod.cnHospital,
-            QStringLiteral("INSERT INTO LabAppointmentsarchive(PatientId,TestCode,"
-                           "TestGroup,Cost,Priority,strDate,strTime,DoctorID,"
-                           "DoctorName,Status,PTYPE) VALUES (?, ?, ?,?,?,?,?,?,?,'C',?) "));
-        forEachRecord(mod.rsShared, n, reporter, QString::fromLatin1(kLabRestoreTitle),
-                      [&](const Recordset &row) { insert.Execute(appointment(row, doctors)); });
+        Doctors doctors(cn, employees);
+        const bool transactional =
+            cn.tables().isTransactional(QStringLiteral("LabAppointmentsarchive"));
+        WriteBatch batch(cn, transactional, mod.batchLimits, reporter,
+                         QString::fromLatin1(kLabRestoreTitle), n);
+        Appointments appointments(cn, target, transactional, batch);
+        for (int row = 1; row <= n; ++row) {
+            QVariantList values;
+            try {
+                values = appointment(mod.rsShared, doctors);
+            } catch (DatabaseError &error) {
+                appointments.flush();
+                batch.stop(error, row);
+                throw;
+            }
+            appointments.add(row, values);
+            mod.rsShared.MoveNext();
+        }
+        appointments.flush();
+        batch.finish();
     }
     mod.rsShared.Close();
-    mod.cnHospital.Close();
+    cn.Close();
     return true;
 }
 

@@ -52,6 +52,8 @@ TEST_F(SettingsTest, DefaultsWithoutAFile) {
     EXPECT_EQ(s.database.name, QStringLiteral("hospital"));
     EXPECT_EQ(s.database.user, QStringLiteral("root"));
     EXPECT_EQ(s.database.password, Settings::defaultPassword());
+    EXPECT_EQ(s.database.connectTimeout, 10);
+    EXPECT_EQ(s.database.readTimeout, 300);
     EXPECT_TRUE(s.backupFolder.isEmpty());
     EXPECT_EQ(s.logFile, dir.filePath("state/server-console/server-console.log"));
     EXPECT_EQ(s.title, QStringLiteral("Server Management"));
@@ -94,6 +96,58 @@ TEST_F(SettingsTest, MissingExplicitFileIsAnError) {
     Settings::load(dir.filePath("absent.conf"), &error);
     EXPECT_TRUE(error.contains(QLatin1String("absent.conf")));
 }
+
+struct TimeoutCase {
+    const char *name;
+    const char *lines; // of the [database] group
+    int connectTimeout, readTimeout;
+    const char *error; // what the message says after the file's name; empty: none
+    friend void PrintTo(const TimeoutCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class DatabaseTimeouts : public SettingsTest, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(DatabaseTimeouts, AreWholeSecondsFromOneToADayOrTheLoadFailsNamingKeyAndValue) {
+    const TimeoutCase &c = GetParam();
+    const QString path = write("t.conf", QByteArray("[database]\n") + c.lines);
+    QString error;
+    const Settings s = Settings::load(path, &error);
+    if (*c.error) {
+        EXPECT_EQ(error, path + QStringLiteral(": ") + QString::fromUtf8(c.error));
+    } else {
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(std::pair(s.database.connectTimeout, s.database.readTimeout),
+                  std::pair(c.connectTimeout, c.readTimeout));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DatabaseTimeouts,
+    ::testing::Values(
+        TimeoutCase{"set", "connect_timeout=3\nread_timeout=45\n", 3, 45, ""},
+        TimeoutCase{"limits", "connect_timeout=1\nread_timeout=86400\n", 1, 86400, ""},
+        TimeoutCase{"not_a_number", "connect_timeout=ten\n", 0, 0,
+                    "database/connect_timeout: \"ten\" is not a whole number of seconds from 1 "
+                    "to 86400"},
+        TimeoutCase{"zero", "read_timeout=0\n", 0, 0,
+                    "database/read_timeout: \"0\" is not a whole number of seconds from 1 to "
+                    "86400"},
+        TimeoutCase{"negative", "read_timeout=-5\n", 0, 0,
+                    "database/read_timeout: \"-5\" is not a whole number of seconds from 1 to "
+                    "86400"},
+        TimeoutCase{"above_a_day", "connect_timeout=86401\n", 0, 0,
+                    "database/connect_timeout: \"86401\" is not a whole number of seconds from "
+                    "1 to 86400"},
+        TimeoutCase{"fraction", "connect_timeout=2.5\n", 0, 0,
+                    "database/connect_timeout: \"2.5\" is not a whole number of seconds from 1 "
+                    "to 86400"},
+        TimeoutCase{"list", "read_timeout=30,60\n", 0, 0,
+                    "database/read_timeout: \"30,60\" is not a whole number of seconds from 1 "
+                    "to 86400"},
+        TimeoutCase{"empty", "read_timeout=\n", 0, 0,
+                    "database/read_timeout: an empty value is not a whole number of seconds from "
+                    "1 to 86400"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sc

@@ -22,9 +22,11 @@ struct RecordingReporter : Reporter {
         checkThread();
         progressReports.emplace_back(what.toStdString(), done, total);
     }
+    void progressStopped(const QString &what) override { record(stoppedProgress, what); }
 
     std::vector<std::string> statuses, messages, notices;
     std::vector<Progress> progressReports;
+    std::vector<std::string> stoppedProgress;
     bool allOnGuiThread = true;
 
 private:
