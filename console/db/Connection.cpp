@@ -56,14 +56,14 @@ void Connection::Open(const Settings::Database &where) {
     db_.setUserName(where.user);
     db_.setPassword(where.password);
     if (!db_.open())
-        throw DatabaseError(db_.lastError().text());
+        throw DatabaseError(db_.lastError());
 }
 
 void Connection::Execute(const QString &statement) {
     QSqlQuery query(openDatabase());
     query.setForwardOnly(true);
     if (!query.exec(statement))
-        throw DatabaseError(query.lastError().text());
+        throw DatabaseError(query.lastError());
 }
 
 void Connection::Close() {
@@ -73,12 +73,12 @@ void Connection::Close() {
 
 void Connection::BeginTrans() {
     if (!openDatabase().transaction())
-        throw DatabaseError(db_.lastError().text());
+        throw DatabaseError(db_.lastError());
 }
 
 void Connection::CommitTrans() {
     if (!openDatabase().commit())
-        throw DatabaseError(db_.lastError().text());
+        throw DatabaseError(db_.lastError());
 }
 
 const TableNames &Connection::tables() {

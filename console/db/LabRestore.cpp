@@ -149,7 +149,12 @@ public:
                 collected_.clear();
                 batch_.written(rows);
                 return;
-            } catch (const DatabaseError &) {
+            } catch (DatabaseError &error) {
+                if (error.isClientError()) {
+                    collected_.clear();
+                    batch_.stop(error, firstRow_);
+                    throw;
+                }
                 // The server has undone that statement alone; row by row finds the row.
             }
         }

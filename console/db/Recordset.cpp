@@ -24,7 +24,7 @@ void Recordset::Open(const QString &source, Connection &connection) {
     QSqlQuery query(connection.openDatabase());
     query.setForwardOnly(true);
     if (!query.exec(source))
-        throw DatabaseError(query.lastError().text());
+        throw DatabaseError(query.lastError());
     fetch(query);
 }
 
@@ -56,7 +56,7 @@ void Recordset::fetch(QSqlQuery &query) {
         rows_.append(std::move(row));
     }
     if (query.lastError().isValid())
-        throw DatabaseError(query.lastError().text());
+        throw DatabaseError(query.lastError());
     query.finish();
     current_ = 0;
     open_ = true;
