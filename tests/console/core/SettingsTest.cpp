@@ -99,9 +99,10 @@ TEST_F(SettingsTest, MissingExplicitFileIsAnError) {
 
 struct TimeoutCase {
     const char *name;
-    const char *lines; // of the [database] group
-    int connectTimeout, readTimeout;
-    const char *error; // what the message says after the file's name; empty: none
+    const char *key; // in the [database] group
+    const char *value;
+    int seconds;       // 0: the value is refused
+    const char *shown; // how the refusal shows the value
     friend void PrintTo(const TimeoutCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -109,44 +110,35 @@ class DatabaseTimeouts : public SettingsTest, public ::testing::WithParamInterfa
 
 TEST_P(DatabaseTimeouts, AreWholeSecondsFromOneToADayOrTheLoadFailsNamingKeyAndValue) {
     const TimeoutCase &c = GetParam();
-    const QString path = write("t.conf", QByteArray("[database]\n") + c.lines);
+    const QString path = write("t.conf", QByteArray("[database]\n") + c.key + '=' + c.value + '\n');
     QString error;
     const Settings s = Settings::load(path, &error);
-    if (*c.error) {
-        EXPECT_EQ(error, path + QStringLiteral(": ") + QString::fromUtf8(c.error));
+    const int Settings::Database::*field = QByteArray(c.key) == "connect_timeout"
+                                               ? &Settings::Database::connectTimeout
+                                               : &Settings::Database::readTimeout;
+    if (c.seconds == 0) {
+        EXPECT_EQ(error, QStringLiteral("%1: database/%2: %3 is not a whole number of seconds "
+                                        "from 1 to 86400")
+                             .arg(path, QLatin1String(c.key), QLatin1String(c.shown)));
     } else {
         EXPECT_EQ(error, QString());
-        EXPECT_EQ(std::pair(s.database.connectTimeout, s.database.readTimeout),
-                  std::pair(c.connectTimeout, c.readTimeout));
+        EXPECT_EQ(s.database.*field, c.seconds);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, DatabaseTimeouts,
-    ::testing::Values(
-        TimeoutCase{"set", "connect_timeout=3\nread_timeout=45\n", 3, 45, ""},
-        TimeoutCase{"limits", "connect_timeout=1\nread_timeout=86400\n", 1, 86400, ""},
-        TimeoutCase{"not_a_number", "connect_timeout=ten\n", 0, 0,
-                    "database/connect_timeout: \"ten\" is not a whole number of seconds from 1 "
-                    "to 86400"},
-        TimeoutCase{"zero", "read_timeout=0\n", 0, 0,
-                    "database/read_timeout: \"0\" is not a whole number of seconds from 1 to "
-                    "86400"},
-        TimeoutCase{"negative", "read_timeout=-5\n", 0, 0,
-                    "database/read_timeout: \"-5\" is not a whole number of seconds from 1 to "
-                    "86400"},
-        TimeoutCase{"above_a_day", "connect_timeout=86401\n", 0, 0,
-                    "database/connect_timeout: \"86401\" is not a whole number of seconds from "
-                    "1 to 86400"},
-        TimeoutCase{"fraction", "connect_timeout=2.5\n", 0, 0,
-                    "database/connect_timeout: \"2.5\" is not a whole number of seconds from 1 "
-                    "to 86400"},
-        TimeoutCase{"list", "read_timeout=30,60\n", 0, 0,
-                    "database/read_timeout: \"30,60\" is not a whole number of seconds from 1 "
-                    "to 86400"},
-        TimeoutCase{"empty", "read_timeout=\n", 0, 0,
-                    "database/read_timeout: an empty value is not a whole number of seconds from "
-                    "1 to 86400"}),
+    ::testing::Values(TimeoutCase{"connect_set", "connect_timeout", "3", 3, ""},
+                      TimeoutCase{"read_set", "read_timeout", " 45 ", 45, ""},
+                      TimeoutCase{"lowest", "connect_timeout", "1", 1, ""},
+                      TimeoutCase{"highest", "read_timeout", "86400", 86400, ""},
+                      TimeoutCase{"not_a_number", "connect_timeout", "ten", 0, "\"ten\""},
+                      TimeoutCase{"zero", "read_timeout", "0", 0, "\"0\""},
+                      TimeoutCase{"negative", "read_timeout", "-5", 0, "\"-5\""},
+                      TimeoutCase{"above_a_day", "connect_timeout", "86401", 0, "\"86401\""},
+                      TimeoutCase{"fraction", "connect_timeout", "2.5", 0, "\"2.5\""},
+                      TimeoutCase{"list", "read_timeout", "30,60", 0, "\"30,60\""},
+                      TimeoutCase{"empty", "read_timeout", "", 0, "an empty value"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
