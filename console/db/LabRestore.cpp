@@ -39,8 +39,42 @@ QString dateText(const QVariant &value) {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QVariant costValue(const Recordset &row) {
-    const QVariant cost = requiredValue(row, QStringLiteral("cost"));
+// A column of the archive, found once per run: a walk over many rows looks up no names.
+class Column {
+public:
+    Column(const Recordset &records, const QString &name)
+        : name_(name), ordinal_(records.ordinal(name)) {}
+
+    QVariant value(const Recordset &row) const { return row.Fields(ordinal_).Value; }
+    // The value of a column that must not be Null.
+    QVariant required(const Recordset &row) const {
+        QVariant value = this->value(row);
+        if (value.isNull())
+            throw DatabaseError(QStringLiteral("%1 is Null").arg(name_));
+        return value;
+    }
+
+private:
+    QString name_;
+    int ordinal_;
+};
+
+// The archive's columns that the restore reads.
+struct ArchiveColumns {
+    explicit ArchiveColumns(const Recordset &records)
+        : patientId(records, QStringLiteral("patientid")),
+          serviceId(records, QStringLiteral("serviceid")),
+          serviceGroup(records, QStringLiteral("servicegroup")),
+          cost(records, QStringLiteral("cost")),
+          dateProvided(records, QStringLiteral("dateprovided")),
+          strTime(records, QStringLiteral("strtime")), ptype(records, QStringLiteral("ptype")),
+          docId(records, QStringLiteral("docid")) {}
+
+    Column patientId, serviceId, serviceGroup, cost, dateProvided, strTime, ptype, docId;
+};
+
+QVariant costValue(const Recordset &row, const Column &column) {
+    const QVariant cost = column.required(row);
     const std::optional<Currency> currency = Currency::fromValue(cost);
     if (!currency)
         throw DatabaseError(QStringLiteral("cost is not a number: \"%1\"").arg(cost.toString()));
@@ -85,19 +119,19 @@ private:
 };
 
 // The values of the insert for one archive row, read in the order the columns are listed.
-QVariantList appointment(const Recordset &row, Doctors &doctors) {
-    const QVariant patientId = requiredValue(row, QStringLiteral("patientid"));
-    const QVariant testCode = requiredValue(row, QStringLiteral("serviceid"));
-    const QVariant testGroup = requiredValue(row, QStringLiteral("servicegroup"));
-    const QVariant cost = costValue(row);
+QVariantList appointment(const Recordset &row, const ArchiveColumns &columns, Doctors &doctors) {
+    const QVariant patientId = columns.patientId.required(row);
+    const QVariant testCode = columns.serviceId.required(row);
+    const QVariant testGroup = columns.serviceGroup.required(row);
+    const QVariant cost = costValue(row, columns.cost);
     const QString priority = QStringLiteral("Normal");
-    const QString strDate = dateText(row.Fields(QStringLiteral("dateprovided")).Value);
-    const QVariant strTime = requiredValue(row, QStringLiteral("strtime"));
-    const QVariant ptype = requiredValue(row, QStringLiteral("ptype"));
+    const QString strDate = dateText(columns.dateProvided.value(row));
+    const QVariant strTime = columns.strTime.required(row);
+    const QVariant ptype = columns.ptype.required(row);
     // An empty text, not a Null: a null QString would be bound as NULL.
     QString doctorId = QLatin1String("");
     QString doctorName = kNotSet;
-    const QVariant docid = row.Fields(QStringLiteral("docid")).Value;
+    const QVariant docid = columns.docId.value(row);
     if (!docid.isNull()) {
         doctorId = docid.toString();
         doctorName = doctors.name(doctorId);
@@ -195,6 +229,7 @@ bool restoreLabAppointments(Mod &mod, Reporter &reporter) {
     mod.rsShared.Open(QStringLiteral("SELECT * from %1 ").arg(archive), cn);
     const int n = mod.rsShared.RecordCount();
     if (n > 0) {
+        const ArchiveColumns columns(mod.rsShared);
         Doctors doctors(cn, employees);
         const bool transactional =
             cn.tables().isTransactional(QStringLiteral("LabAppointmentsarchive"));
@@ -204,7 +239,7 @@ bool restoreLabAppointments(Mod &mod, Reporter &reporter) {
         for (int row = 1; row <= n; ++row) {
             QVariantList values;
             try {
-                values = appointment(mod.rsShared, doctors);
+                values = appointment(mod.rsShared, columns, doctors);
             } catch (DatabaseError &error) {
                 appointments.flush();
                 batch.stop(error, row);

@@ -67,14 +67,23 @@ int Recordset::RecordCount() const {
     return int(rows_.size());
 }
 
-Field Recordset::Fields(const QString &name) const {
+Field Recordset::Fields(const QString &name) const { return Fields(ordinal(name)); }
+
+Field Recordset::Fields(int ordinal) const {
+    requireOpen(open_);
+    if (ordinal < 0 || ordinal >= names_.size())
+        throw DatabaseError(QStringLiteral("the result has no column %1").arg(ordinal));
+    if (current_ >= rows_.size())
+        throw DatabaseError(QStringLiteral("the recordset has no current row"));
+    return Field{names_[ordinal], rows_[current_][ordinal]};
+}
+
+int Recordset::ordinal(const QString &name) const {
     requireOpen(open_);
     const auto column = columnByLowerName_.constFind(name.toLower());
     if (column == columnByLowerName_.constEnd())
         throw DatabaseError(QStringLiteral("the result has no column %1").arg(name));
-    if (current_ >= rows_.size())
-        throw DatabaseError(QStringLiteral("the recordset has no current row"));
-    return Field{names_[*column], rows_[current_][*column]};
+    return *column;
 }
 
 void Recordset::MoveNext() {

@@ -34,6 +34,9 @@ public:
     int RecordCount() const;
     // The named column of the current row; throws when there is no such column or no row.
     Field Fields(const QString &name) const;
+    // The same by the column's position, found once with ordinal() for a walk over many rows.
+    Field Fields(int ordinal) const;
+    int ordinal(const QString &name) const;
     void MoveNext();
     void Close();
 
