@@ -22,7 +22,7 @@ class DatabaseOperations : public QObject {
     Q_OBJECT
 public:
     explicit DatabaseOperations(Settings::Database server, QObject *parent = nullptr);
-    // A running operation stops after its current row.
+    // A running operation stops after its current batch, which it commits.
     ~DatabaseOperations() override;
 
     bool isRunning() const { return running_; }

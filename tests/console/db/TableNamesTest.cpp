@@ -93,15 +93,14 @@ TEST_F(DatabaseTest, AMissingTableStopsTheCleanUpBeforeAnyStatement) {
 // server whose names ignore case has them), on a server of each setting.
 class ServerNameCase : public ::testing::TestWithParam<int> {
 protected:
-    static void SetUpTestSuite() {
-        if (!testDatabaseConfig().isEmpty())
-            lowerCaseServer = std::make_unique<ThrowawayServer>(
-                QStringList{QStringLiteral("--lower-case-table-names")});
-    }
     static void TearDownTestSuite() { lowerCaseServer.reset(); }
 
     void SetUp() override {
         SC_REQUIRE_TEST_DATABASE(config);
+        // The setting is made when a server's data folder is made: a server of the test's own.
+        if (GetParam() == 1 && !lowerCaseServer)
+            lowerCaseServer = std::make_unique<ThrowawayServer>(
+                QStringList{QStringLiteral("--lower-case-table-names")});
         db.emplace(GetParam() == 0 ? config : lowerCaseServer->config(), QStringLiteral("sc_case"));
         ASSERT_EQ(db->rows("SELECT @@lower_case_table_names"), Rows{{std::to_string(GetParam())}});
     }
