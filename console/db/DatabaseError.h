@@ -33,6 +33,10 @@ public:
     // The rows of total that stay written; -1 when the operation does not count them.
     int written() const { return written_; }
     void setWritten(int written) { written_ = written; }
+    // Rows whose commit the server may have carried out without confirming it (the connection
+    // was lost during the commit): they are either all in the tables or none is.
+    int inDoubt() const { return inDoubt_; }
+    void setInDoubt(int rows) { inDoubt_ = rows; }
 
 private:
     QString text_;
@@ -40,6 +44,7 @@ private:
     int row_ = 0;
     int total_ = 0;
     int written_ = -1;
+    int inDoubt_ = 0;
     bool clientError_ = false;
 };
 

@@ -46,6 +46,10 @@ QString stopMessage(const DatabaseOperation &operation, const DatabaseError &err
     if (error.written() >= 0)
         text +=
             QStringLiteral("; %1 of %2 rows were written").arg(error.written()).arg(error.total());
+    if (error.inDoubt() > 0)
+        text += QStringLiteral(", and perhaps the %1 rows after them, whose commit the server did "
+                               "not confirm before the connection was lost")
+                    .arg(error.inDoubt());
     return text;
 }
 

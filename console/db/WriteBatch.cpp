@@ -26,8 +26,11 @@ void WriteBatch::commit() {
         open_ = false;
         try {
             connection_.CommitTrans();
-        } catch (const DatabaseError &) {
-            // The server rolls back what it did not commit.
+        } catch (const DatabaseError &error) {
+            // The server rolls back what it did not commit; but with the connection lost the
+            // commit may have been carried out unconfirmed.
+            if (error.isClientError())
+                inDoubt_ = pending_;
             pending_ = 0;
             throw;
         }
@@ -72,6 +75,7 @@ void WriteBatch::stop(DatabaseError &error, int row) {
     }
     error.setRow(row, total_);
     error.setWritten(committed_);
+    error.setInDoubt(inDoubt_);
 }
 
 } // namespace sc

@@ -50,6 +50,7 @@ private:
     const int total_;
     int pending_ = 0;
     int committed_ = 0;
+    int inDoubt_ = 0;
     bool open_ = false;
     QElapsedTimer sinceCommit_;
 };

@@ -7,8 +7,8 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 
@@ -134,13 +134,17 @@ TEST_P(ServerFault, EndsTheOperationSayingHowManyRowsStayWritten) {
         server->start();
 
     if (c.op == Operation::StockReset) {
-        EXPECT_TRUE(message.startsWith(QLatin1String("Stock reset stopped: "))) << message.toStdString();
+        EXPECT_TRUE(message.startsWith(QLatin1String("Stock reset stopped: ")))
+            << message.toStdString();
         EXPECT_EQ(count("SELECT COUNT(*) AS n FROM products WHERE storequantity <> 0"),
                   std::to_string(kBarcodes));
         return;
     }
     const QRegularExpressionMatch written =
-        QRegularExpression(QStringLiteral("stopped.*; (\\d+) of (\\d+) rows were written$"))
+        QRegularExpression(QStringLiteral("stopped.*; (\\d+) of (\\d+) rows were written(, and "
+                                          "perhaps the (\\d+) rows after them, whose commit "
+                                          "the server did not confirm before the connection "
+                                          "was lost)?$"))
             .match(message);
     ASSERT_TRUE(written.hasMatch()) << message.toStdString();
     const int rows = written.captured(1).toInt();
@@ -153,7 +157,12 @@ TEST_P(ServerFault, EndsTheOperationSayingHowManyRowsStayWritten) {
         c.op == Operation::LabRestore
             ? QStringLiteral("SELECT COUNT(*) AS n FROM LabAppointmentsarchive")
             : QStringLiteral("SELECT COUNT(*) AS n FROM products WHERE storequantity = 0");
-    EXPECT_EQ(count(inTable), std::to_string(rows)) << message.toStdString();
+    // A server killed during a commit may have carried it out unconfirmed: the message says
+    // so, and the rows are in the table all or none.
+    const int inDoubt = written.captured(4).toInt();
+    const int inTableRows = std::stoi(count(inTable));
+    EXPECT_TRUE(inTableRows == rows || (inDoubt > 0 && inTableRows == rows + inDoubt))
+        << inTableRows << " rows in the table; " << message.toStdString();
     EXPECT_TRUE(reporter.progressReports.empty() ||
                 std::get<1>(reporter.progressReports.back()) <= rows);
     EXPECT_EQ(reporter.stoppedProgress.size(), 1u);
