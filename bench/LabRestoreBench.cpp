@@ -1,7 +1,8 @@
-// Lab appointment restore of 10,000 archive rows with 200 doctors, three ways:
-//   LabRestore     the console's operation: two prepared statements, each doctor looked up once
+// Lab appointment restore of 10,000 and 100,000 archive rows with 200 doctors, three ways:
+//   LabRestore     the console's operation: prepared many-row inserts committed in batches,
+//                  each doctor looked up once
 //   InsertSelect   one INSERT ... SELECT ... LEFT JOIN on the server: the limit
-//   NaiveRestore   a new statement text per row and a look-up per row
+//   NaiveRestore   a new statement text per row and a look-up per row, each row committed
 // All three must leave the same rows; a benchmark whose rows differ reports an error.
 // Needs a running server: the settings file in SC_TEST_DB_CONFIG, or --config FILE. The
 // benchmark works in a database of its own on that server and drops it at the end.
@@ -24,11 +25,11 @@
 
 namespace {
 
-constexpr int kRows = 10000;
 constexpr int kDoctors = 200;
 
 std::unique_ptr<sc::test::TestDatabase> database;
-std::string expectedRows; // checksum of the rows the console's operation leaves
+int archiveRows = 0;      // rows in the archive now
+std::string expectedRows; // checksum of the rows the console's operation leaves from them
 
 struct SilentReporter : sc::Reporter {
     void setStatus(sc::StatusLine, const QString &) override {}
@@ -37,12 +38,16 @@ struct SilentReporter : sc::Reporter {
     void progress(const QString &, int, int) override {}
 };
 
-void fill(const sc::test::TestDatabase &db) {
+void fillDoctors(const sc::test::TestDatabase &db) {
     QString doctors;
     for (int d = 1; d <= kDoctors; ++d)
         doctors += QStringLiteral("%1('D%2', 'First%2', 'Last%2')").arg(d > 1 ? ", " : "").arg(d);
     db.exec("INSERT INTO employeerecords (employeeid, firstname, lastname) VALUES " + doctors);
-    for (int chunk = 0; chunk < kRows; chunk += 1000) {
+}
+
+void fillArchive(const sc::test::TestDatabase &db, int rowCount) {
+    db.exec("TRUNCATE TABLE labappointmentsarchive");
+    for (int chunk = 0; chunk < rowCount; chunk += 1000) {
         QString rows;
         for (int i = chunk; i < chunk + 1000; ++i) {
             // Most rows name one of the doctors; some name none, some an unknown one.
@@ -74,26 +79,45 @@ std::string restoredChecksum() {
     return rows.at(0).at(0) + "/" + rows.at(0).at(1);
 }
 
-// Runs restore once per iteration on an empty target, then checks the rows it left.
+void consoleRestore() {
+    SilentReporter reporter;
+    sc::Mod mod(database->settings().database);
+    sc::restoreLabAppointments(mod, reporter);
+}
+
+// An archive of rowCount rows, and the checksum of what the console's restore makes of it.
+void prepareArchive(int rowCount) {
+    if (archiveRows == rowCount)
+        return;
+    fillArchive(*database, rowCount);
+    archiveRows = rowCount;
+    database->exec("TRUNCATE TABLE LabAppointmentsarchive");
+    consoleRestore();
+    expectedRows = restoredChecksum();
+}
+
+// Runs restore once per iteration on an empty target, then checks the rows it left; the
+// benchmark's argument is the number of archive rows.
 template <typename Restore> void measure(benchmark::State &state, Restore restore) {
+    const int rowCount = int(state.range(0));
+    try {
+        prepareArchive(rowCount);
+    } catch (const std::exception &error) {
+        state.SkipWithError(error.what());
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         database->exec("TRUNCATE TABLE LabAppointmentsarchive");
         state.ResumeTiming();
         restore();
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * rowCount);
     if (restoredChecksum() != expectedRows)
         state.SkipWithError("the rows differ from those of the console's restore");
 }
 
-void LabRestore(benchmark::State &state) {
-    SilentReporter reporter;
-    measure(state, [&] {
-        sc::Mod mod(database->settings().database);
-        sc::restoreLabAppointments(mod, reporter);
-    });
-}
+void LabRestore(benchmark::State &state) { measure(state, consoleRestore); }
 
 void InsertSelect(benchmark::State &state) {
     measure(state, [] {
@@ -163,9 +187,17 @@ void NaiveRestore(benchmark::State &state) {
     });
 }
 
-BENCHMARK(LabRestore)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(InsertSelect)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(NaiveRestore)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// The three ways one after the other for each size, so that each is compared with the others
+// of the same run under the same load.
+void allWays(benchmark::internal::Benchmark *b) {
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+}
+BENCHMARK(LabRestore)->Arg(10000)->Apply(allWays);
+BENCHMARK(InsertSelect)->Arg(10000)->Apply(allWays);
+BENCHMARK(NaiveRestore)->Arg(10000)->Apply(allWays);
+BENCHMARK(LabRestore)->Arg(100000)->Apply(allWays);
+BENCHMARK(InsertSelect)->Arg(100000)->Apply(allWays);
+BENCHMARK(NaiveRestore)->Arg(100000)->Apply(allWays);
 
 } // namespace
 
@@ -189,11 +221,7 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&restCount, rest.data());
     try {
         database = std::make_unique<sc::test::TestDatabase>(config, QStringLiteral("sc_bench"));
-        fill(*database);
-        SilentReporter reporter;
-        sc::Mod mod(database->settings().database);
-        sc::restoreLabAppointments(mod, reporter);
-        expectedRows = restoredChecksum();
+        fillDoctors(*database);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "lab_restore_bench: %s\n", error.what());
         return 1;

@@ -13,16 +13,6 @@ CREATE TABLE products (
     KEY products_barcode (barcode)
 ) ENGINE = InnoDB;
 
--- The clean-up reads the products table under the name PRODUCTS, as the hospital system
--- writes it in places. Where table names are case-sensitive (lower_case_table_names = 0, the
--- default on Linux) that is another name, so it gets a view over products; elsewhere both
--- names already mean the one table, and a view of that name could not be created.
-SET @products_view = IF(@@lower_case_table_names = 0,
-    'CREATE OR REPLACE VIEW PRODUCTS AS SELECT * FROM products', 'DO 0');
-PREPARE products_view FROM @products_view;
-EXECUTE products_view;
-DEALLOCATE PREPARE products_view;
-
 CREATE TABLE pharmacycash (
     saleid    INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,
     barcode   VARCHAR(32)  NOT NULL,
@@ -64,11 +54,12 @@ CREATE TABLE labappointmentsarchive (
     docid         VARCHAR(20)  NULL
 ) ENGINE = InnoDB;
 
--- The appointments table the restore writes into (a distinct table on a server whose table
--- names are case-sensitive). The hospital system keeps its values as text: the cost as
+-- The appointments table the restore writes into: a distinct table on a server whose table
+-- names are case-sensitive (the default on Linux); where they ignore case, this name is the
+-- archive above, and the restore writes into that. The hospital system keeps its values as text: the cost as
 -- written ("1500", "12.5"), the date as "yyyy-mm-dd"; DoctorID is empty when no doctor is
 -- known.
-CREATE TABLE LabAppointmentsarchive (
+CREATE TABLE IF NOT EXISTS LabAppointmentsarchive (
     AppointmentId INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,
     PatientId     VARCHAR(20)  NOT NULL,
     TestCode      VARCHAR(20)  NOT NULL,

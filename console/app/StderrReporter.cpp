@@ -16,10 +16,8 @@ void StderrReporter::message(const QString &text) { Log::write(text); }
 void StderrReporter::notice(const QString &text) { Log::write(text); }
 
 void StderrReporter::progress(const QString &what, int done, int total) {
-    // One line per step of about a tenth keeps a long run readable.
-    const int step = qMax(1, total / 10);
-    if (done == total || done % step == 0)
-        Log::write(QStringLiteral("%1: %2 of %3").arg(what).arg(done).arg(total));
+    // The database thread passes on at most one report a second, and the last.
+    Log::write(QStringLiteral("%1: %2 of %3").arg(what).arg(done).arg(total));
 }
 
 std::unique_ptr<ToolOutput> StderrReporter::toolOutput(const QString &) {

@@ -35,10 +35,15 @@ public:
     virtual void notice(const QString &text) = 0;
     // Progress of a long operation: done of total rows. done == total ends it.
     virtual void progress(const QString &what, int done, int total) = 0;
+    // The long operation stopped before its end: its progress display goes away (the message
+    // that follows says why and how far it came). Without a display there is nothing to end.
+    virtual void progressStopped(const QString &what);
     // A place for a tool's live output, titled with the tool's command. A reporter without
     // such a place drops the output.
     virtual std::unique_ptr<ToolOutput> toolOutput(const QString &title);
 };
+
+inline void Reporter::progressStopped(const QString &) {}
 
 inline std::unique_ptr<ToolOutput> Reporter::toolOutput(const QString &) {
     struct Dropped : ToolOutput {

@@ -61,6 +61,7 @@ struct Key {
 
 constexpr int kMaxPort = 65535;
 constexpr int kMaxCount = 999999;
+constexpr int kDay = 86400; // seconds
 
 QString readCompression(Settings &s, const QString &text) {
     static const QMap<QString, Settings::Compression> names = {
@@ -116,6 +117,10 @@ const Key kKeys[] = {
     {"database/name", +[](Settings &s) -> QString & { return s.database.name; }},
     {"database/user", +[](Settings &s) -> QString & { return s.database.user; }},
     {"database/password", +[](Settings &s) -> QString & { return s.database.password; }},
+    {"database/connect_timeout",
+     NumberField{+[](Settings &s) -> int & { return s.database.connectTimeout; }, 1, kDay}},
+    {"database/read_timeout",
+     NumberField{+[](Settings &s) -> int & { return s.database.readTimeout; }, 1, kDay}},
     {"tools/dump", +[](Settings &s) -> QString & { return s.tools.dump; }},
     {"tools/check", +[](Settings &s) -> QString & { return s.tools.check; }},
     {"tools/socket", +[](Settings &s) -> QString & { return s.tools.socket; }},

@@ -17,6 +17,9 @@ struct Settings {
         QString name = QStringLiteral("hospital");
         QString user = QStringLiteral("root");
         QString password = defaultPassword();
+        // Seconds to wait for the server: to connect, and for each read or write.
+        int connectTimeout = 10;
+        int readTimeout = 300;
     } database;
 
     struct Tools {

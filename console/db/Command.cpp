@@ -10,14 +10,14 @@ namespace sc {
 Command::Command(Connection &connection, const QString &text) : query_(connection.openDatabase()) {
     query_.setForwardOnly(true);
     if (!query_.prepare(text))
-        throw DatabaseError(query_.lastError().text());
+        throw DatabaseError(query_.lastError());
 }
 
 void Command::Execute(const QVariantList &values) {
     for (qsizetype i = 0; i < values.size(); ++i)
         query_.bindValue(int(i), values[i]);
     if (!query_.exec())
-        throw DatabaseError(query_.lastError().text());
+        throw DatabaseError(query_.lastError());
 }
 
 } // namespace sc

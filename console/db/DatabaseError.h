@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlError>
 #include <QString>
 #include <exception>
 
@@ -11,8 +12,15 @@ namespace sc {
 class DatabaseError : public std::exception {
 public:
     explicit DatabaseError(QString text) : text_(std::move(text)), utf8_(text_.toUtf8()) {}
+    // A failure that the client library or the server reported.
+    explicit DatabaseError(const QSqlError &error) : DatabaseError(error.text()) {
+        clientError_ = error.nativeErrorCode().toInt() / 1000 == 2;
+    }
 
     const QString &text() const { return text_; }
+    // The client library's own failures (codes 2000 to 2999): the connection to the server is
+    // lost or unusable, so no further statement on it can succeed.
+    bool isClientError() const { return clientError_; }
     const char *what() const noexcept override { return utf8_.constData(); }
 
     // The row (1-based) of total at which the operation stopped; 0 when not within rows.
@@ -22,12 +30,22 @@ public:
         row_ = row;
         total_ = total;
     }
+    // The rows of total that stay written; -1 when the operation does not count them.
+    int written() const { return written_; }
+    void setWritten(int written) { written_ = written; }
+    // Rows whose commit the server may have carried out without confirming it (the connection
+    // was lost during the commit): they are either all in the tables or none is.
+    int inDoubt() const { return inDoubt_; }
+    void setInDoubt(int rows) { inDoubt_ = rows; }
 
 private:
     QString text_;
     QByteArray utf8_;
     int row_ = 0;
     int total_ = 0;
+    int written_ = -1;
+    int inDoubt_ = 0;
+    bool clientError_ = false;
 };
 
 } // namespace sc

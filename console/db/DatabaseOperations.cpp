@@ -33,15 +33,24 @@ const DatabaseOperation *find(Operation op) {
     return nullptr;
 }
 
+// Says that the run stopped, where, why, and how many rows stay written: nothing in it reads
+// as the end of the work.
 QString stopMessage(const DatabaseOperation &operation, const DatabaseError &error) {
     const QString title = QString::fromLatin1(operation.title);
-    if (error.row() == 0)
-        return QStringLiteral("%1 stopped: %2").arg(title, error.text());
-    return QStringLiteral("%1 stopped at row %2 of %3: %4")
-        .arg(title)
-        .arg(error.row())
-        .arg(error.total())
-        .arg(error.text());
+    QString text = error.row() == 0 ? QStringLiteral("%1 stopped: %2").arg(title, error.text())
+                                    : QStringLiteral("%1 stopped at row %2 of %3: %4")
+                                          .arg(title)
+                                          .arg(error.row())
+                                          .arg(error.total())
+                                          .arg(error.text());
+    if (error.written() >= 0)
+        text +=
+            QStringLiteral("; %1 of %2 rows were written").arg(error.written()).arg(error.total());
+    if (error.inDoubt() > 0)
+        text += QStringLiteral(", and perhaps the %1 rows after them, whose commit the server did "
+                               "not confirm before the connection was lost")
+                    .arg(error.inDoubt());
+    return text;
 }
 
 } // namespace
@@ -81,17 +90,21 @@ void DatabaseOperations::run(Operation op, Reporter *reporter) {
     if (!thread_.isRunning())
         thread_.start();
     QMetaObject::invokeMethod(
-        &worker_, [this, op, reporter, hook = betweenRows_] { work(op, reporter, hook); },
+        &worker_,
+        [this, op, reporter, hook = betweenRows_, limits = batchLimits_] {
+            work(op, reporter, hook, limits);
+        },
         Qt::QueuedConnection);
 }
 
 void DatabaseOperations::work(Operation op, Reporter *target,
-                              const std::function<void(int)> &betweenRows) {
+                              const std::function<void(int)> &betweenRows, BatchLimits limits) {
     const DatabaseOperation &operation = *find(op);
     const QString name = operationName(op);
     QueuedReporter reporter(target, this, betweenRows);
     if (!mod_)
         mod_ = std::make_unique<Mod>(server_);
+    mod_->batchLimits = limits;
     Log::write(name + QStringLiteral(": started"));
     bool ok = false;
     try {
@@ -100,7 +113,7 @@ void DatabaseOperations::work(Operation op, Reporter *target,
     } catch (const DatabaseError &error) {
         const QString text = stopMessage(operation, error);
         Log::write(name + QStringLiteral(": ") + text);
-        reporter.endProgress();
+        reporter.progressStopped(QString::fromLatin1(operation.title));
         reporter.message(text);
     }
     QMetaObject::invokeMethod(

@@ -2,6 +2,7 @@
 
 #include "core/Operation.h"
 #include "core/Settings.h"
+#include "db/WriteBatch.h"
 
 #include <QObject>
 #include <QThread>
@@ -21,7 +22,7 @@ class DatabaseOperations : public QObject {
     Q_OBJECT
 public:
     explicit DatabaseOperations(Settings::Database server, QObject *parent = nullptr);
-    // A running operation stops after its current row.
+    // A running operation stops after its current batch, which it commits.
     ~DatabaseOperations() override;
 
     bool isRunning() const { return running_; }
@@ -31,15 +32,19 @@ public:
     // null) must outlive the run.
     void run(Operation op, Reporter *reporter);
 
-    // Called on the database thread after each row, with the rows done; tests hold an
-    // operation half-way with it. Takes effect from the next run.
+    // Called on the database thread after each commit of a batch, with the rows done; tests
+    // hold an operation half-way with it. Takes effect from the next run.
     void setBetweenRows(std::function<void(int done)> hook) { betweenRows_ = std::move(hook); }
+    // How often the operations commit (tests stop them between small batches). Takes effect
+    // from the next run.
+    void setBatchLimits(BatchLimits limits) { batchLimits_ = limits; }
 
 signals:
     void finished(sc::Operation op, bool ok);
 
 private:
-    void work(Operation op, Reporter *target, const std::function<void(int)> &betweenRows);
+    void work(Operation op, Reporter *target, const std::function<void(int)> &betweenRows,
+              BatchLimits limits);
 
     const Settings::Database server_;
     QThread thread_;
@@ -47,6 +52,7 @@ private:
     std::unique_ptr<Mod> mod_; // made, used and destroyed on thread_ only
     bool running_ = false;
     std::function<void(int)> betweenRows_;
+    BatchLimits batchLimits_;
 };
 
 } // namespace sc

@@ -4,10 +4,13 @@
 #include "db/Currency.h"
 #include "db/Mod.h"
 #include "db/RecordLoop.h"
+#include "db/WriteBatch.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QStringList>
+#include <optional>
 
 namespace sc {
 
@@ -36,8 +39,42 @@ QString dateText(const QVariant &value) {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QVariant costValue(const Recordset &row) {
-    const QVariant cost = requiredValue(row, QStringLiteral("cost"));
+// A column of the archive, found once per run: a walk over many rows looks up no names.
+class Column {
+public:
+    Column(const Recordset &records, const QString &name)
+        : name_(name), ordinal_(records.ordinal(name)) {}
+
+    QVariant value(const Recordset &row) const { return row.Fields(ordinal_).Value; }
+    // The value of a column that must not be Null.
+    QVariant required(const Recordset &row) const {
+        QVariant value = this->value(row);
+        if (value.isNull())
+            throw DatabaseError(QStringLiteral("%1 is Null").arg(name_));
+        return value;
+    }
+
+private:
+    QString name_;
+    int ordinal_;
+};
+
+// The archive's columns that the restore reads.
+struct ArchiveColumns {
+    explicit ArchiveColumns(const Recordset &records)
+        : patientId(records, QStringLiteral("patientid")),
+          serviceId(records, QStringLiteral("serviceid")),
+          serviceGroup(records, QStringLiteral("servicegroup")),
+          cost(records, QStringLiteral("cost")),
+          dateProvided(records, QStringLiteral("dateprovided")),
+          strTime(records, QStringLiteral("strtime")), ptype(records, QStringLiteral("ptype")),
+          docId(records, QStringLiteral("docid")) {}
+
+    Column patientId, serviceId, serviceGroup, cost, dateProvided, strTime, ptype, docId;
+};
+
+QVariant costValue(const Recordset &row, const Column &column) {
+    const QVariant cost = column.required(row);
     const std::optional<Currency> currency = Currency::fromValue(cost);
     if (!currency)
         throw DatabaseError(QStringLiteral("cost is not a number: \"%1\"").arg(cost.toString()));
@@ -49,11 +86,9 @@ QVariant costValue(const Recordset &row) {
 // Each doctor is looked up once per run; the first employee row with the id gives the name.
 class Doctors {
 public:
-    explicit Doctors(Connection &connection)
-        : lookUp_(
-              connection,
-              QStringLiteral("select firstname,lastname from employeerecords where employeeid=?")) {
-    }
+    Doctors(Connection &connection, const QString &employees)
+        : lookUp_(connection, QStringLiteral("select firstname,lastname from %1 where employeeid=?")
+                                  .arg(employees)) {}
 
     QString name(const QString &doctorId) {
         const auto known = names_.constFind(doctorId);
@@ -84,19 +119,19 @@ private:
 };
 
 // The values of the insert for one archive row, read in the order the columns are listed.
-QVariantList appointment(const Recordset &row, Doctors &doctors) {
-    const QVariant patientId = requiredValue(row, QStringLiteral("patientid"));
-    const QVariant testCode = requiredValue(row, QStringLiteral("serviceid"));
-    const QVariant testGroup = requiredValue(row, QStringLiteral("servicegroup"));
-    const QVariant cost = costValue(row);
+QVariantList appointment(const Recordset &row, const ArchiveColumns &columns, Doctors &doctors) {
+    const QVariant patientId = columns.patientId.required(row);
+    const QVariant testCode = columns.serviceId.required(row);
+    const QVariant testGroup = columns.serviceGroup.required(row);
+    const QVariant cost = costValue(row, columns.cost);
     const QString priority = QStringLiteral("Normal");
-    const QString strDate = dateText(row.Fields(QStringLiteral("dateprovided")).Value);
-    const QVariant strTime = requiredValue(row, QStringLiteral("strtime"));
-    const QVariant ptype = requiredValue(row, QStringLiteral("ptype"));
+    const QString strDate = dateText(columns.dateProvided.value(row));
+    const QVariant strTime = columns.strTime.required(row);
+    const QVariant ptype = columns.ptype.required(row);
     // An empty text, not a Null: a null QString would be bound as NULL.
     QString doctorId = QLatin1String("");
     QString doctorName = kNotSet;
-    const QVariant docid = row.Fields(QStringLiteral("docid")).Value;
+    const QVariant docid = columns.docId.value(row);
     if (!docid.isNull()) {
         doctorId = docid.toString();
         doctorName = doctors.name(doctorId);
@@ -105,25 +140,119 @@ QVariantList appointment(const Recordset &row, Doctors &doctors) {
             strDate,   strTime,  doctorId,  doctorName, ptype};
 }
 
+// Rows per INSERT where the target keeps transactions: a statement's round trip and its
+// parsing are shared by many rows.
+constexpr int kRowsPerInsert = 100;
+constexpr int kValuesPerRow = 10;
+
+QString insertText(const QString &target, int rows) {
+    QStringList values(rows, QStringLiteral("(?, ?, ?,?,?,?,?,?,?,'C',?)"));
+    return QStringLiteral("INSERT INTO %1(PatientId,TestCode,TestGroup,Cost,Priority,strDate,"
+                          "strTime,DoctorID,DoctorName,Status,PTYPE) VALUES %2 ")
+        .arg(target, values.join(QLatin1Char(',')));
+}
+
+// Writes the appointments into the target table, kRowsPerInsert rows a statement where it
+// keeps transactions, else a row a statement (each takes effect on its own there, so a
+// failing statement must not hold earlier rows).
+class Appointments {
+public:
+    Appointments(Connection &connection, const QString &target, bool transactional,
+                 WriteBatch &batch)
+        : connection_(connection), target_(target), manyRows_(transactional), batch_(batch),
+          oneRow_(connection, insertText(target, 1)) {}
+
+    // Collects the values of row; a statement's worth is written at once.
+    void add(int row, const QVariantList &values) {
+        if (collected_.isEmpty())
+            firstRow_ = row;
+        collected_.append(values);
+        if (collected_.size() == kRowsPerInsert * kValuesPerRow)
+            flush();
+    }
+
+    // Writes what has been collected. A row that fails stops the run at that row, with the
+    // rows before it written.
+    void flush() {
+        const int rows = int(collected_.size()) / kValuesPerRow;
+        if (rows == kRowsPerInsert && manyRows_) {
+            if (!manyRowsInsert_)
+                manyRowsInsert_.emplace(connection_, insertText(target_, kRowsPerInsert));
+            try {
+                manyRowsInsert_->Execute(collected_);
+                collected_.clear();
+                batch_.written(rows);
+                return;
+            } catch (DatabaseError &error) {
+                if (error.isClientError()) {
+                    collected_.clear();
+                    batch_.stop(error, firstRow_);
+                    throw;
+                }
+                // The server has undone that statement alone; row by row finds the row.
+            }
+        }
+        for (int i = 0; i < rows; ++i) {
+            try {
+                oneRow_.Execute(collected_.mid(i * kValuesPerRow, kValuesPerRow));
+            } catch (DatabaseError &error) {
+                collected_.clear();
+                batch_.stop(error, firstRow_ + i);
+                throw;
+            }
+            batch_.written(1);
+        }
+        collected_.clear();
+    }
+
+private:
+    Connection &connection_;
+    const QString target_;
+    const bool manyRows_;
+    WriteBatch &batch_;
+    Command oneRow_;
+    std::optional<Command> manyRowsInsert_;
+    QVariantList collected_;
+    int firstRow_ = 0;
+};
+
 } // namespace
 
 bool restoreLabAppointments(Mod &mod, Reporter &reporter) {
     if (!mod.ConnectServer(reporter))
         return false;
-    mod.rsShared.Open(QStringLiteral("SELECT * from labappointmentsarchive "), mod.cnHospital);
+    Connection &cn = mod.cnHospital;
+    // Where table names ignore case, the archive and the target are the one table.
+    const QString archive = cn.table(QStringLiteral("labappointmentsarchive"));
+    const QString target = cn.table(QStringLiteral("LabAppointmentsarchive"));
+    const QString employees = cn.table(QStringLiteral("employeerecords"));
+    mod.rsShared.Open(QStringLiteral("SELECT * from %1 ").arg(archive), cn);
     const int n = mod.rsShared.RecordCount();
     if (n > 0) {
-        Doctors doctors(mod.cnHospital);
-        Command insert(
-            mod.cnHospital,
-            QStringLiteral("INSERT INTO LabAppointmentsarchive(PatientId,TestCode,"
-                           "TestGroup,Cost,Priority,strDate,strTime,DoctorID,"
-                           "DoctorName,Status,PTYPE) VALUES (?, ?, ?,?,?,?,?,?,?,'C',?) "));
-        forEachRecord(mod.rsShared, n, reporter, QString::fromLatin1(kLabRestoreTitle),
-                      [&](const Recordset &row) { insert.Execute(appointment(row, doctors)); });
+        const ArchiveColumns columns(mod.rsShared);
+        Doctors doctors(cn, employees);
+        const bool transactional =
+            cn.tables().isTransactional(QStringLiteral("LabAppointmentsarchive"));
+        WriteBatch batch(cn, transactional, mod.batchLimits, reporter,
+                         QString::fromLatin1(kLabRestoreTitle), n);
+        Appointments appointments(cn, target, transactional, batch);
+        for (int row = 1; row <= n; ++row) {
+            QVariantList values;
+            try {
+                values = appointment(mod.rsShared, columns, doctors);
+            } catch (DatabaseError &error) {
+                appointments.flush();
+                batch.stop(error, row);
+                throw;
+            }
+            appointments.add(row, values);
+            mod.rsShared.MoveNext();
+        }
+        appointments.flush();
+        batch.finish();
     }
     mod.rsShared.Close();
-    mod.cnHospital.Close();
+    cn.Close();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "db/WriteBatch.h"
 
 namespace sc {
 
@@ -26,6 +27,8 @@ public:
     Settings::Database server;
     Connection cnHospital;
     Recordset rsShared;
+    // How often the operations that walk rows commit their writes.
+    BatchLimits batchLimits;
 };
 
 } // namespace sc

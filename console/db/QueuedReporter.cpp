@@ -10,7 +10,9 @@ namespace sc {
 
 QueuedReporter::QueuedReporter(Reporter *target, QObject *context,
                                std::function<void(int)> betweenRows)
-    : target_(target), context_(context), betweenRows_(std::move(betweenRows)) {}
+    : target_(target), context_(context), betweenRows_(std::move(betweenRows)) {
+    sinceShown_.start();
+}
 
 template <typename Call> void QueuedReporter::post(Call call) {
     if (!target_)
@@ -33,22 +35,18 @@ void QueuedReporter::notice(const QString &text) {
 }
 
 void QueuedReporter::progress(const QString &what, int done, int total) {
-    what_ = what;
-    done_ = done;
-    total_ = total;
-    post([what, done, total](Reporter &target) { target.progress(what, done, total); });
+    if (done >= total || sinceShown_.hasExpired(1000)) {
+        sinceShown_.start();
+        post([what, done, total](Reporter &target) { target.progress(what, done, total); });
+    }
     if (betweenRows_)
         betweenRows_(done);
     if (QThread::currentThread()->isInterruptionRequested() && done < total)
-        throw DatabaseError(
-            QStringLiteral("the console is closing; %1 of %2 rows are done").arg(done).arg(total));
+        throw DatabaseError(QStringLiteral("the console is closing"));
 }
 
-void QueuedReporter::endProgress() {
-    if (done_ >= total_)
-        return;
-    total_ = done_;
-    post([what = what_, done = done_](Reporter &target) { target.progress(what, done, done); });
+void QueuedReporter::progressStopped(const QString &what) {
+    post([what](Reporter &target) { target.progressStopped(what); });
 }
 
 } // namespace sc

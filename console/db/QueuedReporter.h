@@ -2,6 +2,7 @@
 
 #include "core/Reporter.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 
@@ -9,11 +10,12 @@ class QObject;
 
 namespace sc {
 
-// The reporter a database operation uses on the database thread: every report goes, in
-// order, to the target reporter on the thread of context (the window's widgets live there).
-// After each row's progress it runs the between-rows hook, and when the thread has been
-// asked to stop (the console is closing) it throws DatabaseError, which stops the operation
-// between two rows.
+// The reporter a database operation uses on the database thread: reports go, in order, to the
+// target reporter on the thread of context (the window's widgets live there). Progress reaches
+// the target at most once a second, and at its end: a report per commit would cost a long
+// run more than its work. After each progress report it runs the between-rows hook, and when
+// the thread has been asked to stop (the console is closing) it throws DatabaseError, which
+// stops the operation between two batches.
 class QueuedReporter : public Reporter {
 public:
     QueuedReporter(Reporter *target, QObject *context, std::function<void(int done)> betweenRows);
@@ -22,10 +24,7 @@ public:
     void message(const QString &text) override;
     void notice(const QString &text) override;
     void progress(const QString &what, int done, int total) override;
-
-    // Ends a progress display that a stopped operation left open: the rows done become its
-    // total.
-    void endProgress();
+    void progressStopped(const QString &what) override;
 
 private:
     template <typename Call> void post(Call call);
@@ -33,9 +32,7 @@ private:
     Reporter *target_;
     QObject *context_;
     std::function<void(int)> betweenRows_;
-    QString what_;
-    int done_ = 0;
-    int total_ = 0;
+    QElapsedTimer sinceShown_; // since the last progress the target was given, or the start
 };
 
 } // namespace sc

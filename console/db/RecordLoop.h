@@ -1,27 +1,27 @@
 #pragma once
 
-#include "core/Reporter.h"
 #include "db/DatabaseError.h"
 #include "db/Recordset.h"
+#include "db/WriteBatch.h"
 
 namespace sc {
 
 // Walks the n rows of an open recordset as the database operations do: n is read once
-// before, each row is finished before the next, and progress is reported after each row. An
-// error records the row it stopped at; the rows before stay done.
+// before, each row's writes are finished before the next row, and batch commits them. An
+// error records the row it stopped at; the rows before stay written.
 template <typename PerRow>
-void forEachRecord(Recordset &records, int n, Reporter &reporter, const QString &what,
-                   PerRow perRow) {
+void forEachRecord(Recordset &records, int n, WriteBatch &batch, PerRow perRow) {
     for (int row = 1; row <= n; ++row) {
         try {
             perRow(records);
         } catch (DatabaseError &error) {
-            error.setRow(row, n);
+            batch.stop(error, row);
             throw;
         }
         records.MoveNext();
-        reporter.progress(what, row, n);
+        batch.written(1);
     }
+    batch.finish();
 }
 
 // The value of a column that must not be Null.

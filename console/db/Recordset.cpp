@@ -24,7 +24,7 @@ void Recordset::Open(const QString &source, Connection &connection) {
     QSqlQuery query(connection.openDatabase());
     query.setForwardOnly(true);
     if (!query.exec(source))
-        throw DatabaseError(query.lastError().text());
+        throw DatabaseError(query.lastError());
     fetch(query);
 }
 
@@ -38,6 +38,7 @@ void Recordset::Open(Command &command, const QVariantList &values) {
 void Recordset::fetch(QSqlQuery &query) {
     const QSqlRecord record = query.record();
     const int columns = record.count();
+    columns_ = columns;
     columnByLowerName_.clear();
     for (int i = 0; i < columns; ++i) {
         // Of two columns with the same name, a look-up by name finds the first.
@@ -54,7 +55,7 @@ void Recordset::fetch(QSqlQuery &query) {
         rows_.append(std::move(row));
     }
     if (query.lastError().isValid())
-        throw DatabaseError(query.lastError().text());
+        throw DatabaseError(query.lastError());
     query.finish();
     current_ = 0;
     open_ = true;
@@ -65,14 +66,23 @@ int Recordset::RecordCount() const {
     return int(rows_.size());
 }
 
-Field Recordset::Fields(const QString &name) const {
+Field Recordset::Fields(const QString &name) const { return Fields(ordinal(name)); }
+
+Field Recordset::Fields(int ordinal) const {
+    requireOpen(open_);
+    if (ordinal < 0 || ordinal >= columns_)
+        throw DatabaseError(QStringLiteral("the result has no column %1").arg(ordinal));
+    if (current_ >= rows_.size())
+        throw DatabaseError(QStringLiteral("the recordset has no current row"));
+    return Field{rows_[current_][ordinal]};
+}
+
+int Recordset::ordinal(const QString &name) const {
     requireOpen(open_);
     const auto column = columnByLowerName_.constFind(name.toLower());
     if (column == columnByLowerName_.constEnd())
         throw DatabaseError(QStringLiteral("the result has no column %1").arg(name));
-    if (current_ >= rows_.size())
-        throw DatabaseError(QStringLiteral("the recordset has no current row"));
-    return Field{rows_[current_][*column]};
+    return *column;
 }
 
 void Recordset::MoveNext() {
@@ -85,6 +95,7 @@ void Recordset::MoveNext() {
 void Recordset::Close() {
     requireOpen(open_);
     open_ = false;
+    columns_ = 0;
     columnByLowerName_.clear();
     rows_.clear();
     current_ = 0;

@@ -33,6 +33,9 @@ public:
     int RecordCount() const;
     // The named column of the current row; throws when there is no such column or no row.
     Field Fields(const QString &name) const;
+    // The same by the column's position, found once with ordinal() for a walk over many rows.
+    Field Fields(int ordinal) const;
+    int ordinal(const QString &name) const;
     void MoveNext();
     void Close();
 
@@ -40,6 +43,7 @@ private:
     void fetch(QSqlQuery &query);
 
     bool open_ = false;
+    int columns_ = 0;
     QHash<QString, int> columnByLowerName_;
     QVector<QVector<QVariant>> rows_;
     int current_ = 0;

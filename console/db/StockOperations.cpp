@@ -1,5 +1,6 @@
 #include "db/StockOperations.h"
 
+#include "core/Reporter.h"
 #include "db/Command.h"
 #include "db/Mod.h"
 #include "db/RecordLoop.h"
@@ -10,7 +11,8 @@ bool stockReset(Mod &mod, Reporter &reporter) {
     if (!mod.ConnectServer(reporter))
         return false;
     mod.cnHospital.Execute(
-        QStringLiteral("UPDATE products set storequantity=0,startbalstore=0, startbalpharm=0"));
+        QStringLiteral("UPDATE %1 set storequantity=0,startbalstore=0, startbalpharm=0")
+            .arg(mod.cnHospital.table(QStringLiteral("products"))));
     mod.cnHospital.Close();
     reporter.message(QStringLiteral("Done"));
     return true;
@@ -19,31 +21,42 @@ bool stockReset(Mod &mod, Reporter &reporter) {
 bool cleanUpDiscontinued(Mod &mod, Reporter &reporter) {
     if (!mod.ConnectServer(reporter))
         return false;
-    // The hospital system's own spelling of products; where table names are case-sensitive
-    // the schema gives it a view of that name over products.
-    mod.rsShared.Open(QStringLiteral("SELECT DISTINCT BARCODE from PRODUCTS WHERE STATUS='D'"),
-                      mod.cnHospital);
+    Connection &cn = mod.cnHospital;
+    // The hospital system writes products in both cases; both are resolved before any
+    // statement runs.
+    const QString productsAsQueried = cn.table(QStringLiteral("PRODUCTS"));
+    const QString products = cn.table(QStringLiteral("products"));
+    const QString cashSales = cn.table(QStringLiteral("pharmacycash"));
+    const QString insuranceSales = cn.table(QStringLiteral("pharmacynhif"));
+    mod.rsShared.Open(
+        QStringLiteral("SELECT DISTINCT BARCODE from %1 WHERE STATUS='D'").arg(productsAsQueried),
+        cn);
     const int n = mod.rsShared.RecordCount();
     if (n > 0) {
         Command zeroQuantities(
-            mod.cnHospital,
-            QStringLiteral(
-                "UPDATE products set storequantity='0', stockquantity='0' where barcode=?"));
-        Command deleteCashSales(mod.cnHospital,
-                                QStringLiteral("delete from pharmacycash where barcode=?"));
-        Command deleteInsuranceSales(mod.cnHospital,
-                                     QStringLiteral("delete from pharmacynhif where barcode=?"));
-        forEachRecord(mod.rsShared, n, reporter, QString::fromLatin1(kCleanUpTitle),
-                      [&](const Recordset &products) {
-                          const QVariantList barcode = {
-                              requiredValue(products, QStringLiteral("barcode")).toString()};
-                          zeroQuantities.Execute(barcode);
-                          deleteCashSales.Execute(barcode);
-                          deleteInsuranceSales.Execute(barcode);
-                      });
+            cn, QStringLiteral("UPDATE %1 set storequantity='0', stockquantity='0' where barcode=?")
+                    .arg(products));
+        Command deleteCashSales(cn,
+                                QStringLiteral("delete from %1 where barcode=?").arg(cashSales));
+        Command deleteInsuranceSales(
+            cn, QStringLiteral("delete from %1 where barcode=?").arg(insuranceSales));
+        const TableNames &tables = cn.tables();
+        // The three statements of a barcode always go into the same transaction.
+        WriteBatch batch(cn,
+                         tables.isTransactional(QStringLiteral("products")) &&
+                             tables.isTransactional(QStringLiteral("pharmacycash")) &&
+                             tables.isTransactional(QStringLiteral("pharmacynhif")),
+                         mod.batchLimits, reporter, QString::fromLatin1(kCleanUpTitle), n);
+        forEachRecord(mod.rsShared, n, batch, [&](const Recordset &product) {
+            const QVariantList barcode = {
+                requiredValue(product, QStringLiteral("barcode")).toString()};
+            zeroQuantities.Execute(barcode);
+            deleteCashSales.Execute(barcode);
+            deleteInsuranceSales.Execute(barcode);
+        });
     }
     mod.rsShared.Close();
-    mod.cnHospital.Close();
+    cn.Close();
     return true;
 }
 

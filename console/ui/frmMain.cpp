@@ -205,6 +205,11 @@ void frmMain::progress(const QString &what, int done, int total) {
     progress_->setValue(done);
 }
 
+void frmMain::progressStopped(const QString &) {
+    delete progress_;
+    progress_ = nullptr;
+}
+
 std::unique_ptr<ToolOutput> frmMain::toolOutput(const QString &title) {
     return ToolOutputWindow::open(title, this);
 }

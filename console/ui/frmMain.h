@@ -35,6 +35,7 @@ public:
     void message(const QString &text) override;
     void notice(const QString &text) override;
     void progress(const QString &what, int done, int total) override;
+    void progressStopped(const QString &what) override;
     std::unique_ptr<ToolOutput> toolOutput(const QString &title) override;
 
 public slots:

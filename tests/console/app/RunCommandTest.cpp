@@ -1,5 +1,6 @@
 #include "console/db/DatabaseTest.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -21,7 +22,7 @@ struct RunCase {
     friend void PrintTo(const RunCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class RunCommand : public DatabaseTest, public ::testing::WithParamInterface<RunCase> {
+class RunCommandTest : public DatabaseTest {
 protected:
     // A settings file for the program: the test's database, or a server that is not there.
     QString writeConfig(bool reachable) {
@@ -43,6 +44,32 @@ protected:
 
     QTemporaryDir dir;
 };
+
+class RunCommand : public RunCommandTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_F(RunCommandTest, ALongRestoreLogsItsProgressAtMostOnceASecondAndItsEnd) {
+    db->exec("INSERT INTO labappointmentsarchive (patientid, serviceid, servicegroup, cost, "
+             "dateprovided, strtime, ptype, docid) SELECT CONCAT('P-', seq), 'T', 'G', 10, "
+             "'2022-01-01', '08:00', 'OPD', NULL FROM seq_1_to_30000");
+    QProcess program;
+    QElapsedTimer run;
+    run.start();
+    program.start(QStringLiteral(SC_CONSOLE_BINARY),
+                  {"--config", writeConfig(true), "--run", "lab-restore"});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    const qint64 seconds = run.elapsed() / 1000;
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    const QRegularExpression progress(QStringLiteral(" Lab appointment restore: (\\d+) of 30000$"),
+                                      QRegularExpression::MultilineOption);
+    QStringList counts;
+    for (const QRegularExpressionMatch &line : progress.globalMatch(errors))
+        counts.append(line.captured(1));
+    ASSERT_FALSE(counts.isEmpty()) << errors.toStdString();
+    EXPECT_LE(counts.size(), seconds + 1) << errors.toStdString();
+    EXPECT_EQ(counts.last(), QStringLiteral("30000"));
+    EXPECT_EQ(db->rows("SELECT COUNT(*) FROM LabAppointmentsarchive"), Rows{{"30000"}});
+}
 
 TEST_P(RunCommand, RunsTheOperationWithoutAWindow) {
     const RunCase &c = GetParam();

@@ -33,6 +33,7 @@ public:
     QStringList messages;
     QStringList notices;
     std::vector<Progress> progressReports;
+    QStringList stoppedProgress; // what progressStopped() was told
     QList<std::shared_ptr<Output>> outputs;
     bool allOnGuiThread = true;
 
@@ -51,6 +52,10 @@ public:
     void progress(const QString &what, int done, int total) override {
         checkThread();
         progressReports.emplace_back(what.toStdString(), done, total);
+    }
+    void progressStopped(const QString &what) override {
+        checkThread();
+        stoppedProgress.append(what);
     }
     std::unique_ptr<ToolOutput> toolOutput(const QString &title) override {
         struct Recorder : ToolOutput {

@@ -53,6 +53,8 @@ TEST_F(SettingsTest, DefaultsWithoutAFile) {
     EXPECT_EQ(s.database.name, QStringLiteral("hospital"));
     EXPECT_EQ(s.database.user, QStringLiteral("root"));
     EXPECT_EQ(s.database.password, Settings::defaultPassword());
+    EXPECT_EQ(s.database.connectTimeout, 10);
+    EXPECT_EQ(s.database.readTimeout, 300);
     EXPECT_TRUE(s.backupFolder.isEmpty());
     EXPECT_EQ(s.logFile, dir.filePath("state/server-console/server-console.log"));
     EXPECT_EQ(s.title, QStringLiteral("Server Management"));
@@ -263,6 +265,49 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), '/', '_');
         return name;
     });
+
+struct TimeoutCase {
+    const char *name;
+    const char *key; // in the [database] group
+    const char *value;
+    int seconds; // 0: the value is refused
+    friend void PrintTo(const TimeoutCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class DatabaseTimeouts : public SettingsTest, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(DatabaseTimeouts, AreWholeSecondsFromOneToADayOrTheLoadFailsNamingKeyAndValue) {
+    const TimeoutCase &c = GetParam();
+    const QString path = write("t.conf", QByteArray("[database]\n") + c.key + '=' + c.value + '\n');
+    QString error;
+    const Settings s = Settings::load(path, &error);
+    const int Settings::Database::*field = QByteArray(c.key) == "connect_timeout"
+                                               ? &Settings::Database::connectTimeout
+                                               : &Settings::Database::readTimeout;
+    if (c.seconds == 0) {
+        EXPECT_TRUE(error.startsWith(QStringLiteral("%1:2: database/%2='%3' is not")
+                                         .arg(path, QLatin1String(c.key), QLatin1String(c.value))))
+            << error.toStdString();
+    } else {
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(s.database.*field, c.seconds);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DatabaseTimeouts,
+                         ::testing::Values(TimeoutCase{"connect_set", "connect_timeout", "3", 3},
+                                           TimeoutCase{"read_set", "read_timeout", " 45 ", 45},
+                                           TimeoutCase{"lowest", "connect_timeout", "1", 1},
+                                           TimeoutCase{"highest", "read_timeout", "86400", 86400},
+                                           TimeoutCase{"not_a_number", "connect_timeout", "ten", 0},
+                                           TimeoutCase{"zero", "read_timeout", "0", 0},
+                                           TimeoutCase{"negative", "read_timeout", "-5", 0},
+                                           TimeoutCase{"above_a_day", "connect_timeout", "86401",
+                                                       0},
+                                           TimeoutCase{"fraction", "connect_timeout", "2.5", 0},
+                                           TimeoutCase{"list", "read_timeout", "30,60", 0},
+                                           TimeoutCase{"empty", "read_timeout", "", 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sc

@@ -4,6 +4,7 @@
 #include "console/db/DatabaseTest.h"
 #include "core/ConsoleClock.h"
 
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTimer>
@@ -33,6 +34,8 @@ protected:
     int restoredRows() const {
         return std::stoi(db->rows("SELECT COUNT(*) FROM LabAppointmentsarchive").at(0).at(0));
     }
+    // A commit after every row, so that a test can hold the run between two rows.
+    static constexpr BatchLimits kRowByRow{1, std::chrono::milliseconds(250)};
     static std::pair<Operation, bool> outcome(const QSignalSpy &spy, int i) {
         return {spy.at(i).at(0).value<Operation>(), spy.at(i).at(1).toBool()};
     }
@@ -41,6 +44,7 @@ protected:
 TEST_F(DatabaseThread, TheClockKeepsTickingWhileARestoreRuns) {
     fillArchive(20);
     DatabaseOperations operations(db->settings().database);
+    operations.setBatchLimits(kRowByRow);
     QSemaphore ticks;
     std::atomic<bool> tickedWhileHeld = false;
     operations.setBetweenRows([&](int done) {
@@ -75,6 +79,7 @@ TEST_F(DatabaseThread, TheClockKeepsTickingWhileARestoreRuns) {
 TEST_F(DatabaseThread, ASecondOperationIsRefusedWhileOneRuns) {
     fillArchive(5);
     DatabaseOperations operations(db->settings().database);
+    operations.setBatchLimits(kRowByRow);
     QSemaphore reached, proceed;
     operations.setBetweenRows([&](int done) {
         if (done == 1) {
@@ -103,25 +108,49 @@ TEST_F(DatabaseThread, ASecondOperationIsRefusedWhileOneRuns) {
     EXPECT_EQ(outcome(finished, 2), std::pair(Operation::CleanUp, true));
 }
 
-TEST_F(DatabaseThread, AStoppedRestoreNamesItsRowAndEndsTheProgress) {
+TEST_F(DatabaseThread, AStoppedRestoreSaysHowManyRowsWereWrittenAndEndsTheProgressUnfinished) {
     fillArchive(4, 3);
     DatabaseOperations operations(db->settings().database);
+    // A second between rows: the progress of the first rows is shown before the stop.
+    operations.setBatchLimits(kRowByRow);
+    operations.setBetweenRows([](int) { QThread::msleep(1100); });
     RecordingReporter reporter;
     QSignalSpy finished(&operations, &DatabaseOperations::finished);
     operations.run(Operation::LabRestore, &reporter);
     ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(outcome(finished, 0), std::pair(Operation::LabRestore, false));
     EXPECT_EQ(reporter.messages,
-              QStringList{"Lab appointment restore stopped at row 3 of 4: patientid is Null"});
+              QStringList{"Lab appointment restore stopped at row 3 of 4: patientid is Null; 2 of 4 "
+                          "rows were written"});
     const std::string what = "Lab appointment restore";
-    EXPECT_EQ(reporter.progressReports,
-              (std::vector<Progress>{{what, 1, 4}, {what, 2, 4}, {what, 2, 2}}));
+    EXPECT_EQ(reporter.progressReports, (std::vector<Progress>{{what, 2, 4}}));
+    EXPECT_EQ(reporter.stoppedProgress, QStringList{QString::fromStdString(what)});
     EXPECT_EQ(restoredRows(), 2);
+}
+
+TEST_F(DatabaseThread, ProgressIsShownAtMostOnceASecondAndAtTheEnd) {
+    fillArchive(12);
+    DatabaseOperations operations(db->settings().database);
+    operations.setBatchLimits(kRowByRow);
+    operations.setBetweenRows([](int) { QThread::msleep(250); });
+    RecordingReporter reporter;
+    QSignalSpy finished(&operations, &DatabaseOperations::finished);
+    QElapsedTimer run;
+    run.start();
+    operations.run(Operation::LabRestore, &reporter);
+    ASSERT_TRUE(finished.wait(30000));
+    const qint64 seconds = run.elapsed() / 1000;
+    // A commit every row, about four a second: one report a second of them, and the last.
+    ASSERT_GE(reporter.progressReports.size(), 2u);
+    EXPECT_LE(qint64(reporter.progressReports.size()), seconds + 1);
+    EXPECT_EQ(reporter.progressReports.back(), Progress("Lab appointment restore", 12, 12));
+    EXPECT_TRUE(reporter.stoppedProgress.empty());
 }
 
 TEST_F(DatabaseThread, ClosingTheConsoleStopsARunningRestoreBetweenRows) {
     fillArchive(20);
     auto operations = std::make_unique<DatabaseOperations>(db->settings().database);
+    operations->setBatchLimits(kRowByRow);
     QSemaphore reached;
     operations->setBetweenRows([&](int done) {
         if (done != 2)

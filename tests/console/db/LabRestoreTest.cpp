@@ -165,5 +165,57 @@ INSTANTIATE_TEST_SUITE_P(
                  "firstname of employee \"D2\" is Null"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct BatchStopCase {
+    const char *name;
+    const char *engine;
+    const char *row150; // patientid of row 150 of 250
+    const char *reason;
+    friend void PrintTo(const BatchStopCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class LabRestoreBatchStops : public DatabaseTest,
+                             public ::testing::WithParamInterface<BatchStopCase> {};
+
+// Row 150 lies inside the second many-row insert of a transactional target; a table without
+// transactions takes a row a statement.
+TEST_P(LabRestoreBatchStops, AtTheRowThatFailsWithEveryRowBeforeItWrittenOnce) {
+    const BatchStopCase &c = GetParam();
+    db->exec(QStringLiteral("ALTER TABLE LabAppointmentsarchive ENGINE = %1, "
+                            "MODIFY PatientId VARCHAR(8) NOT NULL")
+                 .arg(QLatin1String(c.engine)));
+    db->exec(QString::fromLatin1(kArchiveColumns).chopped(7) +
+             QStringLiteral("SELECT IF(seq = 150, %1, CONCAT('P-', seq)), 'T', 'G', 10, "
+                            "'2022-01-01', '08:00', 'OPD', NULL FROM seq_1_to_250")
+                 .arg(QLatin1String(c.row150)));
+    Mod mod(db->settings().database);
+    RecordingReporter reporter;
+    try {
+        restoreLabAppointments(mod, reporter);
+        ADD_FAILURE() << "the restore did not stop";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.text().toStdString(), c.reason);
+        EXPECT_EQ(std::tuple(error.row(), error.total(), error.written()),
+                  std::tuple(150, 250, 149));
+    }
+    const Rows written = db->rows("SELECT PatientId FROM LabAppointmentsarchive ORDER BY "
+                                  "AppointmentId");
+    ASSERT_EQ(written.size(), 149u);
+    for (int row = 1; row <= 149; ++row)
+        EXPECT_EQ(written[row - 1].at(0), "P-" + std::to_string(row));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, LabRestoreBatchStops,
+    ::testing::Values(
+        BatchStopCase{"null_value_innodb", "InnoDB", "NULL", "patientid is Null"},
+        BatchStopCase{"null_value_myisam", "MyISAM", "NULL", "patientid is Null"},
+        BatchStopCase{"server_error_innodb", "InnoDB", "'P-far-too-long'",
+                      "Data too long for column 'PatientId' at row 1 QMYSQL: Unable to execute "
+                      "statement"},
+        BatchStopCase{"server_error_myisam", "MyISAM", "'P-far-too-long'",
+                      "Data too long for column 'PatientId' at row 1 QMYSQL: Unable to execute "
+                      "statement"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace sc

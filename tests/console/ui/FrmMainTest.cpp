@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include <QLabel>
+#include <QProgressDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -99,6 +100,20 @@ TEST_F(FrmMainTest, StatusLinesGoToTheirLabels) {
     window.setStatus(StatusLine::Repair, QStringLiteral("repair text"));
     EXPECT_EQ(label("lblm")->text(), QStringLiteral("backup text"));
     EXPECT_EQ(label("lbli")->text(), QStringLiteral("repair text"));
+}
+
+TEST_F(FrmMainTest, TheProgressDialogGoesAtTheEndAndAtAStopWithoutReadingAsDone) {
+    const auto dialog = [&] { return window.findChild<QProgressDialog *>(); };
+    window.progress(QStringLiteral("Lab appointment restore"), 3, 10);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->labelText(), QStringLiteral("Lab appointment restore: 3 of 10"));
+    EXPECT_EQ(dialog()->value(), 3);
+    window.progressStopped(QStringLiteral("Lab appointment restore"));
+    EXPECT_EQ(dialog(), nullptr);
+    window.progress(QStringLiteral("Lab appointment restore"), 4, 10);
+    ASSERT_NE(dialog(), nullptr);
+    window.progress(QStringLiteral("Lab appointment restore"), 10, 10);
+    EXPECT_EQ(dialog(), nullptr);
 }
 
 TEST_F(FrmMainTest, ExitClosesEveryOtherWindowThenItself) {
