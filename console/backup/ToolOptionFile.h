@@ -23,7 +23,8 @@ public:
     // Nullptr, with the reason in error, when the file cannot be written.
     static std::unique_ptr<ToolOptionFile> create(const Settings &settings, QString *error);
 
-    // "--defaults-file=" and the path.
+    // Where the file is, and "--defaults-file=" with it.
+    QString path() const { return path_; }
     QString argument() const;
 
     // Removes the option files' folders that processes which have ended left behind (a
