@@ -5,19 +5,20 @@
 
 #include <benchmark/benchmark.h>
 
+namespace vx {
 namespace {
 
 // Arguments: ButtonStyle, drawing state, width, height.
 void RedrawButtonGradientStyles(benchmark::State &state) {
     QWidget container;
-    auto *button = new vx::VxButton(&container);
+    auto *button = new VxButton(&container);
     button->setObjectName(QStringLiteral("cmdOpen"));
     button->resize(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)));
     button->initNew();
     button->setButtonStyle(static_cast<int>(state.range(0)));
-    button->setBackColor(vx::rgb(70, 130, 180));
+    button->setBackColor(rgb(70, 130, 180));
     button->setCaption(QStringLiteral("Exit"));
-    button->state().drawingState = static_cast<vx::DrawingState>(state.range(1));
+    button->setLook({.drawingState = static_cast<DrawingState>(state.range(1))});
     for (auto _ : state)
         button->RedrawButton();
 }
@@ -27,3 +28,4 @@ BENCHMARK(RedrawButtonGradientStyles)
     ->ArgsProduct({{3, 6, 8, 10, 13, 14}, {0, 1, 2}, {400}, {100}});
 
 } // namespace
+} // namespace vx

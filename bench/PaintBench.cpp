@@ -12,19 +12,20 @@
 #include <QPushButton>
 #include <benchmark/benchmark.h>
 
+namespace vx {
 namespace {
 
 // Arguments: drawing state, width, height.
 void RedrawButtonAmberGloss(benchmark::State &state) {
     QWidget container;
-    auto *button = new vx::VxButton(&container);
+    auto *button = new VxButton(&container);
     button->setObjectName(QStringLiteral("cmdexit"));
     button->resize(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
     button->initNew();
     button->setButtonStyle(7);
-    button->setBackColor(vx::rgb(173, 209, 255));
+    button->setBackColor(rgb(173, 209, 255));
     button->setCaption(QStringLiteral("Exit"));
-    button->state().drawingState = static_cast<vx::DrawingState>(state.range(0));
+    button->setLook({.drawingState = static_cast<DrawingState>(state.range(0))});
     for (auto _ : state)
         button->RedrawButton();
 }
@@ -47,11 +48,10 @@ BENCHMARK(QPushButtonRender)->ArgNames({"w", "h"})->Args({161, 33})->Args({400, 
 
 // Argument: the gradient direction (0 horizontal, 1 vertical, 2 and 3 diagonal).
 void DrawGradient1000(benchmark::State &state) {
-    vx::Surface surface(1000, 1000);
-    const auto direction = static_cast<vx::GradientDirection>(state.range(0));
+    Surface surface(1000, 1000);
+    const auto direction = static_cast<GradientDirection>(state.range(0));
     for (auto _ : state)
-        vx::DrawGradient(surface, 0, 0, 1000, 1000, vx::rgb(255, 255, 225), vx::rgb(255, 143, 70),
-                         direction);
+        DrawGradient(surface, 0, 0, 1000, 1000, rgb(255, 255, 225), rgb(255, 143, 70), direction);
 }
 BENCHMARK(DrawGradient1000)->ArgName("direction")->DenseRange(0, 3);
 
@@ -68,6 +68,7 @@ void QLinearGradientFill1000(benchmark::State &state) {
 BENCHMARK(QLinearGradientFill1000);
 
 } // namespace
+} // namespace vx
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

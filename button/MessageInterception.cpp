@@ -135,11 +135,11 @@ int MessageInterception::InterceptWindow(QWidget *window) {
     return index;
 }
 
-void MessageInterception::WatchMessage(QWidget *window, QEvent::Type uMsg, int when) {
+void MessageInterception::WatchMessage(QWidget *window, QEvent::Type type, int when) {
     const int index = FindWindowEntry(window, false);
     if (index < 0)
         throw std::invalid_argument("the window is not intercepted");
-    entries_[index]->addToMessageList(uMsg, when);
+    entries_[index]->addToMessageList(type, when);
 }
 
 bool MessageInterception::ReleaseWindow(QWidget *window) {

@@ -14,7 +14,7 @@ namespace vx {
 // calls the control's procedure for the event types the control watches.
 //
 // A watched type goes on the before-list (the procedure runs before the window handles the
-// event, and may handle it itself through bHandled), on the after-list (the procedure runs once
+// event, and may handle it itself through `handled`), on the after-list (the procedure runs once
 // the window has handled it), or on both; a registration names its lists by bit values, 2
 // before and 1 after. Qt has no hook at the end of an event's handling, but it follows each
 // event that the after-list may hold with a further event to the same window as soon as the
@@ -24,10 +24,10 @@ namespace vx {
 // is left behind when the interception is destroyed, whichever of its windows is gone by then.
 class MessageInterception {
 public:
-    // The control's procedure: bBefore tells the list, bHandled answers a before-event (true:
-    // the window never sees it), lng_hWnd is the window, uMsg the event type.
+    // The control's procedure: `before` tells the list, `handled` answers a before-event
+    // (true: the window never sees it), `window` is the intercepted window, `type` the event's.
     using Proc =
-        std::function<void(bool bBefore, bool &bHandled, QWidget *lng_hWnd, QEvent::Type uMsg)>;
+        std::function<void(bool before, bool &handled, QWidget *window, QEvent::Type type)>;
 
     static constexpr int kAfter = 1;
     static constexpr int kBefore = 2;
@@ -40,10 +40,11 @@ public:
 
     // Puts a new stub in front of the window; returns its entry.
     int InterceptWindow(QWidget *window);
-    // Adds uMsg to the lists of the window's newest stub. On the after-list only MouseMove,
-    // Leave, WindowActivate and WindowDeactivate are possible (std::invalid_argument otherwise);
-    // the first two turn on the window's hover events, which Qt needs for it and which stay on.
-    void WatchMessage(QWidget *window, QEvent::Type uMsg, int when);
+    // Adds the event type to the lists of the window's newest stub. On the after-list only
+    // MouseMove, Leave, WindowActivate and WindowDeactivate are possible (std::invalid_argument
+    // otherwise); the first two turn on the window's hover events, which Qt needs for it and which
+    // stay on.
+    void WatchMessage(QWidget *window, QEvent::Type type, int when);
     // Removes the window's newest stub. False when the window has none.
     bool ReleaseWindow(QWidget *window);
     void ReleaseAllWindows();

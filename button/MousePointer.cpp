@@ -12,7 +12,7 @@ constexpr std::array<Qt::CursorShape, 15> kShapes = {
     Qt::ArrowCursor,     // 1 arrow
     Qt::CrossCursor,     // 2 cross
     Qt::IBeamCursor,     // 3 I-beam
-    Qt::ArrowCursor,     // 4 icon (obsolete; desktops show the arrow)
+    Qt::ArrowCursor,     // 4 icon: the arrow
     Qt::SizeAllCursor,   // 5 size (four arrows)
     Qt::SizeBDiagCursor, // 6 size NE-SW
     Qt::SizeVerCursor,   // 7 size N-S

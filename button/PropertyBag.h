@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Picture.h"
+#include "paint/Picture.h"
 
 #include <QByteArray>
 #include <QFont>

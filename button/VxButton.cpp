@@ -1,12 +1,15 @@
 #include "VxButton.h"
 
 #include "AccessKeys.h"
+#include "MessageInterception.h"
 #include "MousePointer.h"
 #include "ParentSite.h"
 #include "PropertyBag.h"
 #include "PropertyError.h"
-#include "StyleColors.h"
+#include "paint/Surface.h"
+#include "styles/StyleTable.h"
 
+#include <QDebug>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPainter>
@@ -26,11 +29,14 @@ OleColor buttonText() { return TranslateColor(systemColor(COLOR_BTNTEXT)); }
 
 constexpr OleColor kDefaultMaskColor = 0xE0E0E0;
 
+bool fitsMousePointer(int pointer) {
+    return pointer >= std::numeric_limits<qint16>::min() &&
+           pointer <= std::numeric_limits<qint16>::max();
+}
+
 } // namespace
 
-VxButton::VxButton(QWidget *parent) : QWidget(parent) {
-    // Text always goes out as Unicode here, which is what the NT path stands for.
-    state_.ntPlatform = -1;
+VxButton::VxButton(QWidget *parent) : QWidget(parent), surface_(std::make_unique<Surface>()) {
     setMinimumSize(kMinimumExtent, kMinimumExtent);
     // paintEvent copies the whole surface; nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -48,42 +54,48 @@ void VxButton::setSite(std::unique_ptr<ControlSite> site) {
 }
 
 void VxButton::initNew() {
-    showFocusRect_ = true;
-    enabled_ = true; // the property only: the widget keeps its own state
-    buttonStyle_ = 0;
-    caption_ = site_->displayName();
+    properties_.showFocusRect = true;
+    properties_.enabled = true; // the property only: the widget keeps its own state
+    properties_.buttonStyle = 0;
+    properties_.caption = site_->displayName();
     QFont tahoma = font();
     tahoma.setFamily(QStringLiteral("Tahoma"));
     QWidget::setFont(tahoma);
-    pictureAlign_ = 1;
-    captionAlign_ = 1;
-    useMaskColor_ = true;
-    maskColor_ = kDefaultMaskColor;
+    properties_.pictureAlign = 1;
+    properties_.captionAlign = 1;
+    properties_.useMaskColor = true;
+    properties_.maskColor = kDefaultMaskColor;
     takeClientSize();
     ApplyStyleColors();
 }
 
 void VxButton::load(const PropertyBag &bag) {
-    buttonStyle_ = bag.readInt(QStringLiteral("ButtonStyle"), 1);
-    showFocusRect_ = bag.readBool(QStringLiteral("ShowFocusRect"), false);
+    ButtonProperties &p = properties_;
+    p.buttonStyle = bag.readInt(QStringLiteral("ButtonStyle"), 1);
+    p.showFocusRect = bag.readBool(QStringLiteral("ShowFocusRect"), false);
     QWidget::setFont(bag.readFont(QStringLiteral("Font"), site_->font()));
-    backColor_ = bag.readInt(QStringLiteral("BackColor"), buttonFace());
-    enabled_ = bag.readBool(QStringLiteral("Enabled"), true);
+    p.backColor = bag.readInt(QStringLiteral("BackColor"), buttonFace());
+    p.enabled = bag.readBool(QStringLiteral("Enabled"), true);
     // Not "vxbutton1": a caption equal to the saving default is left out and comes back so.
-    caption_ = bag.readString(QStringLiteral("Caption"), QStringLiteral("vxbutton"));
-    value_ = bag.readBool(QStringLiteral("Value"), false);
-    setSurfacePointer(bag.readInt(QStringLiteral("MousePointer"), kDefaultPointer));
-    mouseIcon_ = bag.readPicture(QStringLiteral("MouseIcon"), {});
+    p.caption = bag.readString(QStringLiteral("Caption"), QStringLiteral("vxbutton"));
+    p.value = bag.readBool(QStringLiteral("Value"), false);
+    const int pointer = bag.readInt(QStringLiteral("MousePointer"), kDefaultPointer);
+    if (!fitsMousePointer(pointer))
+        throw PropertyError(QStringLiteral("MousePointer"),
+                            QStringLiteral("%1 does not fit in 16 bits (overflow)").arg(pointer));
+    p.mousePointer = static_cast<qint16>(pointer);
     applyMousePointer();
-    picture_ = bag.readPicture(QStringLiteral("Picture"), {});
-    maskColor_ = bag.readInt(QStringLiteral("MaskColor"), kDefaultMaskColor);
-    useMaskColor_ = bag.readBool(QStringLiteral("UseMaskCOlor"), false);
-    checkBoxMode_ = bag.readBool(QStringLiteral("CheckBoxMode"), false);
-    pictureAlign_ = bag.readInt(QStringLiteral("PictureAlign"), 1);
-    captionAlign_ = bag.readInt(QStringLiteral("CaptionAlign"), 1);
-    foreColor_ = bag.readInt(QStringLiteral("ForeColor"), buttonText());
-    setSurfaceTextColor(foreColor_);
-    QWidget::setEnabled(enabled_);
+    p.mouseIcon = bag.readPicture(QStringLiteral("MouseIcon"), {});
+    applyMousePointer();
+    p.picture = bag.readPicture(QStringLiteral("Picture"), {});
+    p.maskColor = bag.readInt(QStringLiteral("MaskColor"), kDefaultMaskColor);
+    p.useMaskColor = bag.readBool(QStringLiteral("UseMaskCOlor"), false);
+    p.checkBoxMode = bag.readBool(QStringLiteral("CheckBoxMode"), false);
+    p.pictureAlign = bag.readInt(QStringLiteral("PictureAlign"), 1);
+    p.captionAlign = bag.readInt(QStringLiteral("CaptionAlign"), 1);
+    p.foreColor = bag.readInt(QStringLiteral("ForeColor"), buttonText());
+    setSurfaceTextColor(p.foreColor);
+    QWidget::setEnabled(p.enabled);
     SetAccessKeys();
     takeClientSize();
     parentWindow_ = window();
@@ -94,23 +106,24 @@ void VxButton::load(const PropertyBag &bag) {
 }
 
 void VxButton::save(PropertyBag &bag) const {
-    bag.writeInt(QStringLiteral("ButtonStyle"), buttonStyle_, 1);
-    bag.writeBool(QStringLiteral("ShowFocusRect"), showFocusRect_, false);
-    bag.writeBool(QStringLiteral("Enabled"), enabled_, true);
+    const ButtonProperties &p = properties_;
+    bag.writeInt(QStringLiteral("ButtonStyle"), p.buttonStyle, 1);
+    bag.writeBool(QStringLiteral("ShowFocusRect"), p.showFocusRect, false);
+    bag.writeBool(QStringLiteral("Enabled"), p.enabled, true);
     bag.writeFont(QStringLiteral("Font"), font(), site_->font());
-    bag.writeInt(QStringLiteral("BackColor"), backColor_, buttonFace());
-    bag.writeString(QStringLiteral("Caption"), caption_, QStringLiteral("vxbutton1"));
-    bag.writeInt(QStringLiteral("ForeColor"), foreColor_, buttonText());
-    bag.writeBool(QStringLiteral("CheckBoxMode"), checkBoxMode_, false);
-    bag.writeBool(QStringLiteral("Value"), value_, false);
-    bag.writeInt(QStringLiteral("MousePointer"), mousePointer_, kDefaultPointer);
-    bag.writePicture(QStringLiteral("MouseIcon"), mouseIcon_, {});
-    bag.writePicture(QStringLiteral("Picture"), picture_, {});
-    bag.writeInt(QStringLiteral("PictureAlign"), pictureAlign_, 1);
-    // The key is spelt so in every saved form; the notification says "UseMaskColor".
-    bag.writeBool(QStringLiteral("UseMaskCOlor"), useMaskColor_, false);
-    bag.writeInt(QStringLiteral("MaskColor"), maskColor_, kDefaultMaskColor);
-    bag.writeInt(QStringLiteral("CaptionAlign"), captionAlign_, 1);
+    bag.writeInt(QStringLiteral("BackColor"), p.backColor, buttonFace());
+    bag.writeString(QStringLiteral("Caption"), p.caption, QStringLiteral("vxbutton1"));
+    bag.writeInt(QStringLiteral("ForeColor"), p.foreColor, buttonText());
+    bag.writeBool(QStringLiteral("CheckBoxMode"), p.checkBoxMode, false);
+    bag.writeBool(QStringLiteral("Value"), p.value, false);
+    bag.writeInt(QStringLiteral("MousePointer"), p.mousePointer, kDefaultPointer);
+    bag.writePicture(QStringLiteral("MouseIcon"), p.mouseIcon, {});
+    bag.writePicture(QStringLiteral("Picture"), p.picture, {});
+    bag.writeInt(QStringLiteral("PictureAlign"), p.pictureAlign, 1);
+    // Saved forms spell the key "UseMaskCOlor"; the notification says "UseMaskColor".
+    bag.writeBool(QStringLiteral("UseMaskCOlor"), p.useMaskColor, false);
+    bag.writeInt(QStringLiteral("MaskColor"), p.maskColor, kDefaultMaskColor);
+    bag.writeInt(QStringLiteral("CaptionAlign"), p.captionAlign, 1);
 }
 
 void VxButton::About() {
@@ -122,97 +135,107 @@ void VxButton::About() {
     box.exec();
 }
 
-void VxButton::setBackColor(OleColor New_BackColor) {
-    backColor_ = New_BackColor;
+void VxButton::setBackColor(OleColor color) {
+    properties_.backColor = color;
     RedrawButton();
     emit propertyChanged(QStringLiteral("BackColor"));
 }
 
-void VxButton::setButtonStyle(int New_ButtonStyle) {
-    buttonStyle_ = New_ButtonStyle;
+void VxButton::setButtonStyle(int style) {
+    properties_.buttonStyle = style;
     ApplyStyleColors();
     SetButtonRegion();
     RedrawButton();
     emit propertyChanged(QStringLiteral("ButtonStyle"));
 }
 
-void VxButton::setCaption(const QString &New_Caption) {
-    caption_ = New_Caption;
+void VxButton::setCaption(const QString &caption) {
+    properties_.caption = caption;
     SetAccessKeys();
     RedrawButton();
     emit propertyChanged(QStringLiteral("Caption"));
 }
 
-void VxButton::setCaptionAlign(int New_CaptionAlign) {
-    captionAlign_ = New_CaptionAlign;
+void VxButton::setCaptionAlign(int align) {
+    properties_.captionAlign = align;
     RedrawButton();
     emit propertyChanged(QStringLiteral("CaptionAlign"));
 }
 
-void VxButton::setCheckBoxMode(bool New_CheckBoxMode) {
-    checkBoxMode_ = New_CheckBoxMode;
-    if (!New_CheckBoxMode)
+void VxButton::setCheckBoxMode(bool on) {
+    properties_.checkBoxMode = on;
+    if (!on)
         state_.drawingState = DrawingState::Normal; // Value itself stays as it is
     RedrawButton();
     emit propertyChanged(QStringLiteral("Value"));
     emit propertyChanged(QStringLiteral("CheckBoxMode"));
 }
 
-void VxButton::setValue(bool New_Value) {
-    if (!checkBoxMode_) {
+void VxButton::setValue(bool value) {
+    if (!properties_.checkBoxMode) {
         state_.drawingState = DrawingState::Normal;
         RedrawButton();
         return;
     }
-    value_ = New_Value;
-    if (!New_Value)
+    properties_.value = value;
+    if (!value)
         state_.drawingState = DrawingState::Normal;
     RedrawButton();
     emit propertyChanged(QStringLiteral("Value"));
 }
 
-void VxButton::setEnabled(bool New_Enabled) {
-    enabled_ = New_Enabled;
-    QWidget::setEnabled(New_Enabled);
+void VxButton::setEnabled(bool enabled) {
+    properties_.enabled = enabled;
+    QWidget::setEnabled(enabled);
     RedrawButton();
     emit propertyChanged(QStringLiteral("Enabled"));
 }
 
-void VxButton::setFont(const QFont &New_Font) {
-    QWidget::setFont(New_Font);
+void VxButton::setFont(const QFont &font) {
+    QWidget::setFont(font);
     update();
     RedrawButton();
     emit propertyChanged(QStringLiteral("Font"));
 }
 
-void VxButton::setForeColor(OleColor New_ForeColor) {
-    foreColor_ = New_ForeColor;
-    setSurfaceTextColor(New_ForeColor);
+void VxButton::setForeColor(OleColor color) {
+    properties_.foreColor = color;
+    setSurfaceTextColor(color);
     Resize();
     emit propertyChanged(QStringLiteral("ForeColor"));
 }
 
-void VxButton::setMaskColor(OleColor New_MaskColor) {
-    maskColor_ = New_MaskColor;
+void VxButton::setMaskColor(OleColor color) {
+    properties_.maskColor = color;
     RedrawButton();
     emit propertyChanged(QStringLiteral("MaskColor"));
 }
 
-void VxButton::setMouseIcon(const vx::Picture &New_Icon) {
-    mouseIcon_ = New_Icon;
-    mousePointer_ = New_Icon.isNone() ? kDefaultPointer : kCustomPointer;
+void VxButton::setMouseIcon(const vx::Picture &icon) {
+    properties_.mouseIcon = icon;
+    properties_.mousePointer = icon.isNone() ? kDefaultPointer : kCustomPointer;
     applyMousePointer();
     emit propertyChanged(QStringLiteral("MouseIcon"));
 }
 
-void VxButton::setMousePointer(int New_Cursor) {
-    setSurfacePointer(New_Cursor);
+void VxButton::setMousePointer(int pointer) {
+    // Setters run from slots and event handlers: a bad value is refused, not thrown.
+    if (!fitsMousePointer(pointer)) {
+        qWarning().noquote() << QStringLiteral("vxbutton %1: MousePointer %2 refused: it must "
+                                               "lie in -32768..32767; it stays %3")
+                                    .arg(objectName())
+                                    .arg(pointer)
+                                    .arg(properties_.mousePointer);
+        return;
+    }
+    properties_.mousePointer = static_cast<qint16>(pointer);
+    applyMousePointer();
     emit propertyChanged(QStringLiteral("MousePointer"));
 }
 
-void VxButton::setPicture(const vx::Picture &New_Picture) {
-    picture_ = New_Picture;
-    if (New_Picture.isNone()) {
+void VxButton::setPicture(const vx::Picture &picture) {
+    properties_.picture = picture;
+    if (picture.isNone()) {
         Resize();
         return;
     }
@@ -221,42 +244,49 @@ void VxButton::setPicture(const vx::Picture &New_Picture) {
     emit propertyChanged(QStringLiteral("MaskColor"));
 }
 
-void VxButton::setPictureAlign(int New_PictureAlign) {
-    pictureAlign_ = New_PictureAlign;
-    if (!picture_.isNone())
+void VxButton::setPictureAlign(int align) {
+    properties_.pictureAlign = align;
+    if (!properties_.picture.isNone())
         RedrawButton();
     emit propertyChanged(QStringLiteral("PictureAlign"));
 }
 
-void VxButton::setShowFocusRect(bool New_ShowFocusRect) {
-    showFocusRect_ = New_ShowFocusRect;
+void VxButton::setShowFocusRect(bool show) {
+    properties_.showFocusRect = show;
     emit propertyChanged(QStringLiteral("ShowFocusRect"));
 }
 
-void VxButton::setUseMaskColor(bool New_UseMaskColor) {
-    useMaskColor_ = New_UseMaskColor;
-    if (!picture_.isNone())
+void VxButton::setUseMaskColor(bool use) {
+    properties_.useMaskColor = use;
+    if (!properties_.picture.isNone())
         RedrawButton();
     emit propertyChanged(QStringLiteral("UseMaskColor"));
 }
 
-void VxButton::paintEvent(QPaintEvent *) { QPainter(this).drawImage(0, 0, surface_.image()); }
+void VxButton::setLook(const ButtonLook &look) {
+    static_cast<ButtonLook &>(state_) = look;
+    RedrawButton();
+}
+
+QImage VxButton::surface() const { return surface_->image().copy(); }
+
+void VxButton::paintEvent(QPaintEvent *) { QPainter(this).drawImage(0, 0, surface_->image()); }
 
 void VxButton::resizeEvent(QResizeEvent *) {
-    surface_.resize(width(), height());
+    surface_->resize(width(), height());
     Resize();
 }
 
 void VxButton::ApplyStyleColors() {
-    const StyleColors colors = styleColors(buttonStyle_);
-    if (colors.backColor)
-        backColor_ = TranslateColor(*colors.backColor);
-    foreColor_ = TranslateColor(colors.foreColor);
-    showFocusRect_ = colors.showFocusRect;
+    const StyleRow &style = StyleRowFor(properties_.buttonStyle);
+    if (style.backColor)
+        properties_.backColor = TranslateColor(*style.backColor);
+    properties_.foreColor = TranslateColor(style.foreColor);
+    properties_.showFocusRect = style.showFocusRect;
 }
 
 void VxButton::SetAccessKeys() {
-    accessKeys_ = AccessKeysFor(caption_);
+    accessKeys_ = AccessKeysFor(properties_.caption);
     if (accessKeyShortcut_ != 0)
         releaseShortcut(accessKeyShortcut_);
     accessKeyShortcut_ = 0;
@@ -268,7 +298,7 @@ void VxButton::SetAccessKeys() {
 }
 
 void VxButton::Resize() {
-    // The floor of 220 twips is the widget's minimum size: no size below it reaches here.
+    // No size below the widget's minimum size reaches here.
     SetButtonRegion();
     RedrawButton();
 }
@@ -276,7 +306,7 @@ void VxButton::Resize() {
 void VxButton::AmbientChanged(const QString &name) {
     state_.isDefault = site_->displayAsDefault();
     // Exact names: the control keeps its own BackColor and only redraws against the new one.
-    if (enabled_ && !state_.mouseInside &&
+    if (properties_.enabled && !state_.mouseInside &&
         (name == QLatin1String("DisplayAsDefault") || name == QLatin1String("BackColor")))
         RedrawButton();
 }
@@ -295,16 +325,8 @@ void VxButton::setSurfaceTextColor(OleColor color) {
     setPalette(textPalette);
 }
 
-void VxButton::setSurfacePointer(int code) {
-    if (code < std::numeric_limits<qint16>::min() || code > std::numeric_limits<qint16>::max())
-        throw PropertyError(QStringLiteral("MousePointer"),
-                            QStringLiteral("%1 does not fit in 16 bits (overflow)").arg(code));
-    mousePointer_ = static_cast<qint16>(code);
-    applyMousePointer();
-}
-
 void VxButton::applyMousePointer() {
-    if (const auto cursor = pointerCursor(mousePointer_, mouseIcon_))
+    if (const auto cursor = pointerCursor(properties_.mousePointer, properties_.mouseIcon))
         setCursor(*cursor);
     else
         unsetCursor();

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "ButtonState.h"
 #include "ControlSite.h"
-#include "MessageInterception.h"
-#include "Picture.h"
-#include "paint/Colors.h"
-#include "paint/Surface.h"
+#include "paint/ButtonProperties.h"
+#include "paint/ButtonState.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QImage>
 #include <QPointer>
@@ -16,7 +14,13 @@
 
 namespace vx {
 
+class MessageInterception;
 class PropertyBag;
+class Surface;
+
+namespace test {
+struct VxButtonAccess;
+}
 
 // vxbutton: an owner-drawn push button with fifteen styles (`ButtonStyle`), a check-box mode,
 // a caption with an access key and a picture with a mask colour.
@@ -26,19 +30,21 @@ class PropertyBag;
 // The container's ambient properties come from site(): by default a ParentSite, for which the
 // parent widget is the container.
 //
-// Properties keep the given names; each setter runs its effects in a fixed order (store,
-// style colours, region, repaint, change notification) and announces the change through
-// propertyChanged(name). No setter checks ranges, except that `MousePointer` must fit in
-// 16 bits.
+// Properties have capitalised names (`BackColor`, ...); each setter runs its effects in a fixed
+// order (store, style colours, region, repaint, change notification) and announces the change
+// through propertyChanged(name). No setter checks ranges, except that `MousePointer` must fit in 16
+// bits. No setter throws.
 //
 // The look lives in a retained surface (an RGB32 image the size of the widget) that only the
 // repaint changes; paintEvent shows it.
 //
 // Input: mouse, keys, focus and the access key (QEvent::Shortcut, also Enter and Esc when the
 // container routes them, see ParentSite) each go to one handler that sets the flags and the
-// drawing state, repaints and raises the control's events. Once loaded in a running program,
-// the control also intercepts its own window and its form's window to learn of the pointer's
-// entry and leave and of the form's activation (zSubclass_Proc). Every handler stops at once
+// drawing state, repaints and raises the control's events. A point is on the button when it
+// lies strictly inside the client rectangle and inside the window region: only there does a
+// press draw Pressed, the pointer count as inside, and a release click. Once loaded in a
+// running program, the control also intercepts its own window and its form's window to learn
+// of the pointer's entry and leave and of the form's activation. Every handler stops at once
 // when a form's handler of a raised event has deleted the control. MouseEnter and MouseLeave
 // are raised inside Qt's delivery of hover events to the control: their handlers delete it
 // with deleteLater(), as Qt asks of any event filter.
@@ -53,8 +59,8 @@ public:
     // colours. Does not repaint; the first resize does.
     void initNew();
     // Takes the saved properties, key by key in a fixed order, then resizes (region and
-    // repaint). A value of the wrong type throws PropertyError naming its key; what was taken
-    // before it stays, and nothing after it runs.
+    // repaint). A value of the wrong type, or a `MousePointer` outside 16 bits, throws
+    // PropertyError naming its key; what was taken before it stays, and nothing after it runs.
     void load(const PropertyBag &bag);
     // Writes every property with its default into the bag; the bag leaves default values out.
     void save(PropertyBag &bag) const;
@@ -65,89 +71,81 @@ public:
     // A modal information box naming the control.
     void About();
 
-    // Called by the interception after the control's window has handled a mouse move (uMsg
-    // MouseMove: the first one after an entry draws the control Hot and raises MouseEnter) or
-    // the pointer's leave (Leave), and after the form's window has handled its activation
-    // (WindowActivate, WindowDeactivate). It never handles an event itself: bHandled stays
-    // false.
-    void zSubclass_Proc(bool bBefore, bool &bHandled, QWidget *lng_hWnd, QEvent::Type uMsg);
-
     // Fill colour of the face (0x00BBGGRR or a system colour 0x800000nn). New: the style's.
-    OleColor BackColor() const { return backColor_; }
-    void setBackColor(OleColor New_BackColor);
+    OleColor BackColor() const { return properties_.backColor; }
+    void setBackColor(OleColor color);
     // Any 32-bit value; 0 to 14 have painters. Sets BackColor, ForeColor and ShowFocusRect to
     // the style's. New: 0 (Classic).
-    int ButtonStyle() const { return buttonStyle_; }
-    void setButtonStyle(int New_ButtonStyle);
+    int ButtonStyle() const { return properties_.buttonStyle; }
+    void setButtonStyle(int style);
     // "&" marks the access key. New: the ambient display name.
-    QString Caption() const { return caption_; }
-    void setCaption(const QString &New_Caption);
+    QString Caption() const { return properties_.caption; }
+    void setCaption(const QString &caption);
     // 0 left, 1 centre, 2 right. New: 1.
-    int CaptionAlign() const { return captionAlign_; }
-    void setCaptionAlign(int New_CaptionAlign);
+    int CaptionAlign() const { return properties_.captionAlign; }
+    void setCaptionAlign(int align);
     // Clicks toggle Value; a true Value draws the button pressed. New: false.
-    bool CheckBoxMode() const { return checkBoxMode_; }
-    void setCheckBoxMode(bool New_CheckBoxMode);
+    bool CheckBoxMode() const { return properties_.checkBoxMode; }
+    void setCheckBoxMode(bool on);
     // Only taken in check-box mode; otherwise setting it just redraws the button Normal.
-    bool Value() const { return value_; }
-    void setValue(bool New_Value);
+    bool Value() const { return properties_.value; }
+    void setValue(bool value);
     // The property, mirrored to the widget's enabled state. It hides QWidget::setEnabled on
     // purpose: disabling the widget alone (through a QWidget pointer, or a disabled parent)
     // leaves the property as it is. New: true.
-    bool Enabled() const { return enabled_; }
-    void setEnabled(bool New_Enabled);
+    bool Enabled() const { return properties_.enabled; }
+    void setEnabled(bool enabled);
     // The widget's font. Like setEnabled, setFont is the property's setter (repaint, notify);
     // QWidget::setFont alone only gives the font to the widget. New: the ambient font as
     // "Tahoma".
     QFont Font() const { return font(); }
-    void setFont(const QFont &New_Font);
+    void setFont(const QFont &font);
     // Caption colour. New: the style's.
-    OleColor ForeColor() const { return foreColor_; }
-    void setForeColor(OleColor New_ForeColor);
-    // The host window: the widget itself.
-    QWidget *hwnd() { return this; }
+    OleColor ForeColor() const { return properties_.foreColor; }
+    void setForeColor(OleColor color);
     // Picture pixels of this colour stay transparent when UseMaskColor is set. New: 0xE0E0E0.
-    OleColor MaskColor() const { return maskColor_; }
-    void setMaskColor(OleColor New_MaskColor);
+    OleColor MaskColor() const { return properties_.maskColor; }
+    void setMaskColor(OleColor color);
     // Setting an icon selects the custom pointer (99); none selects the default (0).
-    vx::Picture MouseIcon() const { return mouseIcon_; }
-    void setMouseIcon(const vx::Picture &New_Icon);
+    vx::Picture MouseIcon() const { return properties_.mouseIcon; }
+    void setMouseIcon(const vx::Picture &icon);
     // 0 default, 1 to 15 standard shapes, 99 custom from MouseIcon. A value outside
-    // -32768..32767 throws PropertyError and changes nothing. New: 0.
-    int MousePointer() const { return mousePointer_; }
-    void setMousePointer(int New_Cursor);
+    // -32768..32767 is refused with a warning and changes nothing. New: 0.
+    int MousePointer() const { return properties_.mousePointer; }
+    void setMousePointer(int pointer);
     // New: none.
-    vx::Picture Picture() const { return picture_; }
-    void setPicture(const vx::Picture &New_Picture);
+    vx::Picture Picture() const { return properties_.picture; }
+    void setPicture(const vx::Picture &picture);
     // Nine positions, 0 to 8. New: 1.
-    int PictureAlign() const { return pictureAlign_; }
-    void setPictureAlign(int New_PictureAlign);
+    int PictureAlign() const { return properties_.pictureAlign; }
+    void setPictureAlign(int align);
     // Whether the focus rectangle is drawn; shows at the next repaint. New: the style's.
-    bool ShowFocusRect() const { return showFocusRect_; }
-    void setShowFocusRect(bool New_ShowFocusRect);
+    bool ShowFocusRect() const { return properties_.showFocusRect; }
+    void setShowFocusRect(bool show);
     // New: true.
-    bool UseMaskColor() const { return useMaskColor_; }
-    void setUseMaskColor(bool New_UseMaskColor);
+    bool UseMaskColor() const { return properties_.useMaskColor; }
+    void setUseMaskColor(bool use);
 
     // The surface's size in pixels.
     float ScaleWidth() const { return static_cast<float>(width()); }
     float ScaleHeight() const { return static_cast<float>(height()); }
 
-    // The host's access keys: the lower-case character that the caption's "&" mnemonic marks,
-    // or "" (see AccessKeysFor). Alt with that key reaches the control as QEvent::Shortcut.
+    // The access keys: the lower-case character that the caption's "&" mnemonic marks, or ""
+    // (see AccessKeysFor). Alt with that key reaches the control as QEvent::Shortcut.
     QString AccessKeys() const { return accessKeys_; }
 
-    // Flags, drawing state and client size, shared with input handling and painting.
+    // Flags, drawing state and client size, as input, activation and the last repaint left
+    // them.
     const ButtonState &state() const { return state_; }
-    ButtonState &state() { return state_; }
+    // Shows the control in a look no input has led to (for tools that picture a state): takes
+    // its drawing state and flags and repaints. The next input or activation moves on from it.
+    void setLook(const ButtonLook &look);
     // A copy of the retained surface.
-    QImage surface() const { return surface_.image().copy(); }
-    // The one repaint of the control, from its properties, flags and drawing state (public so
-    // that a tool can paint a control in a state it sets).
+    QImage surface() const;
+    // The one repaint of the control, from its properties, flags and drawing state.
     void RedrawButton();
 
-    // The smallest width and height: 220 twips at 15 twips to the pixel is 14.67 pixels, and
-    // 15 is the smallest whole number of pixels that reaches it.
+    // The smallest width and height, in pixels.
     static constexpr int kMinimumExtent = 15;
 
 signals:
@@ -158,18 +156,18 @@ signals:
     void redrawn();
     void regionChanged();
 
-    // The control's events. Button: 1 left, 2 right, 4 middle; Shift: 1 Shift, 2 Ctrl,
-    // 4 Alt; X and Y in pixels.
+    // The control's events. button: 1 left, 2 right, 4 middle; shift: 1 Shift, 2 Ctrl,
+    // 4 Alt; x and y in pixels.
     void Click();
     void DblClick();
     void MouseEnter();
     void MouseLeave();
-    void MouseMove(qint16 Button, qint16 Shift, float X, float Y);
-    void MouseUp(qint16 Button, qint16 Shift, float X, float Y);
-    void MouseDown(qint16 Button, qint16 Shift, float X, float Y);
-    void KeyDown(qint16 KeyCode, qint16 Shift);
-    void KeyUp(qint16 KeyCode, qint16 Shift);
-    void KeyPress(qint16 KeyAscii);
+    void MouseMove(qint16 button, qint16 shift, float x, float y);
+    void MouseUp(qint16 button, qint16 shift, float x, float y);
+    void MouseDown(qint16 button, qint16 shift, float x, float y);
+    void KeyDown(qint16 keyCode, qint16 shift);
+    void KeyUp(qint16 keyCode, qint16 shift);
+    void KeyPress(qint16 keyAscii);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -188,27 +186,39 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    friend struct test::VxButtonAccess;
+
     void ApplyStyleColors();
     void SetButtonRegion();
     void SetAccessKeys();
-    // The host reported a size change (also run by load, ForeColor and a cleared Picture).
+    // The size changed (also run by load, ForeColor and a cleared Picture).
     void Resize();
     void AmbientChanged(const QString &name);
 
-    // The handlers of the control's input; Button, shift, x and Y as in the events.
-    void HandleMouseDown(qint16 Button, qint16 shift, float x, float Y);
-    void HandleMouseMove(qint16 Button, qint16 shift, float x, float Y, QPoint pointer);
-    void HandleMouseUp(qint16 Button, qint16 shift, float x, float Y);
+    // Whether a point of the control (in pixels) is on the button: strictly inside the client
+    // rectangle, 0 < x < ScaleWidth and 0 < y < ScaleHeight, and inside the window region.
+    // Press, move and release all ask it.
+    bool hitButton(float x, float y) const;
+
+    // The handlers of the control's input; button, shift, x and y as in the events.
+    void HandleMouseDown(qint16 button, qint16 shift, float x, float y);
+    void HandleMouseMove(qint16 button, qint16 shift, float x, float y);
+    void HandleMouseUp(qint16 button, qint16 shift, float x, float y);
     void HandleDblClick();
     // A repeat is a key held down; Space toggles Value once per press.
-    void HandleKeyDown(qint16 KeyCode, qint16 shift, bool repeat);
-    void HandleKeyUp(qint16 KeyCode, qint16 shift);
-    void HandleAccessKey(int KeyAscii);
+    void HandleKeyDown(qint16 keyCode, qint16 shift, bool repeat);
+    void HandleKeyUp(qint16 keyCode, qint16 shift);
+    void HandleAccessKey(int keyAscii);
     void HandleGotFocus();
     void HandleLostFocus();
 
     // Hover tracking and activation: the control's window and its form's window.
     void SetUpInterception();
+    // Called by the interception after `window` (the control's or its form's) has handled an
+    // event of `type`: the control's MouseMove (the first one after an entry draws the control
+    // Hot and raises MouseEnter) and Leave, the form's WindowActivate and WindowDeactivate. It
+    // never handles an event itself: `handled` stays false.
+    void zSubclass_Proc(bool before, bool &handled, QWidget *window, QEvent::Type type);
     void captureMouse();
     void releaseCapture();
 
@@ -222,36 +232,21 @@ private:
 
     void takeClientSize();
     void setSurfaceTextColor(OleColor color);
-    void setSurfacePointer(int code);
     void applyMousePointer();
 
+    ButtonProperties properties_;
     ButtonState state_;
-    OleColor backColor_ = 0;
-    int buttonStyle_ = 0;
-    QString caption_;
-    int captionAlign_ = 0;
-    bool checkBoxMode_ = false;
-    bool value_ = false;
-    bool enabled_ = false;
-    OleColor foreColor_ = 0;
-    OleColor maskColor_ = 0;
-    vx::Picture mouseIcon_;
-    qint16 mousePointer_ = 0;
-    vx::Picture picture_;
-    int pictureAlign_ = 0;
-    bool showFocusRect_ = false;
-    bool useMaskColor_ = false;
     QString accessKeys_;
     int accessKeyShortcut_ = 0; // Qt's id of the grabbed Alt+key, 0 for none
 
-    Surface surface_;
+    std::unique_ptr<Surface> surface_;
     std::unique_ptr<ControlSite> site_;
 
     struct MouseArgs {
-        qint16 Button = 0;
+        qint16 button = 0;
         qint16 shift = 0;
         float x = 0;
-        float Y = 0;
+        float y = 0;
     };
     MouseArgs savedMouseDown_;         // replayed by a double click
     bool swallowSpaceRelease_ = false; // Alt+Space is the window menu's key, up and down

@@ -3,6 +3,8 @@
 
 #include "VxButton.h"
 
+#include "MessageInterception.h"
+
 #include <functional>
 
 namespace vx {
@@ -21,9 +23,9 @@ void VxButton::SetUpInterception() {
                                 MessageInterception::kAfter);
 }
 
-void VxButton::zSubclass_Proc([[maybe_unused]] bool bBefore, [[maybe_unused]] bool &bHandled,
-                              [[maybe_unused]] QWidget *lng_hWnd, QEvent::Type uMsg) {
-    switch (uMsg) {
+void VxButton::zSubclass_Proc([[maybe_unused]] bool before, [[maybe_unused]] bool &handled,
+                              [[maybe_unused]] QWidget *window, QEvent::Type type) {
+    switch (type) {
     case QEvent::MouseMove:
         // The first move after an entry; the form has seen its MouseMove by now.
         if (state_.mouseInside)
@@ -39,7 +41,7 @@ void VxButton::zSubclass_Proc([[maybe_unused]] bool bBefore, [[maybe_unused]] bo
         // A held Space keeps the Pressed look.
         if (state_.spaceHeld)
             return;
-        if (enabled_)
+        if (properties_.enabled)
             state_.drawingState = DrawingState::Normal;
         RedrawButton();
         raiseEvent(&VxButton::MouseLeave);

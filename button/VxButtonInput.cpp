@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QShortcutEvent>
+#include <QtMath>
 #include <utility>
 
 namespace vx {
@@ -25,7 +26,7 @@ constexpr qint16 kUpKey = 38;
 constexpr qint16 kRightKey = 39;
 constexpr qint16 kDownKey = 40;
 
-// Button: 1 left, 2 right, 4 middle; other buttons are not reported to the control.
+// button: 1 left, 2 right, 4 middle; other buttons are not reported to the control.
 qint16 buttonMask(Qt::MouseButtons buttons) {
     return static_cast<qint16>((buttons & Qt::LeftButton ? 1 : 0) |
                                (buttons & Qt::RightButton ? 2 : 0) |
@@ -89,7 +90,7 @@ void VxButton::mousePressEvent(QMouseEvent *event) {
 void VxButton::mouseMoveEvent(QMouseEvent *event) {
     HandleMouseMove(buttonMask(event->buttons()), shiftMask(event->modifiers()),
                     static_cast<float>(event->position().x()),
-                    static_cast<float>(event->position().y()), event->globalPosition().toPoint());
+                    static_cast<float>(event->position().y()));
 }
 
 void VxButton::mouseReleaseEvent(QMouseEvent *event) {
@@ -148,21 +149,28 @@ void VxButton::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
 }
 
-void VxButton::HandleMouseDown(qint16 Button, qint16 shift, float x, float Y) {
-    savedMouseDown_ = {Button, shift, x, Y};
-    if (Button != kLeftButton)
+bool VxButton::hitButton(float x, float y) const {
+    if (!(0 < x && x < ScaleWidth() && 0 < y && y < ScaleHeight()))
+        return false;
+    const QRegion shape = mask();
+    return shape.isEmpty() || shape.contains(QPoint(qFloor(x), qFloor(y)));
+}
+
+void VxButton::HandleMouseDown(qint16 button, qint16 shift, float x, float y) {
+    savedMouseDown_ = {button, shift, x, y};
+    if (button != kLeftButton)
         return;
     state_.hasFocus = true;
     state_.leftButtonHeld = true;
-    if (state_.mouseInside)
+    if (state_.mouseInside && hitButton(x, y))
         state_.drawingState = DrawingState::Pressed;
     RedrawButton();
-    raiseEvent(&VxButton::MouseDown, Button, shift, x, Y);
+    raiseEvent(&VxButton::MouseDown, button, shift, x, y);
 }
 
-void VxButton::HandleMouseMove(qint16 Button, qint16 shift, float x, float Y, QPoint pointer) {
+void VxButton::HandleMouseMove(qint16 button, qint16 shift, float x, float y) {
     // Also true on every move while the control holds the capture and the pointer is elsewhere.
-    if (QApplication::widgetAt(pointer) != this) {
+    if (!hitButton(x, y)) {
         state_.mouseInside = false;
         if (!raiseEvent(&VxButton::MouseLeave))
             return;
@@ -174,39 +182,39 @@ void VxButton::HandleMouseMove(qint16 Button, qint16 shift, float x, float Y, QP
             state_.drawingState = DrawingState::Hot;
         RedrawButton();
     }
-    raiseEvent(&VxButton::MouseMove, Button, shift, x, Y);
+    raiseEvent(&VxButton::MouseMove, button, shift, x, y);
 }
 
-void VxButton::HandleMouseUp(qint16 Button, qint16 shift, float x, float Y) {
+void VxButton::HandleMouseUp(qint16 button, qint16 shift, float x, float y) {
     // The drawing state stays: the button is drawn as it was while the Click handler runs.
-    if (Button == kLeftButton) {
+    if (button == kLeftButton) {
         state_.leftButtonHeld = false;
-        if (0 < x && x < ScaleWidth() && 0 < Y && Y < ScaleHeight()) {
-            if (checkBoxMode_)
-                value_ = !value_;
+        if (hitButton(x, y)) {
+            if (properties_.checkBoxMode)
+                properties_.value = !properties_.value;
             RedrawButton();
             if (!raiseEvent(&VxButton::Click))
                 return;
         }
     }
-    raiseEvent(&VxButton::MouseUp, Button, shift, x, Y);
+    raiseEvent(&VxButton::MouseUp, button, shift, x, y);
 }
 
 void VxButton::HandleDblClick() {
     const MouseArgs saved = savedMouseDown_;
-    if (saved.Button != kLeftButton)
+    if (saved.button != kLeftButton)
         return;
     captureMouse();
     state_.drawingState = DrawingState::Pressed;
     RedrawButton();
     const QPointer<VxButton> alive(this);
-    HandleMouseDown(saved.Button, saved.shift, saved.x, saved.Y);
+    HandleMouseDown(saved.button, saved.shift, saved.x, saved.y);
     if (alive)
         raiseEvent(&VxButton::DblClick);
 }
 
-void VxButton::HandleKeyDown(qint16 KeyCode, qint16 shift, bool repeat) {
-    switch (KeyCode) {
+void VxButton::HandleKeyDown(qint16 keyCode, qint16 shift, bool repeat) {
+    switch (keyCode) {
     case kEnterKey:
         if (!raiseEvent(&VxButton::Click))
             return;
@@ -216,9 +224,9 @@ void VxButton::HandleKeyDown(qint16 KeyCode, qint16 shift, bool repeat) {
             if (shift == kAltAlone)
                 return;
             state_.spaceHeld = true;
-            if (checkBoxMode_) {
+            if (properties_.checkBoxMode) {
                 if (!repeat) {
-                    value_ = !value_;
+                    properties_.value = !properties_.value;
                     RedrawButton();
                 }
             } else if (state_.drawingState != DrawingState::Pressed) {
@@ -240,11 +248,11 @@ void VxButton::HandleKeyDown(qint16 KeyCode, qint16 shift, bool repeat) {
     default:
         break;
     }
-    raiseEvent(&VxButton::KeyDown, KeyCode, shift);
+    raiseEvent(&VxButton::KeyDown, keyCode, shift);
 }
 
-void VxButton::HandleKeyUp(qint16 KeyCode, qint16 shift) {
-    if (KeyCode != kSpaceKey)
+void VxButton::HandleKeyUp(qint16 keyCode, qint16 shift) {
+    if (keyCode != kSpaceKey)
         return;
     // Whether or not the control saw the press, the release clicks.
     if (state_.mouseInside && state_.leftButtonHeld) {
@@ -258,24 +266,24 @@ void VxButton::HandleKeyUp(qint16 KeyCode, qint16 shift) {
     }
     // The capture taken by the press ends here; a capture lost meanwhile is not taken again.
     releaseCapture();
-    if (!raiseEvent(&VxButton::KeyUp, KeyCode, shift))
+    if (!raiseEvent(&VxButton::KeyUp, keyCode, shift))
         return;
     state_.spaceHeld = false;
     state_.leftButtonHeld = false;
 }
 
-void VxButton::HandleAccessKey(int KeyAscii) {
-    if (!enabled_)
+void VxButton::HandleAccessKey(int keyAscii) {
+    if (!properties_.enabled)
         return;
     if (state_.spaceHeld) {
         state_.spaceHeld = false;
         state_.leftButtonHeld = false;
     }
-    if (checkBoxMode_) {
-        if (KeyAscii == kEscapeKey || KeyAscii == kEnterKey)
+    if (properties_.checkBoxMode) {
+        if (keyAscii == kEscapeKey || keyAscii == kEnterKey)
             return;
-        value_ = !value_;
-        if (!value_)
+        properties_.value = !properties_.value;
+        if (!properties_.value)
             state_.drawingState = DrawingState::Normal;
         RedrawButton();
     }

@@ -24,7 +24,7 @@ CaptionLayout layOut(const PaintContext &ctx, const QFontMetrics &metrics) {
     in.pictureAlign = ctx.in.pictureAlign;
     in.captionAlign = ctx.in.captionAlign;
     in.hasAccessKey = !ctx.in.accessKeys.isEmpty();
-    in.buttonStyle = ctx.in.buttonStyle;
+    in.offsets = ctx.in.style.caption;
     in.drawingState = ctx.drawingState();
     return LayOutCaptionAndPicture(in);
 }

@@ -1,7 +1,6 @@
 #include "CaptionLayout.h"
 
 #include "Arithmetic.h"
-#include "ButtonStyle.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,11 +18,6 @@ int narrow(Long value) {
         value > std::numeric_limits<std::int32_t>::max())
         throw PaintError();
     return static_cast<int>(value);
-}
-
-bool isOneOf(int style, std::initializer_list<ButtonStyle> styles) {
-    return std::any_of(styles.begin(), styles.end(),
-                       [style](ButtonStyle s) { return static_cast<int>(s) == style; });
 }
 
 struct Layout {
@@ -136,9 +130,10 @@ struct Layout {
         }
     }
 
-    Rect captionRect(Long left, Long top, Long rightShift, Long bottomShift) const {
-        return {narrow(cx + left), narrow(cy + top), narrow(cx + tw + rightShift),
-                narrow(cy + th + bottomShift)};
+    // The caption's rectangle with each side moved by `offset`.
+    Rect captionRect(const Rect &offset) const {
+        return {narrow(cx + offset.left), narrow(cy + offset.top), narrow(cx + tw + offset.right),
+                narrow(cy + th + offset.bottom)};
     }
 };
 
@@ -159,25 +154,15 @@ CaptionLayout LayOutCaptionAndPicture(const CaptionLayoutInputs &in) {
         l.cx += 3;
 
     const bool pressed = in.drawingState == DrawingState::Pressed;
+    const ContentOffset &offset = pressed ? in.offsets.pressed : in.offsets.normal;
     CaptionLayout out;
-    Long shift = 0;
-    if (isOneOf(in.buttonStyle, {ButtonStyle::Classic, ButtonStyle::Flat, ButtonStyle::SkyBlue})) {
-        shift = pressed ? 1 : 0;
-        out.captionRect = l.captionRect(shift, shift, shift, shift);
-    } else if (in.buttonStyle == static_cast<int>(ButtonStyle::DropShadow)) {
-        // The shadow sits right and below: pressed, the content sinks into it; otherwise it
-        // stands up-left of its place. The pressed caption is one pixel shorter than its text.
-        shift = pressed ? 2 : -1;
-        out.captionRect = pressed ? l.captionRect(1, 2, 1, 1) : l.captionRect(-2, -2, -2, -2);
-    } else {
-        out.captionRect = l.captionRect(0, 0, 0, 0);
-    }
-    out.pictureX = narrow(l.px + shift);
-    out.pictureY = narrow(l.py + shift);
+    out.captionRect = l.captionRect(offset.caption);
+    out.pictureX = narrow(l.px + offset.picture);
+    out.pictureY = narrow(l.py + offset.picture);
     out.pictureWidth = narrow(l.pw);
     out.pictureHeight = narrow(l.ph);
-    if (!pressed && in.buttonStyle != static_cast<int>(ButtonStyle::DropShadow))
-        out.captionFocusRect = l.captionRect(-2, 0, 1, 1);
+    if (!pressed && in.offsets.storesFocusRect)
+        out.captionFocusRect = l.captionRect({-2, 0, 1, 1});
     return out;
 }
 

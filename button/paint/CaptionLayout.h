@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ButtonState.h"
+#include "PaintStyle.h"
 #include "Rect.h"
 
 #include <optional>
@@ -21,7 +22,7 @@ struct CaptionLayoutInputs {
     int pictureAlign = 1; // `PictureAlign`, 0 to 8
     int captionAlign = 1; // `CaptionAlign`: 0 left, 1 centre, 2 right
     bool hasAccessKey = false;
-    int buttonStyle = 0;
+    CaptionOffsets offsets{}; // the style's
     DrawingState drawingState = DrawingState::Normal;
 };
 
@@ -34,8 +35,8 @@ struct CaptionLayout {
     int pictureHeight = 0;
     // Where the caption is drawn, pressed offsets included.
     Rect captionRect;
-    // The caption focus rectangle the control keeps for the SoftGradient painter: set on a
-    // pass that is not Pressed, of any style but DropShadow; otherwise the kept one stays.
+    // The caption focus rectangle the control keeps for a painter that draws it: set on a
+    // pass that is not Pressed, of a style that stores one; otherwise the kept one stays.
     std::optional<Rect> captionFocusRect;
 };
 
@@ -47,10 +48,9 @@ struct CaptionLayout {
 // 3. the caption goes left, centre or right (`CaptionAlign`) of what the picture leaves;
 // 4. a caption with an access key moves 3 pixels right, for the "&" that is measured but
 //    not drawn;
-// 5. Classic, Flat and SkyBlue move a Pressed caption and picture 1 pixel right and down;
-//    DropShadow moves them by its own offsets whatever the state.
-// Divisions truncate toward zero, each term halved before the sum, as the control always
-// did. A result outside 32 bits throws PaintError.
+// 5. the style's offsets for the state move the caption and the picture.
+// Divisions truncate toward zero, each term halved before the sum. A result outside 32 bits
+// throws PaintError.
 CaptionLayout LayOutCaptionAndPicture(const CaptionLayoutInputs &in);
 
 } // namespace vx

@@ -36,7 +36,7 @@ constexpr std::array<OleColor, 31> kSystemColors = {
     rgb(241, 239, 226), // 22 3-D light
     rgb(0, 0, 0),       // 23 tooltip text
     rgb(255, 255, 225), // 24 tooltip background
-    rgb(181, 181, 181), // 25 (unused slot on the original platform, kept grey)
+    rgb(181, 181, 181), // 25 unused, grey
     rgb(0, 0, 128),     // 26 hot-tracked item
     rgb(61, 149, 255),  // 27 active caption gradient
     rgb(157, 185, 235), // 28 inactive caption gradient
@@ -44,8 +44,8 @@ constexpr std::array<OleColor, 31> kSystemColors = {
     rgb(236, 233, 216), // 30 menu bar
 };
 
-// Channels are taken with integer division truncating toward zero, as the control computes
-// them, so a negative (untranslated) colour splits the way it always did.
+// Channels are taken with integer division truncating toward zero, not with a shift: the two
+// split a negative (untranslated) colour differently.
 int channelOf(OleColor color, int shift) { return (color / (1 << shift)) & 0xFF; }
 
 } // namespace

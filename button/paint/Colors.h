@@ -24,7 +24,7 @@ enum SystemColor : int {
     COLOR_3DHILIGHT = COLOR_BTNHIGHLIGHT,
 };
 
-// The OLE form of a system colour, e.g. systemColor(COLOR_BTNFACE) == 0x8000000F.
+// The code of a system colour, e.g. systemColor(COLOR_BTNFACE) == 0x8000000F.
 constexpr OleColor systemColor(int index) {
     return static_cast<OleColor>(0x80000000u | static_cast<std::uint32_t>(index));
 }

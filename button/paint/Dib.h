@@ -10,7 +10,7 @@
 
 namespace vx {
 
-// A device-independent bitmap as the platform lays it out: rows padded to 4 bytes, stored
+// A device-independent bitmap: rows padded to 4 bytes, stored
 // bottom row first when the height is positive (top row first when negative). 24-bit pixels
 // are blue, green, red; 32-bit pixels blue, green, red and an unused byte.
 class Dib {

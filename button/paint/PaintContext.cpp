@@ -16,7 +16,7 @@ void PaintContext::refreshClientSize() {
 
 void PaintContext::setButtonRegion() {
     windowRegion_ =
-        ButtonRegion(in.buttonStyle, width_, height_, surface.width(), surface.height());
+        ButtonRegion(in.style.regionCorner, width_, height_, surface.width(), surface.height());
 }
 
 } // namespace vx

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ButtonProperties.h"
 #include "ButtonState.h"
 #include "Colors.h"
-#include "Picture.h"
+#include "PaintStyle.h"
 #include "Rect.h"
 #include "Region.h"
 #include "Surface.h"
@@ -10,32 +11,20 @@
 #include <QFont>
 #include <QString>
 
-#include <cstdint>
 #include <optional>
 
 namespace vx {
 
-// What one repaint reads from the control, copied when the repaint starts.
-struct PaintInputs {
-    int buttonStyle = 0;                             // selects the painter and the region
-    ButtonState state;                               // flags and drawing state (see below)
-    bool checkBoxMode = false;                       // `CheckBoxMode`
-    bool value = false;                              // `Value`: checked, in check-box mode
-    bool enabled = true;                             // `Enabled`
-    bool showFocusRect = true;                       // `ShowFocusRect`
-    OleColor backColor = systemColor(COLOR_BTNFACE); // `BackColor` as stored (translate it)
-    OleColor foreColor = systemColor(COLOR_BTNTEXT); // `ForeColor` as stored (translate it)
-    bool userMode = true;                            // ambient `UserMode`: false in a form designer
-    OleColor containerBackColor = 0xFFFFFF;          // the container's ambient `BackColor`
-    // For the caption-and-picture pass:
-    QString caption;           // `Caption`, "&" marking the access key
-    QFont font;                // `Font`
-    int captionAlign = 1;      // `CaptionAlign`
-    Picture picture;           // `Picture` (none when its image is null)
-    int pictureAlign = 1;      // `PictureAlign`
-    OleColor maskColor = 0;    // `MaskColor`
-    bool useMaskColor = false; // `UseMaskColor`
-    QString accessKeys;        // the host's `AccessKeys`, as SetAccessKeys left them
+// What one repaint reads from the control, copied when the repaint starts: its properties,
+// the facts of its style, its flags and drawing state, and what the widget and the container
+// add.
+struct PaintInputs : ButtonProperties {
+    PaintStyle style;                       // selects the painter, the region and the offsets
+    ButtonState state;                      // flags and drawing state (see below)
+    QFont font;                             // `Font`, the widget's own
+    bool userMode = true;                   // ambient `UserMode`: false in a form designer
+    OleColor containerBackColor = 0xFFFFFF; // the container's ambient `BackColor`
+    QString accessKeys;                     // the control's `AccessKeys`, from its caption
 };
 
 // What a painter works with: the surface, the inputs, and the few things it may write back.
@@ -48,7 +37,8 @@ struct PaintInputs {
 //   in                 the read-only snapshot above; the six flags are in.state (mouseInside,
 //                      leftButtonHeld, spaceHeld, hasFocus, isDefault, focusCuesVisible);
 //                      its drawing state and client size are those the repaint started with
-//   width(), height()  the client size W x H in pixels, as stored by refreshClientSize()
+//   width(), height()  the client size W x H in pixels, as RedrawButton read it from the
+//                      surface before the painter runs
 //   clientRect()       (0, 0, W, H)
 //   drawingState()     the state to paint: the stored one, or Pressed after the checked rule
 //   foreColor()        `ForeColor` as the caption pass will use it; setForeColor writes the
@@ -71,7 +61,7 @@ public:
     int height() const { return height_; }
     Rect clientRect() const { return {0, 0, width_, height_}; }
     // Re-reads the client size from the surface, which has the control's size in pixels, and
-    // stores it back into the control.
+    // stores it back into the control. RedrawButton does so before the painter runs.
     void refreshClientSize();
 
     DrawingState drawingState() const { return drawingState_; }
@@ -84,7 +74,7 @@ public:
     Rect captionFocusRect() const { return captionFocusRect_; }
     void setCaptionFocusRect(const Rect &rect) { captionFocusRect_ = rect; }
 
-    // Shapes the window by `ButtonStyle` and the stored client size (SetButtonRegion).
+    // Shapes the window by the style's region corner and the client size (see ButtonRegion).
     void setButtonRegion();
     const std::optional<Region> &windowRegion() const { return windowRegion_; }
 
@@ -96,8 +86,5 @@ private:
     Rect captionFocusRect_;
     std::optional<Region> windowRegion_;
 };
-
-// A style painter.
-using Painter = void (*)(PaintContext &);
 
 } // namespace vx

@@ -6,9 +6,8 @@
 
 namespace vx {
 
-// A picture's pixels as the two bitmaps of the platform's icons. Pictures keep their sizes in
-// pixels, so nothing is converted from HIMETRIC here or anywhere else: the original's
-// HIMETRIC-to-pixel round trip gives back the pixel size it started from.
+// A picture's pixels as the two bitmaps an icon is drawn with: a colour bitmap and a mask.
+// Sizes are pixels; no unit conversion is needed.
 //
 // An icon pixel whose alpha is below half is transparent; every bitmap pixel is opaque.
 

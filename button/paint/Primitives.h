@@ -7,10 +7,9 @@
 
 namespace vx {
 
-// The drawing primitives of the control, pixel for pixel as the original platform draws:
-// right and bottom edges exclusive, a line's end point not drawn, an empty or reversed
-// rectangle draws nothing. Everything is clipped to the surface. Colours are RGB values
-// (already translated).
+// The drawing primitives of the control, exact to the pixel: right and bottom edges exclusive, a
+// line's end point not drawn, an empty or reversed rectangle draws nothing. Everything is clipped
+// to the surface. Colours are RGB values (already translated).
 
 // A one-pixel line from (x1, y1) towards (x2, y2), end point excluded; one pixel per column
 // for |slope| <= 1, one per row otherwise. The surface's draw mode applies.
@@ -27,8 +26,8 @@ void FillRegion(Surface &surface, const Region &region, OleColor color);
 // the client size the control refreshes first).
 void DrawCornerPixels(Surface &surface, OleColor color);
 
-// Edge kinds, combinable as the platform's flags are: an outer ring (bits 0-1) and an inner
-// ring (bits 2-3) just inside it.
+// Edge kinds, combinable as bit flags: an outer ring (bits 0-1) and an inner ring (bits 2-3)
+// just inside it.
 enum Edge : int {
     BDR_RAISEDOUTER = 0x1,
     BDR_SUNKENOUTER = 0x2,

@@ -25,9 +25,9 @@ public:
     static Region rectangle(int left, int top, int right, int bottom);
 
     // A rectangle with each corner cut by a quarter of an ellipse of the given full width and
-    // height. Like the platform's rounded regions it stops one pixel short of right and
-    // bottom, which is why the control asks for (0, 0, W + 1, H + 1) to cover a W x H window
-    // with four mirrored corners. The ellipse is clamped to that extent.
+    // height. It stops one pixel short of right and bottom, which is why the control asks for
+    // (0, 0, W + 1, H + 1) to cover a W x H window with four mirrored corners. The ellipse is
+    // clamped to that extent.
     static Region roundedRectangle(int left, int top, int right, int bottom, int ellipseWidth,
                                    int ellipseHeight);
 

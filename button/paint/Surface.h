@@ -45,16 +45,16 @@ public:
     }
     // The pixel at (x, y) as an RGB colour (0x00BBGGRR); the point must lie on the surface.
     OleColor colorAt(int x, int y) const;
-    // Sets one pixel, ignoring points off the surface (the platform's SetPixel).
+    // Sets one pixel, ignoring points off the surface.
     void setPixel(int x, int y, OleColor color);
 
     // The owned pixels are resized and cleared; a view cannot be resized.
     void resize(int width, int height);
 
-    // The colour the surface clears to; setting it clears the surface, as the host does.
+    // The colour the surface clears to; setting it clears the surface.
     OleColor backColor() const { return backColor_; }
     void setBackColor(OleColor color);
-    // Fills the whole surface with its background colour (the host's Cls).
+    // Fills the whole surface with its background colour.
     void clear();
 
     DrawMode drawMode() const { return drawMode_; }
@@ -72,7 +72,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0; // in pixels
-    // The host surface's own default background is the system button face.
+    // A new surface's background is the system button face.
     OleColor backColor_ = systemColor(COLOR_BTNFACE);
     DrawMode drawMode_ = DrawMode::CopyPen;
 };

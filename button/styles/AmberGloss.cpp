@@ -1,8 +1,8 @@
 #include "AmberGloss.h"
 
+#include "PainterSupport.h"
 #include "paint/Arithmetic.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
@@ -18,7 +18,6 @@ constexpr Bands kPressed{rgb(255, 193, 88), rgb(255, 175, 81), rgb(255, 143, 70)
                          rgb(255, 211, 95)};
 constexpr Bands kChecked{rgb(255, 217, 169), rgb(255, 192, 111), rgb(255, 171, 63),
                          rgb(255, 225, 117)};
-constexpr OleColor kWhite = rgb(255, 255, 255);
 
 // The upper band is round(H / 2.7) rows, the lower band the rest: together always H.
 void paintBandsAndRim(PaintContext &ctx, const Bands &bands, OleColor face) {
@@ -36,8 +35,7 @@ void paintBandsAndRim(PaintContext &ctx, const Bands &bands, OleColor face) {
 } // namespace
 
 void PaintAmberGloss(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
 
     if (ctx.in.checkBoxMode && ctx.in.value) {
         // Checked: the drawing state is not consulted; the pointer over it shows Pressed.
@@ -47,24 +45,17 @@ void PaintAmberGloss(PaintContext &ctx) {
         return;
     }
 
-    switch (ctx.drawingState()) {
-    case DrawingState::Normal:
-        FillRectangle(ctx.surface, face, ctx.clientRect());
-        paintBandsAndRim(ctx,
-                         {BlendColors(ShiftColor(face, 0.09f), kWhite),
-                          BlendColors(ShiftColor(face, 0.07f), face), face,
-                          ShiftColor(face, 0.03f)},
-                         face);
-        break;
-    case DrawingState::Hot:
-        paintBandsAndRim(ctx, kHot, face);
-        break;
-    case DrawingState::Pressed:
-        paintBandsAndRim(ctx, kPressed, face);
-        break;
-    default: // any other state value paints nothing
-        break;
-    }
+    paintByState(
+        ctx.drawingState(),
+        [&] {
+            FillRectangle(ctx.surface, face, ctx.clientRect());
+            paintBandsAndRim(ctx,
+                             {BlendColors(ShiftColor(face, 0.09f), kWhite),
+                              BlendColors(ShiftColor(face, 0.07f), face), face,
+                              ShiftColor(face, 0.03f)},
+                             face);
+        },
+        [&] { paintBandsAndRim(ctx, kHot, face); }, [&] { paintBandsAndRim(ctx, kPressed, face); });
 }
 
 } // namespace vx

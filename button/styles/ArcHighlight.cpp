@@ -1,14 +1,13 @@
 #include "ArcHighlight.h"
 
+#include "PainterSupport.h"
 #include "paint/Arithmetic.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
 void PaintArcHighlight(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
     const OleColor light = ShiftColor(face, 0.2f);
 
     if (ctx.drawingState() == DrawingState::Normal) {

@@ -1,7 +1,7 @@
 #include "BlueRim.h"
 
+#include "PainterSupport.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 #include <array>
 
@@ -9,9 +9,8 @@ namespace vx {
 
 namespace {
 
-constexpr OleColor kWhite = rgb(255, 255, 255);
 constexpr OleColor kOuterRim = rgb(0, 60, 116);
-constexpr OleColor kOuterRimCorners = rgb(77, 137, 193); // ShiftColor(kOuterRim, +0.3)
+constexpr OleColor kOuterRimCorners = rgb(77, 137, 193); // the rim lightened by 0.3
 
 // The colours of one inner rim, in the order its eight lines are drawn (see drawInnerRim).
 using InnerRim = std::array<OleColor, 8>;
@@ -59,13 +58,16 @@ void paintNormal(PaintContext &ctx, OleColor face) {
     DrawLine(s, 2, 2, 2, h - 2, BlendColors(kWhite, face));
 }
 
+void paintHot(PaintContext &ctx, OleColor face) {
+    drawLitFace(ctx, face);
+    drawInnerRim(ctx, kHotRim);
+}
+
 void paintPressed(PaintContext &ctx, OleColor face) {
+    fillSunkFace(ctx, face, -0.16f, -0.1f);
     Surface &s = ctx.surface;
     const int w = ctx.width();
     const int h = ctx.height();
-    FillRectangle(s, ShiftColor(face, -0.05f), ctx.clientRect());
-    DrawLine(s, 1, 1, w - 2, 1, ShiftColor(face, -0.16f));
-    DrawLine(s, 1, 2, w - 2, 2, ShiftColor(face, -0.1f));
     DrawLine(s, 1, h - 2, w - 2, h - 2, ShiftColor(face, 0.07f));
     DrawLine(s, 1, 1, 1, h - 2, ShiftColor(face, -0.16f));
     DrawLine(s, 2, 2, 2, h - 2, ShiftColor(face, -0.1f));
@@ -80,40 +82,22 @@ void paintDisabled(PaintContext &ctx, OleColor face) {
     DrawCornerPixels(ctx.surface, ShiftColor(face, 0.2f));
 }
 
-} // namespace
-
-void PaintBlueRim(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const OleColor face = TranslateColor(ctx.in.backColor);
-    if (!ctx.in.enabled) {
-        paintDisabled(ctx, face);
-        return;
-    }
-
+// A focused or default button gets the light-blue inner rim while it is neither Hot nor
+// Pressed, and the focus rectangle; every enabled button the outer rim.
+void paintMarksAndRim(PaintContext &ctx, OleColor) {
     const DrawingState state = ctx.drawingState();
-    switch (state) {
-    case DrawingState::Normal:
-        paintNormal(ctx, face);
-        break;
-    case DrawingState::Hot:
-        drawLitFace(ctx, face);
-        drawInnerRim(ctx, kHotRim);
-        break;
-    case DrawingState::Pressed:
-        paintPressed(ctx, face);
-        break;
-    default: // any other state value paints no face; the marks and the rim still follow
-        break;
-    }
-
-    const ButtonState &flags = ctx.in.state;
-    const bool marked = flags.focusCuesVisible && (flags.hasFocus || flags.isDefault);
-    if (marked && state != DrawingState::Hot && state != DrawingState::Pressed)
+    if (showsFocusCues(ctx) && state != DrawingState::Hot && state != DrawingState::Pressed)
         drawInnerRim(ctx, kFocusRim);
-    if (marked && ctx.in.showFocusRect)
+    if (showsFocusRect(ctx))
         DrawFocusRect(ctx.surface, {2, 2, ctx.width() - 2, ctx.height() - 2});
     DrawFrame(ctx.surface, 0, 0, ctx.width(), ctx.height(), kOuterRim);
     DrawCornerPixels(ctx.surface, kOuterRimCorners);
+}
+
+} // namespace
+
+void PaintBlueRim(PaintContext &ctx) {
+    paintLooks(ctx, {paintDisabled, paintNormal, paintHot, paintPressed, paintMarksAndRim});
 }
 
 } // namespace vx

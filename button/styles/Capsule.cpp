@@ -1,15 +1,14 @@
 #include "Capsule.h"
 
+#include "PainterSupport.h"
 #include "paint/Arithmetic.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
 void PaintCapsule(PaintContext &ctx) {
-    ctx.refreshClientSize();
     if (ctx.drawingState() != DrawingState::Normal)
         return;
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
     const int w = ctx.width();
     const int h = ctx.height();
     ctx.setButtonRegion();

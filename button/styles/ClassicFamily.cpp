@@ -1,14 +1,12 @@
 #include "ClassicFamily.h"
 
-#include "ButtonStyle.h"
-#include "paint/Primitives.h"
+#include "PainterSupport.h"
 
 namespace vx {
 
 namespace {
 
 constexpr OleColor kBlack = rgb(0, 0, 0);
-constexpr OleColor kWhite = rgb(255, 255, 255);
 constexpr OleColor kPressedGrey = rgb(172, 168, 153);
 
 enum class PressedLook {
@@ -22,26 +20,15 @@ struct Look {
     int normalEdge;
     int hotEdge;
     PressedLook pressed;
-    int focusInset; // the focus rectangle lies this far inside every side
+    int focusInset;     // the focus rectangle lies this far inside every side
+    bool sunkenChecked; // a checked button has the sunken edge
+    bool darkOutline;   // a focused or default button has the dark outline (see paintFocusMarks)
 };
 
-constexpr Look kClassic{EDGE_RAISED, EDGE_RAISED, PressedLook::DarkFrames, 4};
-constexpr Look kFlat{BDR_RAISEDINNER, BDR_RAISEDINNER, PressedLook::SunkenBorder, 3};
-constexpr Look kPopUp{0, EDGE_RAISED, PressedLook::SunkenEdge, 4};
-constexpr Look kThinPopUp{0, BDR_RAISEDINNER, PressedLook::SunkenBorder, 3};
-
-const Look &lookOf(ButtonStyle style) {
-    switch (style) {
-    case ButtonStyle::Flat:
-        return kFlat;
-    case ButtonStyle::PopUp:
-        return kPopUp;
-    case ButtonStyle::ThinPopUp:
-        return kThinPopUp;
-    default:
-        return kClassic;
-    }
-}
+constexpr Look kClassic{EDGE_RAISED, EDGE_RAISED, PressedLook::DarkFrames, 4, true, true};
+constexpr Look kFlat{BDR_RAISEDINNER, BDR_RAISEDINNER, PressedLook::SunkenBorder, 3, true, false};
+constexpr Look kPopUp{0, EDGE_RAISED, PressedLook::SunkenEdge, 4, true, false};
+constexpr Look kThinPopUp{0, BDR_RAISEDINNER, PressedLook::SunkenBorder, 3, false, false};
 
 OleColor appWorkspace() { return TranslateColor(systemColor(COLOR_APPWORKSPACE)); }
 
@@ -50,8 +37,7 @@ void paintPressed(PaintContext &ctx, PressedLook look) {
     const int h = ctx.height();
     switch (look) {
     case PressedLook::DarkFrames:
-        DrawFrame(ctx.surface, 1, 1, w - 2, h - 2, kPressedGrey);
-        DrawFrame(ctx.surface, 0, 0, w, h, kBlack);
+        DrawDoubleFrame(ctx, kBlack, kPressedGrey);
         break;
     case PressedLook::SunkenBorder:
         // The grey frame is one pixel larger: it covers the white one at the left and top, and
@@ -66,67 +52,65 @@ void paintPressed(PaintContext &ctx, PressedLook look) {
 }
 
 // A checked button in check-box mode, whatever the drawing state: a face lightened by 5 per
-// channel, sunken except in ThinPopUp, and Classic's solid focus frame.
-void paintChecked(PaintContext &ctx, ButtonStyle style, OleColor face) {
+// channel, sunken or not, and with the dark outline a solid focus frame.
+void paintChecked(PaintContext &ctx, const Look &look, OleColor face) {
     FillRectangle(ctx.surface, ShiftColor(face, 0.02f), ctx.clientRect());
-    if (style == ButtonStyle::ThinPopUp)
+    if (!look.sunkenChecked)
         return;
     DrawEdge(ctx.surface, ctx.clientRect(), EDGE_SUNKEN);
-    if (ctx.in.showFocusRect && ctx.in.state.hasFocus && style == ButtonStyle::Classic)
+    if (ctx.in.showFocusRect && ctx.in.state.hasFocus && look.darkOutline)
         DrawFrame(ctx.surface, 4, 4, ctx.width() - 7, ctx.height() - 7, appWorkspace());
 }
 
 // The marks of a focused or default button: the dotted rectangle only at run time while the
-// form is active, and Classic's dark outline (the raised edge moved one pixel in, inside a
-// black ring) whenever it is not pressed.
-void paintFocusMarks(PaintContext &ctx, ButtonStyle style, const Look &look) {
+// form is active, and the dark outline (the raised edge moved one pixel in, inside a black
+// ring) whenever it is not pressed.
+void paintFocusMarks(PaintContext &ctx, const Look &look) {
     const ButtonState &flags = ctx.in.state;
     if (!flags.hasFocus && !flags.isDefault)
         return;
     const int w = ctx.width();
     const int h = ctx.height();
-    if (ctx.in.showFocusRect && ctx.in.userMode && flags.focusCuesVisible) {
+    if (showsFocusRect(ctx) && ctx.in.userMode) {
         const int inset = look.focusInset;
         DrawFocusRect(ctx.surface, {inset, inset, w - inset, h - inset});
     }
-    if (ctx.drawingState() != DrawingState::Pressed && style == ButtonStyle::Classic) {
+    if (ctx.drawingState() != DrawingState::Pressed && look.darkOutline) {
         DrawEdge(ctx.surface, {0, 0, w - 1, h - 1}, EDGE_RAISED);
         DrawFrame(ctx.surface, 0, 0, w - 1, h - 1, appWorkspace());
         DrawFrame(ctx.surface, 0, 0, w, h, kBlack);
     }
 }
 
-} // namespace
-
-void PaintClassicFamily(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const auto style = static_cast<ButtonStyle>(ctx.in.buttonStyle);
-    const Look &look = lookOf(style);
-    const OleColor face = TranslateColor(ctx.in.backColor);
-
+void paintClassicFamily(PaintContext &ctx, const Look &look) {
+    const OleColor face = faceColor(ctx);
     if (ctx.in.checkBoxMode && ctx.in.value) {
-        paintChecked(ctx, style, face);
+        paintChecked(ctx, look, face);
         return;
     }
 
-    switch (ctx.drawingState()) {
-    case DrawingState::Normal:
-        ctx.setButtonRegion();
-        FillRectangle(ctx.surface, face, ctx.clientRect());
-        DrawEdge(ctx.surface, ctx.clientRect(), look.normalEdge);
-        break;
-    case DrawingState::Hot:
-        FillRectangle(ctx.surface, face, ctx.clientRect());
-        DrawEdge(ctx.surface, ctx.clientRect(), look.hotEdge);
-        break;
-    case DrawingState::Pressed:
-        FillRectangle(ctx.surface, face, ctx.clientRect());
-        paintPressed(ctx, look.pressed);
-        break;
-    default: // any other state value paints no face; the marks still follow
-        break;
-    }
-    paintFocusMarks(ctx, style, look);
+    paintByState(
+        ctx.drawingState(),
+        [&] {
+            fillShapedFace(ctx, face);
+            DrawEdge(ctx.surface, ctx.clientRect(), look.normalEdge);
+        },
+        [&] {
+            FillRectangle(ctx.surface, face, ctx.clientRect());
+            DrawEdge(ctx.surface, ctx.clientRect(), look.hotEdge);
+        },
+        [&] {
+            FillRectangle(ctx.surface, face, ctx.clientRect());
+            paintPressed(ctx, look.pressed);
+        });
+    paintFocusMarks(ctx, look);
 }
+
+} // namespace
+
+void PaintClassic(PaintContext &ctx) { paintClassicFamily(ctx, kClassic); }
+void PaintFlat(PaintContext &ctx) { paintClassicFamily(ctx, kFlat); }
+void PaintPopUp(PaintContext &ctx) { paintClassicFamily(ctx, kPopUp); }
+void PaintThinPopUp(PaintContext &ctx) { paintClassicFamily(ctx, kThinPopUp); }
 
 } // namespace vx

@@ -8,7 +8,11 @@ namespace vx {
 // buttons drawn with 3-D edges over BackColor. Classic and Flat always show their edge,
 // PopUp and ThinPopUp only under the pointer; a checked button is a lightened, sunken face.
 // Focused or default buttons get the dotted focus rectangle, and Classic its dark outline.
-// Only the Normal look reshapes the window.
-void PaintClassicFamily(PaintContext &ctx);
+// Only the Normal look reshapes the window. A state value other than the three paints no
+// face; the marks still follow.
+void PaintClassic(PaintContext &ctx);
+void PaintFlat(PaintContext &ctx);
+void PaintPopUp(PaintContext &ctx);
+void PaintThinPopUp(PaintContext &ctx);
 
 } // namespace vx

@@ -1,13 +1,11 @@
 #include "DeepGloss.h"
 
+#include "PainterSupport.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
 namespace {
-
-constexpr OleColor kWhite = rgb(255, 255, 255);
 
 // The colours of one look, all derived from the face colour F.
 struct Shades {
@@ -55,23 +53,15 @@ void paintShades(PaintContext &ctx, const Shades &shades) {
 } // namespace
 
 void PaintDeepGloss(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
 
-    switch (ctx.drawingState()) {
-    case DrawingState::Normal:
-        ctx.setButtonRegion();
-        paintShades(ctx, normalShades(face));
-        break;
-    case DrawingState::Hot:
-        paintShades(ctx, hotShades(face));
-        break;
-    case DrawingState::Pressed:
-        paintShades(ctx, pressedShades(face));
-        break;
-    default: // any other state value gets the corner pixels alone
-        break;
-    }
+    paintByState(
+        ctx.drawingState(),
+        [&] {
+            ctx.setButtonRegion();
+            paintShades(ctx, normalShades(face));
+        },
+        [&] { paintShades(ctx, hotShades(face)); }, [&] { paintShades(ctx, pressedShades(face)); });
     DrawCornerPixels(ctx.surface, ShiftColor(face, -0.5f));
 }
 

@@ -1,6 +1,6 @@
 #include "DropShadow.h"
 
-#include "paint/Primitives.h"
+#include "PainterSupport.h"
 
 namespace vx {
 
@@ -15,6 +15,7 @@ constexpr OleColor kShadowLight = rgb(192, 192, 192);
 // Column W - 1 and row H - 1 keep the container colour.
 void paintRaised(PaintContext &ctx, OleColor face) {
     Surface &s = ctx.surface;
+    s.setBackColor(ctx.in.containerBackColor);
     const int w = ctx.width();
     const int h = ctx.height();
     DrawFrame(s, 6, 6, w - 9, h - 9, kShadowDark);
@@ -29,6 +30,7 @@ void paintRaised(PaintContext &ctx, OleColor face) {
 void paintPressed(PaintContext &ctx, OleColor face) {
     const int w = ctx.width();
     const int h = ctx.height();
+    ctx.surface.setBackColor(ctx.in.containerBackColor);
     FillRectangle(ctx.surface, face, {3, 3, w, h});
     DrawFrame(ctx.surface, 3, 3, w - 3, h - 3, ShiftColor(face, 0.3f));
 }
@@ -36,28 +38,17 @@ void paintPressed(PaintContext &ctx, OleColor face) {
 } // namespace
 
 void PaintDropShadow(PaintContext &ctx) {
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
     const DrawingState state = ctx.drawingState();
-    switch (state) {
-    case DrawingState::Normal:
-        ctx.setButtonRegion();
-        ctx.surface.setBackColor(ctx.in.containerBackColor);
-        paintRaised(ctx, face);
-        break;
-    case DrawingState::Hot:
-        ctx.surface.setBackColor(ctx.in.containerBackColor);
-        paintRaised(ctx, face);
-        break;
-    case DrawingState::Pressed:
-        ctx.surface.setBackColor(ctx.in.containerBackColor);
-        paintPressed(ctx, face);
-        break;
-    default: // any other state value paints no face
-        break;
-    }
+    paintByState(
+        state,
+        [&] {
+            ctx.setButtonRegion();
+            paintRaised(ctx, face);
+        },
+        [&] { paintRaised(ctx, face); }, [&] { paintPressed(ctx, face); });
 
-    const ButtonState &flags = ctx.in.state;
-    if (!flags.focusCuesVisible || !ctx.in.showFocusRect || (!flags.hasFocus && !flags.isDefault))
+    if (!showsFocusRect(ctx))
         return;
     const int w = ctx.width();
     const int h = ctx.height();

@@ -1,17 +1,16 @@
 #include "GlassBlue.h"
 
+#include "PainterSupport.h"
 #include "paint/Arithmetic.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
 namespace {
 
-constexpr OleColor kWhite = rgb(255, 255, 255);
 constexpr OleColor kFocusOuterRim = rgb(50, 117, 167);
 constexpr OleColor kFocusInnerRim = rgb(61, 205, 240);
-constexpr OleColor kCornerPixels = rgb(189, 189, 189); // ShiftColor(RGB(112, 112, 112), +0.3)
+constexpr OleColor kCornerPixels = rgb(189, 189, 189); // the grey rim lightened by 0.3
 
 // One face look. The upper gradient starts at (1, 1) and is H rows tall, the lower one starts
 // at the half row M and is H - 2 rows tall; both run past the bottom of the surface, so
@@ -23,8 +22,7 @@ struct Glass {
     int innerRimHeightCut; // the inner rim is H minus this tall
 };
 
-// The fixed shades derive from stored colours: (232, 252, 255) is (227, 247, 255) + 0.02,
-// (123, 188, 222) is (131, 196, 230) - 0.03 and (163, 181, 191) is (158, 176, 186) + 0.02.
+// Hot and Pressed: fixed pale-blue glass, whatever BackColor.
 constexpr Glass kHot{2,
                      rgb(232, 252, 255),
                      rgb(185, 230, 254),
@@ -67,52 +65,36 @@ void paintGlass(PaintContext &ctx, const Glass &glass) {
     DrawFrame(s, 1, 1, w - 2, h - glass.innerRimHeightCut, glass.innerRim);
 }
 
+void paintNormal(PaintContext &ctx, OleColor face) {
+    ctx.setButtonRegion();
+    paintGlass(ctx, normalGlass(face));
+}
+
+void paintHot(PaintContext &ctx, OleColor) { paintGlass(ctx, kHot); }
+
+void paintPressed(PaintContext &ctx, OleColor) { paintGlass(ctx, kPressed); }
+
+// In the active form a focused or default Normal button gets the blue double rim in place of
+// the grey and white ones; only a focused one (not a default one) the focus rectangle.
+void paintMarks(PaintContext &ctx, OleColor) {
+    if (showsFocusCues(ctx) && ctx.drawingState() == DrawingState::Normal)
+        DrawDoubleFrame(ctx, kFocusOuterRim, kFocusInnerRim);
+    if (showsFocusRect(ctx) && ctx.in.state.hasFocus)
+        DrawFocusRect(ctx.surface, {2, 2, ctx.width() - 2, ctx.height() - 2});
+    DrawCornerPixels(ctx.surface, kCornerPixels);
+}
+
 void paintDisabled(PaintContext &ctx, OleColor face) {
     ctx.setButtonRegion();
     FillRectangle(ctx.surface, face, ctx.clientRect());
-    DrawFrame(ctx.surface, 0, 0, ctx.width(), ctx.height(), ShiftColor(face, -0.25f));
-    DrawFrame(ctx.surface, 1, 1, ctx.width() - 2, ctx.height() - 2, ShiftColor(face, 0.25f));
+    DrawDoubleFrame(ctx, ShiftColor(face, -0.25f), ShiftColor(face, 0.25f));
     DrawCornerPixels(ctx.surface, ShiftColor(face, -0.1f));
 }
 
 } // namespace
 
 void PaintGlassBlue(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const OleColor face = TranslateColor(ctx.in.backColor);
-    if (!ctx.in.enabled) {
-        paintDisabled(ctx, face);
-        return;
-    }
-
-    const DrawingState state = ctx.drawingState();
-    switch (state) {
-    case DrawingState::Normal:
-        ctx.setButtonRegion();
-        paintGlass(ctx, normalGlass(face));
-        break;
-    case DrawingState::Hot:
-        paintGlass(ctx, kHot);
-        break;
-    case DrawingState::Pressed:
-        paintGlass(ctx, kPressed);
-        break;
-    default: // any other state value paints no face
-        break;
-    }
-
-    const ButtonState &flags = ctx.in.state;
-    if (flags.focusCuesVisible) {
-        // The blue double rim replaces the grey and white ones of the Normal look only.
-        if ((flags.hasFocus || flags.isDefault) && state == DrawingState::Normal) {
-            DrawFrame(ctx.surface, 0, 0, ctx.width(), ctx.height(), kFocusOuterRim);
-            DrawFrame(ctx.surface, 1, 1, ctx.width() - 2, ctx.height() - 2, kFocusInnerRim);
-        }
-        // A default button without the focus gets no focus rectangle in this style.
-        if (ctx.in.showFocusRect && flags.hasFocus)
-            DrawFocusRect(ctx.surface, {2, 2, ctx.width() - 2, ctx.height() - 2});
-    }
-    DrawCornerPixels(ctx.surface, kCornerPixels);
+    paintLooks(ctx, {paintDisabled, paintNormal, paintHot, paintPressed, paintMarks});
 }
 
 } // namespace vx

@@ -1,13 +1,11 @@
 #include "HoverFlat.h"
 
+#include "PainterSupport.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
 namespace {
-
-constexpr OleColor kWhite = rgb(255, 255, 255);
 
 OleColor buttonText() { return TranslateColor(systemColor(COLOR_BTNTEXT)); }
 
@@ -49,12 +47,10 @@ void paintHot(PaintContext &ctx, OleColor face) {
 
 // Sunk: a darker face with shaded rows below the top.
 void paintPressed(PaintContext &ctx, OleColor face) {
+    fillSunkFace(ctx, face, -0.12f, -0.08f);
     Surface &s = ctx.surface;
     const int w = ctx.width();
     const int h = ctx.height();
-    FillRectangle(s, ShiftColor(face, -0.05f), ctx.clientRect());
-    DrawLine(s, 1, 1, w - 2, 1, ShiftColor(face, -0.12f));
-    DrawLine(s, 1, 2, w - 2, 2, ShiftColor(face, -0.08f));
     DrawLine(s, 1, h - 2, w - 2, h - 2, ShiftColor(face, -0.01f));
     DrawLine(s, 1, h - 1, w - 2, h - 1, ShiftColor(face, -0.02f));
     DrawFrame(s, 0, 0, w, h, ShiftColor(face, -0.3f));
@@ -64,11 +60,10 @@ void paintPressed(PaintContext &ctx, OleColor face) {
 } // namespace
 
 void PaintHoverFlat(PaintContext &ctx) {
-    ctx.refreshClientSize();
     // The button sits on the container's background: what its region leaves of the surface
     // shows that colour (and keeps it for later repaints, as the surface's own background).
     ctx.surface.setBackColor(ctx.in.containerBackColor);
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
 
     // Only for this paint: the control's stored state stays as it is.
     DrawingState state = ctx.drawingState();
@@ -80,20 +75,9 @@ void PaintHoverFlat(PaintContext &ctx) {
         state = DrawingState::Pressed;
     }
 
-    switch (state) {
-    case DrawingState::Normal:
-        ctx.setButtonRegion();
-        FillRectangle(ctx.surface, face, ctx.clientRect());
-        break;
-    case DrawingState::Hot:
-        paintHot(ctx, face);
-        break;
-    case DrawingState::Pressed:
-        paintPressed(ctx, face);
-        break;
-    default: // any other state value paints no face
-        break;
-    }
+    paintByState(
+        state, [&] { fillShapedFace(ctx, face); }, [&] { paintHot(ctx, face); },
+        [&] { paintPressed(ctx, face); });
     ctx.setForeColor(state == DrawingState::Pressed ? kWhite : buttonText());
 }
 

@@ -1,14 +1,12 @@
 #include "SoftGradient.h"
 
+#include "PainterSupport.h"
 #include "paint/Arithmetic.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
 namespace {
-
-constexpr OleColor kWhite = rgb(255, 255, 255);
 
 struct Look {
     OleColor upperBottom;           // the upper half fades from white into this
@@ -31,39 +29,28 @@ void paintFace(PaintContext &ctx, const Look &look) {
     DrawLine(s, 2, h - 1, w - 2, h - 1, look.bottomLine);
 }
 
-bool showsFocus(const PaintContext &ctx) {
-    const ButtonState &flags = ctx.in.state;
-    return flags.focusCuesVisible && ctx.in.showFocusRect && (flags.hasFocus || flags.isDefault);
-}
-
 } // namespace
 
 void PaintSoftGradient(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
     const DrawingState state = ctx.in.enabled ? ctx.drawingState() : DrawingState::Normal;
 
-    switch (state) {
-    case DrawingState::Normal:
-        ctx.setButtonRegion();
-        [[fallthrough]];
-    case DrawingState::Hot:
-        paintFace(ctx, {face, face, face, ShiftColor(face, -0.2f), ShiftColor(face, -0.25f)});
-        break;
-    case DrawingState::Pressed: {
-        const OleColor darker = ShiftColor(face, -0.1f);
-        paintFace(ctx, {darker, darker, ShiftColor(face, -0.05f), ShiftColor(face, -0.23f),
-                        ShiftColor(face, -0.4f)});
-        break;
-    }
-    default: // any other state value paints no face
-        break;
-    }
+    const Look raised{face, face, face, ShiftColor(face, -0.2f), ShiftColor(face, -0.25f)};
+    const OleColor darker = ShiftColor(face, -0.1f);
+    const Look sunk{darker, darker, ShiftColor(face, -0.05f), ShiftColor(face, -0.23f),
+                    ShiftColor(face, -0.4f)};
+    paintByState(
+        state,
+        [&] {
+            ctx.setButtonRegion();
+            paintFace(ctx, raised);
+        },
+        [&] { paintFace(ctx, raised); }, [&] { paintFace(ctx, sunk); });
     DrawCornerPixels(ctx.surface, ShiftColor(face, 0.05f));
 
     // The caption pass runs after this painter, so this is where the previous pass put the
     // caption; a Pressed pass does not move it.
-    if (showsFocus(ctx))
+    if (showsFocusRect(ctx))
         DrawFocusRect(ctx.surface, ctx.captionFocusRect());
 }
 

@@ -1,19 +1,18 @@
 #include "ToolbarFlat.h"
 
+#include "PainterSupport.h"
 #include "paint/Gradient.h"
-#include "paint/Primitives.h"
 
 namespace vx {
 
 namespace {
 
-constexpr OleColor kWhite = rgb(255, 255, 255);
 constexpr OleColor kHotFill = rgb(193, 210, 238);
 constexpr OleColor kPressedFill = rgb(152, 181, 226);
 constexpr OleColor kCheckedFill = rgb(225, 230, 232);
 constexpr OleColor kBlueFrame = rgb(49, 106, 197);
 constexpr OleColor kSlateFrame = rgb(75, 75, 111);
-constexpr OleColor kCheckedFrame = rgb(88, 88, 124); // ShiftColor(kSlateFrame, +0.05)
+constexpr OleColor kCheckedFrame = rgb(88, 88, 124); // the slate frame lightened by 0.05
 
 void fillAndFrame(PaintContext &ctx, OleColor fill, OleColor frame) {
     FillRectangle(ctx.surface, fill, ctx.clientRect());
@@ -23,8 +22,7 @@ void fillAndFrame(PaintContext &ctx, OleColor fill, OleColor frame) {
 } // namespace
 
 void PaintToolbarFlat(PaintContext &ctx) {
-    ctx.refreshClientSize();
-    const OleColor face = TranslateColor(ctx.in.backColor);
+    const OleColor face = faceColor(ctx);
 
     if (ctx.in.checkBoxMode && ctx.in.value) {
         // Under a held mouse button (Pressed) it keeps the checked look.
@@ -34,21 +32,15 @@ void PaintToolbarFlat(PaintContext &ctx) {
         return;
     }
 
-    switch (ctx.drawingState()) {
-    case DrawingState::Normal:
-        DrawGradient(ctx.surface, 0, 0, ctx.width(), ctx.height(),
-                     BlendColors(ShiftColor(face, 0.26f), kWhite), face,
-                     GradientDirection::Vertical);
-        break;
-    case DrawingState::Hot:
-        fillAndFrame(ctx, kHotFill, kBlueFrame);
-        break;
-    case DrawingState::Pressed:
-        fillAndFrame(ctx, kPressedFill, kSlateFrame);
-        break;
-    default: // any other state value paints nothing
-        break;
-    }
+    paintByState(
+        ctx.drawingState(),
+        [&] {
+            DrawGradient(ctx.surface, 0, 0, ctx.width(), ctx.height(),
+                         BlendColors(ShiftColor(face, 0.26f), kWhite), face,
+                         GradientDirection::Vertical);
+        },
+        [&] { fillAndFrame(ctx, kHotFill, kBlueFrame); },
+        [&] { fillAndFrame(ctx, kPressedFill, kSlateFrame); });
 }
 
 } // namespace vx

@@ -5,6 +5,7 @@
 
 #include "ButtonTestSupport.h"
 #include "InteractionBench.h"
+#include "VxButtonAccess.h"
 
 #include "PropertyBag.h"
 
@@ -17,7 +18,7 @@
 namespace vx {
 namespace {
 
-using test::InteractionBench;
+using namespace test;
 
 // Everything the interception of a form listens to: moves over every button, leaves,
 // deactivation and activation.
@@ -41,7 +42,7 @@ TEST_P(TwoControlsDestroyed, LeaveTheFormAndTheOtherControlWorking) {
     bench.clearEvents();
     bench.moveTo(bench.inside(second));
     EXPECT_EQ(bench.names(second), (QStringList{"MouseMove", "MouseEnter"}));
-    bench.button(second).state().spaceHeld = true;
+    stateOf(bench.button(second)).spaceHeld = true;
     bench.deactivate();
     EXPECT_FALSE(bench.button(second).state().spaceHeld) << "still hears the form";
     EXPECT_EQ(bench.button(second).state().drawingState, DrawingState::Normal);

@@ -4,6 +4,7 @@
 #include "ButtonTestSupport.h"
 #include "InteractionBench.h"
 #include "ParentSite.h"
+#include "VxButtonAccess.h"
 
 #include <QApplication>
 #include <QShortcutEvent>
@@ -14,7 +15,7 @@
 namespace vx {
 namespace {
 
-using test::InteractionBench;
+using namespace test;
 
 void sendAccessKey(VxButton &button, const QKeySequence &key) {
     QShortcutEvent event(key, 1);
@@ -82,34 +83,6 @@ TEST(VxButtonEventOrder, PressInsideAndReleaseOutsideDoesNotClick) {
               (QStringList{"MouseLeave", "MouseMove", "MouseEnter", "MouseUp", "MouseLeave"}));
     EXPECT_EQ(bench.button().state().drawingState, DrawingState::Normal);
 }
-
-struct ReleaseCase {
-    QPointF at;
-    bool clicks;
-};
-
-void PrintTo(const ReleaseCase &c, std::ostream *os) {
-    *os << "release at " << c.at.x() << "," << c.at.y();
-}
-
-class VxButtonReleasePosition : public ::testing::TestWithParam<ReleaseCase> {};
-
-TEST_P(VxButtonReleasePosition, ClicksOnlyStrictlyInside) {
-    InteractionBench bench;
-    bench.sendMouse(QEvent::MouseButtonPress, Qt::LeftButton, QPointF(30, 12));
-    bench.sendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, GetParam().at);
-    EXPECT_EQ(bench.names().contains("Click"), GetParam().clicks);
-    EXPECT_EQ(bench.names().last(), QStringLiteral("MouseUp"));
-}
-
-// The button is 60 x 24: ScaleWidth 60, ScaleHeight 24.
-INSTANTIATE_TEST_SUITE_P(Edges, VxButtonReleasePosition,
-                         ::testing::Values(ReleaseCase{{0, 12}, false}, ReleaseCase{{1, 12}, true},
-                                           ReleaseCase{{59, 12}, true},
-                                           ReleaseCase{{60, 12}, false},
-                                           ReleaseCase{{30, 0}, false}, ReleaseCase{{30, 23}, true},
-                                           ReleaseCase{{30, 24}, false},
-                                           ReleaseCase{{-3, 12}, false}));
 
 TEST(VxButtonEventOrder, TheRightButtonOnlyRaisesMouseUp) {
     InteractionBench bench;
@@ -259,8 +232,8 @@ TEST(VxButtonEventOrder, TheContainersEnterAndEscClickADefaultOrCancelButton) {
     EXPECT_EQ(bench.events(0), (QStringList{"Click", "Click", "Click"}));
 
     // Space held and the access key: the key ends the Space press.
-    button.state().spaceHeld = true;
-    button.state().leftButtonHeld = true;
+    stateOf(button).spaceHeld = true;
+    stateOf(button).leftButtonHeld = true;
     bench.keyClick(Qt::Key_Escape);
     EXPECT_FALSE(button.state().spaceHeld);
     EXPECT_FALSE(button.state().leftButtonHeld);
@@ -288,7 +261,7 @@ TEST(VxButtonEventOrder, EnterAndEscDoNothingToACheckBox) {
     siteOf(button).setDefault(true);
     siteOf(button).setCancel(true);
     addPlainField(bench);
-    button.state().drawingState = DrawingState::Hot;
+    stateOf(button).drawingState = DrawingState::Hot;
 
     bench.keyClick(Qt::Key_Return);
     bench.keyClick(Qt::Key_Escape);

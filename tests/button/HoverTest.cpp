@@ -2,13 +2,14 @@
 
 #include "ButtonTestSupport.h"
 #include "InteractionBench.h"
+#include "VxButtonAccess.h"
 
 #include <gtest/gtest.h>
 
 namespace vx {
 namespace {
 
-using test::InteractionBench;
+using namespace test;
 
 TEST(VxButtonHover, TheFirstMoveRaisesMouseMoveThenMouseEnterAndDrawsHot) {
     InteractionBench bench;
@@ -70,7 +71,7 @@ TEST(VxButtonHover, DeactivationClearsEveryControlAndActivationShowsFocusCuesAga
     InteractionBench bench(2);
     bench.button(1).setFocus();
     for (int index : {0, 1}) {
-        ButtonState &state = bench.button(index).state();
+        ButtonState &state = stateOf(bench.button(index));
         EXPECT_TRUE(state.focusCuesVisible) << "the form was activated after loading";
         state.leftButtonHeld = state.spaceHeld = state.hasFocus = state.focusCuesVisible = true;
         state.drawingState = index == 0 ? DrawingState::Pressed : DrawingState::Hot;
@@ -104,7 +105,7 @@ TEST(VxButtonHover, InADesignerNothingIsTracked) {
     EXPECT_FALSE(button.state().mouseInside);
     EXPECT_EQ(button.state().drawingState, DrawingState::Normal);
 
-    button.state().drawingState = DrawingState::Pressed;
+    stateOf(button).drawingState = DrawingState::Pressed;
     bench.deactivate();
     bench.activate();
     EXPECT_EQ(button.state().drawingState, DrawingState::Pressed);

@@ -80,31 +80,31 @@ void InteractionBench::clearEvents() {
 }
 
 void InteractionBench::record(int index) {
-    VxButton *button = buttons_.at(index);
+    VxButton *control = buttons_.at(index);
     QStringList *log = &logs_.at(index);
     const auto plain = [=](const char *name) { return [=] { *log << QLatin1String(name); }; };
     const auto mouse = [=](const char *name) {
-        return [=](qint16 Button, qint16 Shift, float X, float Y) {
+        return [=](qint16 button, qint16 shift, float x, float y) {
             *log << QStringLiteral("%1(%2)").arg(QLatin1String(name),
-                                                 arguments({double(Button), double(Shift), X, Y}));
+                                                 arguments({double(button), double(shift), x, y}));
         };
     };
     const auto key = [=](const char *name) {
-        return [=](qint16 KeyCode, qint16 Shift) {
+        return [=](qint16 keyCode, qint16 shift) {
             *log << QStringLiteral("%1(%2)").arg(QLatin1String(name),
-                                                 arguments({double(KeyCode), double(Shift)}));
+                                                 arguments({double(keyCode), double(shift)}));
         };
     };
-    QObject::connect(button, &VxButton::Click, plain("Click"));
-    QObject::connect(button, &VxButton::DblClick, plain("DblClick"));
-    QObject::connect(button, &VxButton::MouseEnter, plain("MouseEnter"));
-    QObject::connect(button, &VxButton::MouseLeave, plain("MouseLeave"));
-    QObject::connect(button, &VxButton::MouseMove, mouse("MouseMove"));
-    QObject::connect(button, &VxButton::MouseUp, mouse("MouseUp"));
-    QObject::connect(button, &VxButton::MouseDown, mouse("MouseDown"));
-    QObject::connect(button, &VxButton::KeyDown, key("KeyDown"));
-    QObject::connect(button, &VxButton::KeyUp, key("KeyUp"));
-    QObject::connect(button, &VxButton::KeyPress, plain("KeyPress"));
+    QObject::connect(control, &VxButton::Click, plain("Click"));
+    QObject::connect(control, &VxButton::DblClick, plain("DblClick"));
+    QObject::connect(control, &VxButton::MouseEnter, plain("MouseEnter"));
+    QObject::connect(control, &VxButton::MouseLeave, plain("MouseLeave"));
+    QObject::connect(control, &VxButton::MouseMove, mouse("MouseMove"));
+    QObject::connect(control, &VxButton::MouseUp, mouse("MouseUp"));
+    QObject::connect(control, &VxButton::MouseDown, mouse("MouseDown"));
+    QObject::connect(control, &VxButton::KeyDown, key("KeyDown"));
+    QObject::connect(control, &VxButton::KeyUp, key("KeyUp"));
+    QObject::connect(control, &VxButton::KeyPress, plain("KeyPress"));
 }
 
 void InteractionBench::moveTo(QPoint point) { QTest::mouseMove(window(), point); }

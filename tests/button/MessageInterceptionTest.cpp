@@ -56,10 +56,10 @@ private:
 };
 
 MessageInterception::Proc recorder(Log &log, const char *who, bool handle = false) {
-    return [&log, who, handle](bool bBefore, bool &bHandled, QWidget *, QEvent::Type uMsg) {
+    return [&log, who, handle](bool before, bool &handled, QWidget *, QEvent::Type type) {
         log << QStringLiteral("%1 %2 %3")
-                   .arg(QLatin1String(who), bBefore ? "before" : "after", nameOf(uMsg));
-        bHandled = handle;
+                   .arg(QLatin1String(who), before ? "before" : "after", nameOf(type));
+        handled = handle;
     };
 }
 

@@ -8,6 +8,8 @@
 namespace vx {
 namespace {
 
+using namespace test;
+
 struct FileCase {
     const char *name;
     const char *format;
@@ -16,10 +18,10 @@ struct FileCase {
 
 TEST(LoadPicture, AnImageWithTransparencyIsAnIconAndAnyOtherABitmap) {
     const FileCase cases[] = {
-        {"bitmap.bmp", "bmp", test::sampleBitmap()},
-        {"bitmap.png", "png", test::sampleBitmap()},
-        {"icon.png", "png", test::sampleIcon()},
-        {"icon.ico", "ico", test::sampleIcon()},
+        {"bitmap.bmp", "bmp", sampleBitmap()},
+        {"bitmap.png", "png", sampleBitmap()},
+        {"icon.png", "png", sampleIcon()},
+        {"icon.ico", "ico", sampleIcon()},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -29,7 +31,7 @@ TEST(LoadPicture, AnImageWithTransparencyIsAnIconAndAnyOtherABitmap) {
         ASSERT_TRUE(writer.write(c.picture.image))
             << c.name << ": " << writer.errorString().toStdString();
         const Picture loaded = LoadPicture(path);
-        EXPECT_TRUE(test::samePicture(loaded, c.picture)) << c.name;
+        EXPECT_TRUE(samePicture(loaded, c.picture)) << c.name;
     }
 }
 

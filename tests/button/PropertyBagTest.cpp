@@ -10,6 +10,8 @@
 namespace vx {
 namespace {
 
+using namespace test;
+
 QFont sampleFont() {
     QFont font;
     font.setFamily(QStringLiteral("Tahoma"));
@@ -78,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Fonts differ by size alone.
                     [](PropertyBag &b) { b.writeFont("Key", withSize(9), sampleFont()); }},
         DefaultCase{"picture", [](PropertyBag &b) { b.writePicture("Key", {}, {}); },
-                    [](PropertyBag &b) { b.writePicture("Key", test::sampleIcon(), {}); }}),
+                    [](PropertyBag &b) { b.writePicture("Key", sampleIcon(), {}); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PropertyBag, AbsentKeysReadAsTheirDefaults) {
@@ -87,8 +89,7 @@ TEST(PropertyBag, AbsentKeysReadAsTheirDefaults) {
     EXPECT_EQ(bag.readBool("Enabled", true), true);
     EXPECT_EQ(bag.readString("Caption", "vxbutton"), QStringLiteral("vxbutton"));
     EXPECT_EQ(bag.readFont("Font", sampleFont()), sampleFont());
-    EXPECT_TRUE(
-        test::samePicture(bag.readPicture("Picture", test::sampleIcon()), test::sampleIcon()));
+    EXPECT_TRUE(samePicture(bag.readPicture("Picture", sampleIcon()), sampleIcon()));
 }
 
 TEST(PropertyBag, JsonHoldsPlainValuesFontObjectsAndEmbeddedPictures) {
@@ -98,8 +99,8 @@ TEST(PropertyBag, JsonHoldsPlainValuesFontObjectsAndEmbeddedPictures) {
     bag.writeBool("UseMaskCOlor", true, false);
     bag.writeString("Caption", "E&xit", "");
     bag.writeFont("Font", sampleFont(), QFont());
-    bag.writePicture("Picture", test::sampleBitmap(), {});
-    bag.writePicture("MouseIcon", test::sampleIcon(), {});
+    bag.writePicture("Picture", sampleBitmap(), {});
+    bag.writePicture("MouseIcon", sampleIcon(), {});
 
     const QJsonObject json = QJsonDocument::fromJson(bag.toJson()).object();
     EXPECT_EQ(json.value("backcolor"), QJsonValue(0xFFD1AD));
@@ -131,9 +132,9 @@ TEST(PropertyBag, JsonHoldsPlainValuesFontObjectsAndEmbeddedPictures) {
     EXPECT_FALSE(font.italic());
     EXPECT_FALSE(font.underline());
     EXPECT_TRUE(font.strikeOut());
-    EXPECT_TRUE(test::samePicture(loaded.readPicture("Picture", {}), test::sampleBitmap()));
+    EXPECT_TRUE(samePicture(loaded.readPicture("Picture", {}), sampleBitmap()));
     const Picture icon = loaded.readPicture("MouseIcon", {});
-    EXPECT_TRUE(test::samePicture(icon, test::sampleIcon()));
+    EXPECT_TRUE(samePicture(icon, sampleIcon()));
     EXPECT_EQ(qAlpha(icon.image.pixel(0, 0)), 0) << "an icon keeps its transparent pixels";
 }
 

@@ -4,6 +4,7 @@
 
 #include "ButtonTestSupport.h"
 #include "InteractionBench.h"
+#include "VxButtonAccess.h"
 
 #include <QCoreApplication>
 #include <QShortcutEvent>
@@ -13,7 +14,7 @@
 namespace vx {
 namespace {
 
-using test::InteractionBench;
+using namespace test;
 using Step = void (*)(InteractionBench &);
 
 constexpr QPointF kCentre(30, 12); // in the 60 x 24 button
@@ -100,7 +101,7 @@ TEST_P(VxButtonTransitions, SetStateAndRaiseEventsInOrder) {
     if (c.flags.value)
         button.setValue(true);
     button.setEnabled(c.flags.enabled);
-    ButtonState &state = button.state();
+    ButtonState &state = stateOf(button);
     state.mouseInside = c.flags.inside;
     state.leftButtonHeld = c.flags.leftHeld;
     state.spaceHeld = c.flags.spaceHeld;

@@ -1,5 +1,5 @@
-#include "ButtonStyle.h"
 #include "VxButton.h"
+#include "styles/ButtonStyle.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

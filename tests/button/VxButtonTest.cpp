@@ -3,6 +3,7 @@
 #include "ParentSite.h"
 #include "PropertyBag.h"
 #include "PropertyError.h"
+#include "VxButtonAccess.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -14,6 +15,8 @@
 
 namespace vx {
 namespace {
+
+using namespace test;
 
 // Table rows print by name when a case fails.
 template <typename Case>
@@ -116,7 +119,6 @@ TEST(VxButtonNewInstance, StartsWithTheDocumentedValues) {
     EXPECT_EQ(b.MousePointer(), 0);
     EXPECT_TRUE(b.MouseIcon().isNone());
     EXPECT_TRUE(b.Picture().isNone());
-    EXPECT_EQ(b.state().ntPlatform, -1);
     EXPECT_EQ(b.state().clientWidth, b.width());
     EXPECT_EQ(b.state().clientHeight, b.height());
     EXPECT_EQ(redrawn.count(), 0) << "a new instance paints at its first resize";
@@ -229,8 +231,8 @@ TEST(VxButtonPersistence, EveryPropertySurvivesSaveAndLoad) {
     font.setUnderline(true);
     b.setFont(font);
     b.setMaskColor(rgb(255, 0, 255));
-    b.setMouseIcon(test::sampleIcon());
-    b.setPicture(test::sampleBitmap());
+    b.setMouseIcon(sampleIcon());
+    b.setPicture(sampleBitmap());
     b.setPictureAlign(8);
     b.setUseMaskColor(false);
 
@@ -302,9 +304,9 @@ TEST_P(VxButtonSetterEffects, RunInOrder) {
     EXPECT_TRUE(c.stored(b));
 }
 
-void pressed(VxButton &b) { b.state().drawingState = DrawingState::Pressed; }
+void pressed(VxButton &b) { stateOf(b).drawingState = DrawingState::Pressed; }
 bool isNormal(const VxButton &b) { return b.state().drawingState == DrawingState::Normal; }
-void withPicture(VxButton &b) { b.setPicture(test::sampleBitmap()); }
+void withPicture(VxButton &b) { b.setPicture(sampleBitmap()); }
 
 INSTANTIATE_TEST_SUITE_P(
     EverySetter, VxButtonSetterEffects,
@@ -389,11 +391,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"redraw", "MaskColor"}},
         EffectCase{"MouseIcon",
                    {},
-                   [](VxButton &b) { b.setMouseIcon(test::sampleIcon()); },
+                   [](VxButton &b) { b.setMouseIcon(sampleIcon()); },
                    [](const VxButton &b) { return b.MousePointer() == 99; },
                    {"MouseIcon"}},
         EffectCase{"MouseIconNone",
-                   [](VxButton &b) { b.setMouseIcon(test::sampleIcon()); },
+                   [](VxButton &b) { b.setMouseIcon(sampleIcon()); },
                    [](VxButton &b) { b.setMouseIcon({}); },
                    [](const VxButton &b) { return b.MousePointer() == 0; },
                    {"MouseIcon"}},
@@ -439,17 +441,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {"redraw", "UseMaskColor"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(VxButtonSize, NeverGoesBelow220Twips) {
+TEST(VxButtonSize, NeverGoesBelowFifteenPixels) {
     Form form;
     VxButton &b = *form.button;
-    b.resize(100, 7); // 105 twips high
+    b.resize(100, 7);
     EXPECT_EQ(b.size(), QSize(100, VxButton::kMinimumExtent));
-    b.resize(15, 30); // 225 twips wide: the floor is met
+    b.resize(15, 30); // the floor itself
     EXPECT_EQ(b.size(), QSize(15, 30));
     b.resize(3, 3);
     EXPECT_EQ(b.size(), QSize(15, 15));
-    EXPECT_GE(VxButton::kMinimumExtent * 15, 220);
-    EXPECT_LT((VxButton::kMinimumExtent - 1) * 15, 220);
+    b.resize(14, 14);
+    EXPECT_EQ(b.size(), QSize(15, 15));
 }
 
 TEST(VxButtonSize, AResizeSetsTheRegionRepaintsAndSizesTheSurface) {
@@ -478,7 +480,7 @@ TEST_P(VxButtonMousePointer, ShowsItsCursor) {
     VxButton &b = *form.button;
     b.initNew();
     if (c.withIcon)
-        b.setMouseIcon(test::sampleIcon());
+        b.setMouseIcon(sampleIcon());
     b.setMousePointer(c.code);
     EXPECT_EQ(b.MousePointer(), c.code);
     EXPECT_EQ(b.testAttribute(Qt::WA_SetCursor), c.shape.has_value());
@@ -500,20 +502,44 @@ INSTANTIATE_TEST_SUITE_P(
                       PointerCase{"CustomWithIcon", 99, true, Qt::BitmapCursor}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(VxButtonMousePointer, OutsideSixteenBitsIsAnOverflowThatChangesNothing) {
-    Form form;
+// The warnings Qt's message handler receives while it lives.
+class WarningLog {
+public:
+    WarningLog() {
+        messages().clear();
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+                if (type == QtWarningMsg)
+                    messages() << message;
+            });
+    }
+    ~WarningLog() { qInstallMessageHandler(previous_); }
+
+    static QStringList &messages() {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+TEST(VxButtonMousePointer, OutsideSixteenBitsIsRefusedWithAWarningAndChangesNothing) {
+    Form form(QStringLiteral("cmdexit"));
     VxButton &b = *form.button;
     b.initNew();
     b.setMousePointer(11);
     QSignalSpy changed(&b, &VxButton::propertyChanged);
     for (const int code : {70000, 32768, -32769}) {
-        try {
-            b.setMousePointer(code);
-            ADD_FAILURE() << "accepted " << code;
-        } catch (const PropertyError &error) {
-            EXPECT_EQ(error.key(), QStringLiteral("MousePointer"));
-            EXPECT_TRUE(QString::fromUtf8(error.what()).contains("overflow")) << error.what();
-        }
+        SCOPED_TRACE(code);
+        WarningLog log;
+        EXPECT_NO_THROW(b.setMousePointer(code));
+        ASSERT_EQ(WarningLog::messages().size(), 1);
+        const QString &warning = WarningLog::messages().front();
+        for (const QString &part : {QStringLiteral("cmdexit"), QStringLiteral("MousePointer"),
+                                    QString::number(code), QStringLiteral("-32768..32767")})
+            EXPECT_TRUE(warning.contains(part))
+                << warning.toStdString() << " lacks " << part.toStdString();
     }
     EXPECT_EQ(b.MousePointer(), 11);
     EXPECT_EQ(b.cursor().shape(), Qt::WaitCursor);

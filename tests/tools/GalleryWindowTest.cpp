@@ -74,10 +74,11 @@ TEST_F(Gallery, FrozenColumnsKeepTheirLookWhenSomethingResetsIt) {
         VxButton *b = button(7, c.column);
         EXPECT_EQ(b->state().drawingState, c.state);
         // What a mouse leave or a deactivation would do.
-        b->state().drawingState =
+        ButtonLook reset = b->state();
+        reset.drawingState =
             DrawingState::Hot == c.state ? DrawingState::Normal : DrawingState::Hot;
-        b->state().hasFocus = !c.hasFocus;
-        b->RedrawButton();
+        reset.hasFocus = !c.hasFocus;
+        b->setLook(reset);
         EXPECT_EQ(b->state().drawingState, c.state);
         EXPECT_EQ(b->state().hasFocus, c.hasFocus);
         EXPECT_TRUE(b->testAttribute(Qt::WA_TransparentForMouseEvents));

@@ -1,4 +1,4 @@
-#include "support/ReferenceImage.h"
+#include "button/styles/ReferenceStrip.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -8,9 +8,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace vx {
 namespace {
 
-const QString kReferences = QStringLiteral(SC_SOURCE_DIR "/tests/button/styles/reference/");
+using namespace test;
+
 // The console's face alone: the caption has references of its own.
 const QStringList kConsoleButton{"--style", "7", "--back-color", "0xFFD1AD", "--caption", ""};
 
@@ -74,7 +76,7 @@ TEST_P(RenderToolReferences, MatchTheCheckedInImages) {
     const ReferenceCase &c = GetParam();
     const Rendering r = run(kConsoleButton + c.arguments);
     ASSERT_EQ(r.status, 0) << r.errors;
-    EXPECT_TRUE(sc::test::MatchesReferenceImage(r.image, kReferences + c.name + ".png"));
+    EXPECT_TRUE(MatchesButtonReference(r.image, QLatin1String(c.name)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReferenceCase{"amber-gloss-hot", {"--state", "1", "--mouse-inside", "1"}},
                     ReferenceCase{"amber-gloss-pressed", {"--state", "2", "--left-held", "1"}},
                     ReferenceCase{"amber-gloss-checked", {"--checkbox", "1", "--value", "1"}}),
-    [](const auto &info) { return QString(info.param.name).remove('-').toStdString(); });
+    ReferenceTestName());
 
 // A 16 x 16 icon: a red disc with a black rim and a white centre, transparent around it.
 QImage discIcon() {
@@ -123,7 +125,7 @@ TEST_F(RenderTool, DrawsCaptionsAndPicturesAsTheReferencesShow) {
         const Rendering r =
             run(kConsoleButton + QStringList{"--font", "DejaVu Sans,9"} + c.arguments);
         ASSERT_EQ(r.status, 0) << c.name << ": " << r.errors;
-        EXPECT_TRUE(sc::test::MatchesReferenceImage(r.image, kReferences + c.name + ".png"));
+        EXPECT_TRUE(MatchesButtonReference(r.image, QLatin1String(c.name)));
     }
 }
 
@@ -221,3 +223,4 @@ TEST_F(RenderTool, RejectsABagOfTheWrongShape) {
 }
 
 } // namespace
+} // namespace vx

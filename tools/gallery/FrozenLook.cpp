@@ -4,35 +4,15 @@
 
 namespace vx {
 
-namespace {
-
-bool shows(const ButtonState &state, const Look &look) {
-    return state.drawingState == look.drawingState && state.mouseInside == look.mouseInside &&
-           state.leftButtonHeld == look.leftButtonHeld && state.hasFocus == look.hasFocus &&
-           state.focusCuesVisible == look.focusCuesVisible;
-}
-
-void apply(VxButton &button, const Look &look) {
-    ButtonState &state = button.state();
-    state.drawingState = look.drawingState;
-    state.mouseInside = look.mouseInside;
-    state.leftButtonHeld = look.leftButtonHeld;
-    state.hasFocus = look.hasFocus;
-    state.focusCuesVisible = look.focusCuesVisible;
-    button.RedrawButton();
-}
-
-} // namespace
-
-void FreezeLook(VxButton &button, const Look &look) {
+void FreezeLook(VxButton &button, const ButtonLook &look) {
     button.setAttribute(Qt::WA_TransparentForMouseEvents);
     button.setFocusPolicy(Qt::NoFocus);
     // The second repaint shows the look, so its redrawn signal ends here.
     QObject::connect(&button, &VxButton::redrawn, &button, [&button, look] {
-        if (!shows(button.state(), look))
-            apply(button, look);
+        if (static_cast<const ButtonLook &>(button.state()) != look)
+            button.setLook(look);
     });
-    apply(button, look);
+    button.setLook(look);
 }
 
 } // namespace vx

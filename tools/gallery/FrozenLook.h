@@ -1,23 +1,14 @@
 #pragma once
 
-#include "ButtonState.h"
+#include "paint/ButtonState.h"
 
 namespace vx {
 
 class VxButton;
 
-// The drawing state and flags that a frozen button shows.
-struct Look {
-    DrawingState drawingState = DrawingState::Normal;
-    bool mouseInside = false;
-    bool leftButtonHeld = false;
-    bool hasFocus = false;
-    bool focusCuesVisible = false;
-};
-
 // Keeps `button` showing `look` for good: the button takes no mouse or focus, and whenever a
-// repaint shows another state (input, activation or a property change reset it), the look is
+// repaint shows another look (input, activation or a property change reset it), the look is
 // put back and the button repainted. The button's own pipeline draws every look.
-void FreezeLook(VxButton &button, const Look &look);
+void FreezeLook(VxButton &button, const ButtonLook &look);
 
 } // namespace vx

@@ -1,12 +1,12 @@
 #include "GalleryWindow.h"
 
-#include "ButtonStyle.h"
 #include "ColorButton.h"
 #include "FrozenLook.h"
 #include "PropertyBag.h"
 #include "SampleIcon.h"
-#include "StyleColors.h"
 #include "VxButton.h"
+#include "styles/ButtonStyle.h"
+#include "styles/StyleTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,31 +19,27 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <array>
 #include <optional>
 
 namespace vx {
 
 namespace {
 
-constexpr std::array<const char *, 15> kStyleNames{
-    "Classic",    "Flat",         "BlueRim",    "HoverFlat",    "GlassBlue",
-    "DropShadow", "SoftGradient", "AmberGloss", "SkyBlue",      "ToolbarFlat",
-    "DeepGloss",  "PopUp",        "ThinPopUp",  "ArcHighlight", "Capsule"};
-
 struct Column {
     const char *title;
-    std::optional<Look> frozen; // empty: the button is live
+    std::optional<ButtonLook> frozen; // empty: the button is live
     bool checkBox = false;
     bool enabled = true;
     bool picture = false;
 };
 
 const Column kColumns[] = {
-    {"Normal", Look{}},
-    {"Hot", Look{DrawingState::Hot, true}},
-    {"Pressed", Look{DrawingState::Pressed, true, true}},
-    {"Focused", Look{DrawingState::Normal, false, false, true, true}},
+    {"Normal", ButtonLook{}},
+    {"Hot", ButtonLook{.drawingState = DrawingState::Hot, .mouseInside = true}},
+    {"Pressed", ButtonLook{.drawingState = DrawingState::Pressed,
+                           .mouseInside = true,
+                           .leftButtonHeld = true}},
+    {"Focused", ButtonLook{.hasFocus = true, .focusCuesVisible = true}},
     {"Live", std::nullopt},
     {"Check box", std::nullopt, true},
     {"Disabled", std::nullopt, false, false, true},
@@ -59,7 +55,7 @@ OleColor oleColor(const QColor &color) { return rgb(color.red(), color.green(), 
 // Styles without a BackColor of their own (13, 14) would keep a new control's button face,
 // which hides their looks; they take the chosen colour instead.
 OleColor styleBackColor(int style, OleColor chosen) {
-    return styleColors(style).backColor.value_or(chosen);
+    return StyleRowFor(style).backColor.value_or(chosen);
 }
 
 } // namespace
@@ -171,8 +167,8 @@ void GalleryWindow::buildRows() {
         grid->addWidget(new QLabel(QLatin1String(kColumns[c].title)), 0, c + 1, Qt::AlignCenter);
 
     const Picture icon = SampleIcon();
-    for (int style = 0; style < static_cast<int>(kStyleNames.size()); ++style) {
-        const QString name = QLatin1String(kStyleNames[static_cast<std::size_t>(style)]);
+    for (int style = 0; style < kButtonStyleCount; ++style) {
+        const QString name = QLatin1String(StyleRowFor(style).name);
         grid->addWidget(new QLabel(QStringLiteral("%1 %2").arg(style).arg(name)), style + 1, 0);
         QList<VxButton *> row;
         for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c) {
@@ -242,7 +238,7 @@ void GalleryWindow::applyFocusRect() {
     const bool everywhere = focusRectEverywhere_->isChecked();
     for (int style = 0; style < buttons_.size(); ++style)
         for (VxButton *button : buttons_.at(style)) {
-            button->setShowFocusRect(everywhere || styleColors(style).showFocusRect);
+            button->setShowFocusRect(everywhere || StyleRowFor(style).showFocusRect);
             // The property alone shows at the next repaint.
             button->RedrawButton();
         }

@@ -4,6 +4,7 @@
 #include "PropertyBag.h"
 #include "PropertyError.h"
 #include "VxButton.h"
+#include "paint/Surface.h"
 
 #include <QFile>
 
@@ -80,7 +81,7 @@ QImage RenderButton(const RenderOptions &o) {
     button->setSite(std::move(site));
     button->setObjectName(o.name);
     parentSite.setUserMode(!o.designMode);
-    parentSite.setDisplayAsDefault(o.isDefault);
+    parentSite.setDisplayAsDefault(o.look.isDefault);
     button->resize(o.size);
 
     if (o.loadProperties) {
@@ -96,15 +97,7 @@ QImage RenderButton(const RenderOptions &o) {
     if (o.saveProperties)
         writeBag(*button, *o.saveProperties);
 
-    ButtonState &state = button->state();
-    state.drawingState = o.state;
-    state.mouseInside = o.mouseInside;
-    state.leftButtonHeld = o.leftButtonHeld;
-    state.spaceHeld = o.spaceHeld;
-    state.hasFocus = o.hasFocus;
-    state.isDefault = o.isDefault;
-    state.focusCuesVisible = o.focusCuesVisible;
-    button->RedrawButton();
+    button->setLook(o.look);
 
     QImage image = button->surface().convertToFormat(QImage::Format_ARGB32);
     const QRegion region = button->mask();

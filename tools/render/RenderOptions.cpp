@@ -79,7 +79,7 @@ RenderOptions ParseRenderOptions(const QStringList &arguments) {
              const int state = parseInt(n, v);
              if (state < 0 || state > 2)
                  fail(n, QStringLiteral("'%1' is not 0, 1 or 2").arg(v));
-             o.state = static_cast<DrawingState>(state);
+             o.look.drawingState = static_cast<DrawingState>(state);
          }},
         {"--back-color", [&](auto &n, auto &v) { o.backColor = parseColor(n, v); }},
         {"--fore-color", [&](auto &n, auto &v) { o.foreColor = parseColor(n, v); }},
@@ -103,12 +103,12 @@ RenderOptions ParseRenderOptions(const QStringList &arguments) {
         {"--enabled", [&](auto &n, auto &v) { o.enabled = parseFlag(n, v); }},
         {"--checkbox", [&](auto &n, auto &v) { o.checkBoxMode = parseFlag(n, v); }},
         {"--value", [&](auto &n, auto &v) { o.value = parseFlag(n, v); }},
-        {"--mouse-inside", [&](auto &n, auto &v) { o.mouseInside = parseFlag(n, v); }},
-        {"--left-held", [&](auto &n, auto &v) { o.leftButtonHeld = parseFlag(n, v); }},
-        {"--space-held", [&](auto &n, auto &v) { o.spaceHeld = parseFlag(n, v); }},
-        {"--focus", [&](auto &n, auto &v) { o.hasFocus = parseFlag(n, v); }},
-        {"--default", [&](auto &n, auto &v) { o.isDefault = parseFlag(n, v); }},
-        {"--cues", [&](auto &n, auto &v) { o.focusCuesVisible = parseFlag(n, v); }},
+        {"--mouse-inside", [&](auto &n, auto &v) { o.look.mouseInside = parseFlag(n, v); }},
+        {"--left-held", [&](auto &n, auto &v) { o.look.leftButtonHeld = parseFlag(n, v); }},
+        {"--space-held", [&](auto &n, auto &v) { o.look.spaceHeld = parseFlag(n, v); }},
+        {"--focus", [&](auto &n, auto &v) { o.look.hasFocus = parseFlag(n, v); }},
+        {"--default", [&](auto &n, auto &v) { o.look.isDefault = parseFlag(n, v); }},
+        {"--cues", [&](auto &n, auto &v) { o.look.focusCuesVisible = parseFlag(n, v); }},
         {"--show-focus-rect", [&](auto &n, auto &v) { o.showFocusRect = parseFlag(n, v); }},
         {"--name", [&](auto &, auto &v) { o.name = v; }},
         {"--load-properties", [&](auto &, auto &v) { o.loadProperties = v; }},

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ButtonState.h"
-#include "Picture.h"
+#include "paint/ButtonState.h"
 #include "paint/Colors.h"
+#include "paint/Picture.h"
 
 #include <QFont>
 #include <QSize>
@@ -20,7 +20,7 @@ struct RenderOptions {
     QString out;
     QString name = QStringLiteral("vxbutton1");
     QSize size{161, 33};
-    DrawingState state = DrawingState::Normal;
+    ButtonLook look; // drawing state and flags
     OleColor containerColor = 0xFFFFFF;
     bool designMode = false;
     std::optional<QString> loadProperties;
@@ -40,13 +40,6 @@ struct RenderOptions {
     std::optional<bool> checkBoxMode;
     std::optional<bool> value;
     std::optional<bool> showFocusRect;
-
-    bool mouseInside = false;
-    bool leftButtonHeld = false;
-    bool spaceHeld = false;
-    bool hasFocus = false;
-    bool isDefault = false;
-    bool focusCuesVisible = false;
 };
 
 // A bad argument; the message names it.

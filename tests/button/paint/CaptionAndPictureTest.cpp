@@ -1,5 +1,4 @@
 #include "paint/CaptionAndPicture.h"
-#include "ButtonStyle.h"
 #include "paint/CaptionLayout.h"
 
 #include <gtest/gtest.h>
@@ -239,9 +238,9 @@ TEST(DrawCaptionAndPicture, ADisabledBitmapIsGreyedWholeWithoutItsMaskColour) {
     EXPECT_EQ(surface.colorAt(1 + 92, 5), kFace);
 }
 
-TEST(DrawCaptionAndPicture, PressedClassicContentMovesOnePixelRightAndDown) {
+TEST(DrawCaptionAndPicture, PressedContentMovesByTheStylesPressedOffset) {
     PaintInputs in = pictureInputs(redIcon());
-    in.buttonStyle = static_cast<int>(ButtonStyle::Classic);
+    in.style.caption.pressed = {1, {1, 1, 1, 1}};
     in.state.drawingState = DrawingState::Pressed;
     EXPECT_EQ(inkOf(drawn(faceSurface(20, 10), in)).box, (Rect{9, 4, 13, 8}));
 }

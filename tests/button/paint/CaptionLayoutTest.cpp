@@ -1,6 +1,7 @@
 #include "paint/CaptionLayout.h"
-#include "ButtonStyle.h"
 #include "paint/Arithmetic.h"
+#include "styles/ButtonStyle.h"
+#include "styles/StyleTable.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,9 @@ CaptionLayoutInputs withPicture(int pictureAlign, int captionAlign, int pw = 16,
             .captionAlign = captionAlign};
 }
 
+// The inputs of a button of `style` (its caption offsets) in drawing state `state`.
 CaptionLayoutInputs styled(CaptionLayoutInputs in, int style, DrawingState state) {
-    in.buttonStyle = style;
+    in.offsets = StyleRowFor(style).paint.caption;
     in.drawingState = state;
     return in;
 }

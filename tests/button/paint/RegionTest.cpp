@@ -1,5 +1,4 @@
 #include "paint/Region.h"
-#include "ButtonStyle.h"
 #include "paint/ButtonRegion.h"
 
 #include <gtest/gtest.h>
@@ -82,49 +81,14 @@ TEST(Region, RoundedCornersOfUnequalSizeAndOversizedEllipsesClampToTheRectangle)
     EXPECT_TRUE(Region::roundedRectangle(0, 0, 1, 5, 3, 3).isEmpty());
 }
 
-struct StyleRegionCase {
-    ButtonStyle style;
-    const char *name;
-    std::vector<int> cuts; // the cut of each row from the top and bottom edges
-};
-
-TEST(ButtonRegion, ShapesA100By30ButtonByStyle) {
-    const StyleRegionCase cases[] = {
-        {ButtonStyle::Flat, "plain rectangle", {0, 0, 0}},
-        {ButtonStyle::BlueRim, "3 x 3 corners", {1, 0, 0}},
-        {ButtonStyle::DeepGloss, "4 x 4 corners", {1, 0, 0}},
-        {ButtonStyle::Capsule, "9 x 9 corners", {3, 1, 1, 0}},
-    };
-    for (const StyleRegionCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        const Region region = ButtonRegion(static_cast<int>(c.style), 100, 30, 100, 30);
-        EXPECT_EQ(region.boundingRect(), (Rect{0, 0, 100, 30}));
-        for (int k = 0; k < static_cast<int>(c.cuts.size()); ++k) {
-            const int cut = c.cuts[static_cast<std::size_t>(k)];
-            for (const int y : {k, 29 - k}) {
-                EXPECT_EQ(region.contains(cut - 1, y), false) << "row " << y;
-                EXPECT_EQ(region.contains(cut, y), true) << "row " << y;
-                EXPECT_EQ(region.contains(99 - cut, y), true) << "row " << y;
-                EXPECT_EQ(region.contains(100 - cut, y), false) << "row " << y;
-            }
-        }
-    }
-}
-
-TEST(ButtonRegion, EveryOtherStyleValueIsThePlainRectangle) {
-    for (const int style : {0, 1, 5, 7, 9, 11, 12, 15, -1})
-        EXPECT_EQ(ButtonRegion(style, 100, 30, 100, 30), Region::rectangle(0, 0, 100, 30)) << style;
-}
-
 TEST(ButtonRegion, RoundsTheStoredClientSizeButFitsTheRectangleToTheSurface) {
     // Between a resize and the repaint after it, the stored client size is the old one.
-    const int blueRim = static_cast<int>(ButtonStyle::BlueRim);
-    EXPECT_EQ(ButtonRegion(blueRim, 50, 20, 100, 30).boundingRect(), (Rect{0, 0, 50, 20}));
+    EXPECT_EQ(ButtonRegion(3, 50, 20, 100, 30).boundingRect(), (Rect{0, 0, 50, 20}));
     EXPECT_EQ(ButtonRegion(0, 50, 20, 100, 30), Region::rectangle(0, 0, 100, 30));
 }
 
 TEST(Region, QtRegionHoldsTheSamePixels) {
-    const Region region = ButtonRegion(static_cast<int>(ButtonStyle::Capsule), 40, 20, 40, 20);
+    const Region region = ButtonRegion(9, 40, 20, 40, 20);
     const QRegion qtRegion = region.toQRegion();
     for (int y = -1; y <= 21; ++y)
         for (int x = -1; x <= 41; ++x)

@@ -32,10 +32,10 @@ TEST(Surface, ViewsAnImageAndSharesItsPixelsWithQPainter) {
 }
 
 TEST(Surface, CopiesOwnTheirPixels) {
-    Surface original(2, 2);
-    Surface copy = original;
+    Surface source(2, 2);
+    Surface copy = source;
     copy.setPixel(0, 0, rgb(255, 0, 0));
-    EXPECT_EQ(original.colorAt(0, 0), rgb(236, 233, 216));
+    EXPECT_EQ(source.colorAt(0, 0), rgb(236, 233, 216));
     EXPECT_EQ(copy.colorAt(0, 0), rgb(255, 0, 0));
 }
 

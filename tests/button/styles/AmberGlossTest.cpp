@@ -1,19 +1,19 @@
-#include "ButtonStyle.h"
-#include "paint/RedrawButton.h"
+#include "PaintedButton.h"
 
 #include <gtest/gtest.h>
 
 namespace vx {
 namespace {
 
+using namespace test;
+
 constexpr OleColor kConsoleBlue = rgb(173, 209, 255);
 
 // A console button, 161 x 33, painted through RedrawButton as the control paints it.
 struct Painted {
     Surface surface{161, 33};
-    explicit Painted(PaintInputs inputs) {
-        inputs.buttonStyle = static_cast<int>(ButtonStyle::AmberGloss);
-        PaintContext ctx(surface, inputs);
+    explicit Painted(const PaintInputs &inputs) {
+        PaintContext ctx(surface, withStyle(inputs, static_cast<int>(ButtonStyle::AmberGloss)));
         RedrawButton(ctx);
     }
     OleColor at(int x, int y) const { return surface.colorAt(x, y); }
@@ -150,9 +150,8 @@ TEST(AmberGloss, BandsTileTheFullHeightAtEverySize) {
     for (int h = 1; h <= 60; ++h) {
         Surface surface(5, h);
         surface.setBackColor(rgb(0, 0, 0));
-        PaintInputs inputs = consoleButton(DrawingState::Hot);
-        inputs.buttonStyle = static_cast<int>(ButtonStyle::AmberGloss);
-        PaintContext ctx(surface, inputs);
+        PaintContext ctx(surface, withStyle(consoleButton(DrawingState::Hot),
+                                            static_cast<int>(ButtonStyle::AmberGloss)));
         RedrawButton(ctx);
         for (int y = 1; y < h - 1; ++y)
             ASSERT_NE(surface.colorAt(2, y), rgb(0, 0, 0)) << "height " << h << " row " << y;

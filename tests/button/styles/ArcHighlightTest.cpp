@@ -7,12 +7,7 @@
 namespace vx {
 namespace {
 
-using test::buttonInputs;
-using test::expectPixels;
-using test::firstMismatch;
-using test::grey;
-using test::kCleared;
-using test::PaintedButton;
+using namespace test;
 
 constexpr OleColor kBack = grey(100);
 
@@ -47,7 +42,7 @@ TEST(ArcHighlight, NormalOnAHundredByThirtyButton) {
                         {50, 28, grey(113)},
                     });
     ASSERT_TRUE(p.windowRegion.has_value());
-    EXPECT_EQ(*p.windowRegion, test::roundedWindow(100, 30, 3));
+    EXPECT_EQ(*p.windowRegion, roundedWindow(100, 30, 3));
 }
 
 TEST(ArcHighlight, TheBandCurvesDownAtTheTopCornersOutsideTheBodysArc) {

@@ -5,12 +5,7 @@
 namespace vx {
 namespace {
 
-using test::buttonInputs;
-using test::expectPixels;
-using test::firstMismatch;
-using test::grey;
-using test::kCleared;
-using test::PaintedButton;
+using namespace test;
 
 PaintInputs capsule(DrawingState state) {
     return buttonInputs(ButtonStyle::Capsule, state, grey(200));
@@ -43,7 +38,7 @@ TEST(Capsule, NormalHasRimBodyAndHighlight) {
                         {96, 4, grey(200)},
                     });
     ASSERT_TRUE(p.windowRegion.has_value());
-    EXPECT_EQ(*p.windowRegion, test::roundedWindow(100, 30, 9));
+    EXPECT_EQ(*p.windowRegion, roundedWindow(100, 30, 9));
 }
 
 TEST(Capsule, HotPressedAndCheckedDrawNothing) {

@@ -5,10 +5,7 @@
 namespace vx {
 namespace {
 
-using test::buttonInputs;
-using test::expectPixels;
-using test::kCleared;
-using test::PaintedButton;
+using namespace test;
 
 constexpr OleColor kFace = rgb(100, 150, 200);
 // ShiftColor(F, -0.5): 100 - 127.5 clamps to 0, 22.5 and 72.5 round to even.
@@ -72,7 +69,7 @@ TEST(DeepGloss, TheLowerGradientBrightensButIsClippedBeforeItsEnd) {
 TEST(DeepGloss, NormalShapesTheWindowWithFourByFourCorners) {
     const PaintedButton p = paint(deepGloss(DrawingState::Normal));
     ASSERT_TRUE(p.windowRegion.has_value());
-    EXPECT_EQ(*p.windowRegion, test::roundedWindow(20, 16, 4));
+    EXPECT_EQ(*p.windowRegion, roundedWindow(20, 16, 4));
 }
 
 TEST(DeepGloss, ADisabledButtonIsPaintedByItsState) {

@@ -1,7 +1,6 @@
 #include "StyleTestSupport.h"
 
 #include "paint/Primitives.h"
-#include "styles/StylePainters.h"
 
 #include <optional>
 #include <vector>
@@ -170,7 +169,7 @@ TEST(EdgeStyleSizes, DegenerateSizesPaintWithoutFailingOrLeavingTheSurface) {
                 GuardedSurface guarded{width, height};
                 PaintContext ctx(guarded.surface, inputs);
                 // Straight to the painter: RedrawButton would swallow a failure.
-                ASSERT_NO_THROW(PainterForStyle(inputs.buttonStyle)(ctx));
+                ASSERT_NO_THROW(inputs.style.painter(ctx));
                 ASSERT_TRUE(guarded.borderIntact());
             }
 }

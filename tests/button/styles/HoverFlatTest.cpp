@@ -5,9 +5,7 @@
 namespace vx {
 namespace {
 
-using test::buttonInputs;
-using test::expectPixels;
-using test::PaintedButton;
+using namespace test;
 
 constexpr OleColor kContainer = rgb(10, 20, 30);
 constexpr OleColor kWhite = rgb(255, 255, 255);
@@ -38,9 +36,9 @@ PaintedButton paint(const PaintInputs &inputs) { return PaintedButton(inputs, 20
 
 TEST(HoverFlat, NormalIsAPlainFaceWithoutRimInsideTheRoundedRegion) {
     const PaintedButton p = paint(hoverFlat(DrawingState::Normal));
-    EXPECT_EQ(test::firstMismatch(p, F(0)), std::nullopt);
+    EXPECT_EQ(firstMismatch(p, F(0)), std::nullopt);
     ASSERT_TRUE(p.windowRegion.has_value());
-    EXPECT_EQ(*p.windowRegion, test::roundedWindow(20, 12, 3));
+    EXPECT_EQ(*p.windowRegion, roundedWindow(20, 12, 3));
     EXPECT_FALSE(p.windowRegion->contains(0, 0));
     EXPECT_EQ(p.surface.backColor(), kContainer);
 }

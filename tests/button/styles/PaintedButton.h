@@ -1,25 +1,31 @@
 #pragma once
 
-#include "ButtonStyle.h"
 #include "paint/ButtonRegion.h"
 #include "paint/RedrawButton.h"
+#include "styles/ButtonStyle.h"
+#include "styles/StyleTable.h"
 
 #include <QImage>
-#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <ostream>
-#include <vector>
 
 namespace vx::test {
+
+// The inputs with `ButtonStyle` set to `style` and the facts of that style, as the control
+// hands them to the repaint.
+inline PaintInputs withStyle(PaintInputs inputs, int style) {
+    inputs.buttonStyle = style;
+    inputs.style = StyleRowFor(style).paint;
+    return inputs;
+}
 
 // The inputs of a button of `style` in drawing state `state` with BackColor `back`; the rest
 // at its default: enabled, no focus, not default, the form inactive, at run time.
 inline PaintInputs buttonInputs(ButtonStyle style, DrawingState state,
                                 OleColor back = systemColor(COLOR_BTNFACE)) {
-    PaintInputs inputs;
-    inputs.buttonStyle = static_cast<int>(style);
+    PaintInputs inputs = withStyle({}, static_cast<int>(style));
     inputs.state.drawingState = state;
     inputs.backColor = back;
     return inputs;
@@ -100,30 +106,12 @@ inline Region roundedWindow(int width, int height, int corner) {
 inline QImage shownButton(const PaintInputs &inputs, int width, int height) {
     const PaintedButton p(inputs, width, height);
     QImage image = p.surface.image().convertToFormat(QImage::Format_ARGB32);
-    const Region window = ButtonRegion(inputs.buttonStyle, width, height, width, height);
+    const Region window = ButtonRegion(inputs.style.regionCorner, width, height, width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             if (!window.contains(x, y))
                 image.setPixel(x, y, qRgba(0, 0, 0, 0));
     return image;
-}
-
-// Images of one height side by side, `gap` transparent columns apart: a strip of looks for a
-// reference image.
-inline QImage sideBySide(const std::vector<QImage> &images, int gap) {
-    int width = 0;
-    for (const QImage &image : images)
-        width += image.width();
-    width += gap * (static_cast<int>(images.size()) - 1);
-    QImage strip(width, images.front().height(), QImage::Format_ARGB32);
-    strip.fill(Qt::transparent);
-    QPainter painter(&strip);
-    int x = 0;
-    for (const QImage &image : images) {
-        painter.drawImage(x, 0, image);
-        x += image.width() + gap;
-    }
-    return strip;
 }
 
 } // namespace vx::test

@@ -5,10 +5,7 @@
 namespace vx {
 namespace {
 
-using test::buttonInputs;
-using test::expectPixels;
-using test::firstMismatch;
-using test::PaintedButton;
+using namespace test;
 
 constexpr OleColor kFace = rgb(100, 150, 200);
 constexpr OleColor kRim = rgb(97, 158, 202);
@@ -44,7 +41,7 @@ TEST(SkyBlue, NormalIsAFlatFaceWithoutRimOrCornerPixels) {
     const PaintedButton p = paint(skyBlue(DrawingState::Normal));
     EXPECT_EQ(firstMismatch(p, kFace), std::nullopt);
     ASSERT_TRUE(p.windowRegion.has_value());
-    EXPECT_EQ(*p.windowRegion, test::roundedWindow(20, 33, 3));
+    EXPECT_EQ(*p.windowRegion, roundedWindow(20, 33, 3));
 }
 
 TEST(SkyBlue, HotGlassTurnsSolidFromRowRoundOfHOver1Point7) {
@@ -98,7 +95,7 @@ TEST(SkyBlue, DisabledIsAFlatFaceWhateverTheState) {
 
 TEST(SkyBlue, AnUnknownStatePaintsNothing) {
     const PaintedButton p = paint(skyBlue(static_cast<DrawingState>(7)));
-    EXPECT_EQ(firstMismatch(p, test::kCleared), std::nullopt);
+    EXPECT_EQ(firstMismatch(p, kCleared), std::nullopt);
 }
 
 } // namespace

@@ -5,9 +5,7 @@
 namespace vx {
 namespace {
 
-using test::buttonInputs;
-using test::expectPixels;
-using test::PaintedButton;
+using namespace test;
 
 constexpr OleColor kWhite = rgb(255, 255, 255);
 constexpr OleColor kCorner = rgb(113, 163, 213); // F + 13
@@ -78,7 +76,7 @@ TEST(SoftGradient, HotDiffersFromNormalOnlyInTheWindowRegion) {
     const PaintedButton hot = paint(softGradient(DrawingState::Hot));
     EXPECT_TRUE(hot.samePixels(normal));
     ASSERT_TRUE(normal.windowRegion.has_value());
-    EXPECT_EQ(*normal.windowRegion, test::roundedWindow(20, 30, 3));
+    EXPECT_EQ(*normal.windowRegion, roundedWindow(20, 30, 3));
     EXPECT_FALSE(hot.windowRegion.has_value());
 }
 
@@ -112,7 +110,7 @@ TEST(SoftGradient, DisabledLooksExactlyNormalAndCheckedLooksPressed) {
 
 TEST(SoftGradient, AnUnknownStatePaintsOnlyTheCornerPixels) {
     const PaintedButton p = paint(softGradient(static_cast<DrawingState>(4)));
-    expectPixels(p, {{1, 1, kCorner}, {18, 28, kCorner}, {0, 0, test::kCleared}});
+    expectPixels(p, {{1, 1, kCorner}, {18, 28, kCorner}, {0, 0, kCleared}});
 }
 
 // The pixels that a focus frame changed: their bounding rectangle, empty when none changed,

@@ -24,4 +24,6 @@ enum class ButtonStyle : std::int32_t {
     Capsule = 14,
 };
 
+constexpr int kButtonStyleCount = 15;
+
 } // namespace vx

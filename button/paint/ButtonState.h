@@ -1,21 +1,22 @@
 #pragma once
 
-#include "paint/Rect.h"
+#include "Rect.h"
 
 #include <cstdint>
 
 namespace vx {
 
-// The look handed to a style painter.
+// The look handed to a style painter. A painter draws no face for any other value; what it
+// draws over every look (focus marks, rims, corner pixels) still follows.
 enum class DrawingState : std::int32_t {
     Normal = 0,
     Hot = 1,     // pointer over the control, button not held
     Pressed = 2, // left button or Space held with the pointer over it; also a checked button
 };
 
-// What a vxbutton knows about itself beyond its properties: set by input handling, hover
-// tracking and the repaint, read by the painters. Flags start false, numbers at 0.
-struct ButtonState {
+// The drawing state and the flags that input, hover tracking and activation set. Flags start
+// false.
+struct ButtonLook {
     DrawingState drawingState = DrawingState::Normal;
     bool mouseInside = false;
     bool leftButtonHeld = false;
@@ -23,8 +24,13 @@ struct ButtonState {
     bool hasFocus = false;
     bool isDefault = false;        // the container's ambient DisplayAsDefault
     bool focusCuesVisible = false; // the control's window is the active one
-    // -1 when text goes out as Unicode (always, here), 0 for the ANSI path.
-    std::int32_t ntPlatform = 0;
+
+    bool operator==(const ButtonLook &) const = default;
+};
+
+// What a vxbutton knows about itself beyond its properties: its look, and what the repaint
+// keeps for the next one. Read by the painters.
+struct ButtonState : ButtonLook {
     // The control's size in whole pixels, as of the last new instance, load or repaint.
     std::int32_t clientWidth = 0;
     std::int32_t clientHeight = 0;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "VxButton.h"
+
+namespace vx::test {
+
+// The tests' way to a control's internals: its flags and drawing state to set up a case, and
+// its hit test.
+struct VxButtonAccess {
+    static ButtonState &state(VxButton &button) { return button.state_; }
+    static bool hitButton(const VxButton &button, float x, float y) {
+        return button.hitButton(x, y);
+    }
+};
+
+inline ButtonState &stateOf(VxButton &button) { return VxButtonAccess::state(button); }
+
+} // namespace vx::test
