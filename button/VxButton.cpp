@@ -287,11 +287,29 @@ void VxButton::setButtonStyleName(ButtonStyles::ButtonStyle style) {
 }
 
 QColor VxButton::backQColor() const { return translatedQColor(properties_.backColor); }
-void VxButton::setBackQColor(const QColor &color) { setBackColor(toOleColor(color)); }
+void VxButton::setBackQColor(const QColor &color) {
+    if (acceptColor(QStringLiteral("BackColor"), color))
+        setBackColor(toOleColor(color));
+}
 QColor VxButton::foreQColor() const { return translatedQColor(properties_.foreColor); }
-void VxButton::setForeQColor(const QColor &color) { setForeColor(toOleColor(color)); }
+void VxButton::setForeQColor(const QColor &color) {
+    if (acceptColor(QStringLiteral("ForeColor"), color))
+        setForeColor(toOleColor(color));
+}
 QColor VxButton::maskQColor() const { return translatedQColor(properties_.maskColor); }
-void VxButton::setMaskQColor(const QColor &color) { setMaskColor(toOleColor(color)); }
+void VxButton::setMaskQColor(const QColor &color) {
+    if (acceptColor(QStringLiteral("MaskColor"), color))
+        setMaskColor(toOleColor(color));
+}
+
+bool VxButton::acceptColor(const QString &property, const QColor &color) const {
+    if (color.isValid())
+        return true;
+    qWarning().noquote() << QStringLiteral("vxbutton %1: %2 refused: not a valid colour; it stays "
+                                           "as it was")
+                                .arg(objectName(), property);
+    return false;
+}
 
 void VxButton::setPicturePixmap(const QPixmap &pixmap) {
     const QImage image = pixmap.toImage();

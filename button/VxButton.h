@@ -241,6 +241,8 @@ private:
     // Installs the accessibility interface (once per program) and announces this control's
     // changes after each repaint.
     void setUpAccessibility();
+    // Whether a colour from Qt's property system is valid; warns naming `property` if not.
+    bool acceptColor(const QString &property, const QColor &color) const;
     // Tells assistive tools what changed since the last call: the name, and the pressed,
     // checkable, checked and default-button states.
     void announceAccessibleChanges();

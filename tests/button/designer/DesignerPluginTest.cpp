@@ -123,24 +123,51 @@ TEST(DesignerPlugin, StyleSheetsSetTheProperties) {
     EXPECT_EQ(button->property("ForeColor").value<QColor>(), QColor(0x40, 0x50, 0x60));
 }
 
-// A style name the button does not know leaves the style as it was, with a warning naming the
-// button and the refused property.
-TEST(DesignerPlugin, UnknownStyleNameIsReportedAndChangesNothing) {
-    QByteArray ui = shippedForm();
-    ui.replace("vx::ButtonStyles::Capsule", "vx::ButtonStyles::Bubble");
+// Values the button cannot take leave the property as it was, with a warning naming the
+// button and the property; the rest of the form loads.
+TEST(DesignerPlugin, BadValuesAreRefusedWithAWarning) {
     static QStringList warnings;
-    warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext &, const QString &message) { warnings << message; });
-    const std::unique_ptr<QWidget> form = loadForm(ui);
+    struct Case {
+        const char *name;
+        QByteArray from, to; // what the form's text has instead
+        const char *property;
+        QVariant setValue; // set after loading when valid; the property must keep its value
+        QVariant loaded;   // otherwise: what the property holds after loading
+    };
+    const Case cases[] = {
+        {"unknown style name",
+         "vx::ButtonStyles::Capsule",
+         "vx::ButtonStyles::Bubble",
+         "ButtonStyle",
+         {},
+         QStringLiteral("Classic")},
+        {"invalid colour", {}, {}, "BackColor", QColor(), {}},
+        {"unknown colour name", {}, {}, "ForeColor", QColor::fromString("no-such-colour"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        warnings.clear();
+        QByteArray ui = shippedForm();
+        if (!c.from.isEmpty())
+            ui.replace(c.from, c.to);
+        const std::unique_ptr<QWidget> form = loadForm(ui);
+        ASSERT_NE(form, nullptr);
+        QWidget *button = form->findChild<QWidget *>(QStringLiteral("saveButton"));
+        ASSERT_NE(button, nullptr);
+        const QVariant before = button->property(c.property);
+        if (c.setValue.isValid())
+            button->setProperty(c.property, c.setValue);
+        // Enums read as their names, colours as #rrggbb.
+        EXPECT_EQ(button->property(c.property).toString(),
+                  (c.setValue.isValid() ? before : c.loaded).toString());
+        EXPECT_EQ(button->property("Caption").toString(), QStringLiteral("&Save"));
+        EXPECT_TRUE(warnings.join(u'\n').contains(
+            QStringLiteral("vxbutton saveButton: %1").arg(QLatin1String(c.property))))
+            << warnings.join(u'\n').toStdString();
+    }
     qInstallMessageHandler(previous);
-    ASSERT_NE(form, nullptr);
-    QWidget *button = form->findChild<QWidget *>(QStringLiteral("saveButton"));
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->property("ButtonStyle").toInt(), 0);
-    EXPECT_EQ(button->property("Caption").toString(), QStringLiteral("&Save")) << "the rest loads";
-    EXPECT_TRUE(warnings.join(u'\n').contains(QStringLiteral("vxbutton saveButton: ButtonStyle")))
-        << warnings.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -188,13 +188,9 @@ TEST_F(FrmMainTest, ExitButtonEndsTheConsole) {
     EXPECT_TRUE(operations.runs.isEmpty());
 }
 
-// What a screen reader finds walking the window: every button by the name it reads out.
-TEST(FrmMainAccessibilityTest, EveryButtonReportsItsCaption) {
-    Settings settings;
-    settings.showMaintenance = true;
-    test::RecordingOperations operations;
-    frmMain window(frmMain::shippedDefinition(), settings, operations,
-                   [] { return QDateTime::currentDateTime(); });
+// What a screen reader finds walking the window: every button, hidden ones too, by the name it
+// reads out.
+TEST_F(FrmMainTest, EveryButtonReportsItsCaptionToAssistiveTools) {
     window.show();
     QMap<QString, QString> buttonNames;
     const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
