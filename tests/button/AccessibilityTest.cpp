@@ -186,10 +186,14 @@ TEST_F(Accessibility, DisabledButtonOffersNoPressAndIgnoresIt) {
 }
 
 // Qt passes notifications on only while an assistive technology is active (an AT-SPI bus that
-// has accessibility enabled); without one it drops them before any handler sees them.
+// has accessibility enabled); without one it drops them before any handler sees them. CTest
+// runs these cases once more under with_assistive_bus.sh.
 TEST_F(Accessibility, ChangesAreAnnounced) {
-    if (!QAccessible::isActive())
-        GTEST_SKIP() << "no assistive technology is active: Qt drops accessibility events";
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 2000)) {
+        if (qEnvironmentVariableIsSet("SC_REQUIRE_ACCESSIBILITY"))
+            FAIL() << "Qt's accessibility did not become active on the AT-SPI bus";
+        GTEST_SKIP() << "no assistive technology is active (with_assistive_bus.sh runs this)";
+    }
     button->setCaption(QStringLiteral("&Repair"));
     ASSERT_EQ(noticesOf(QAccessible::NameChanged).size(), 1u);
     button->setFont(QFont(QStringLiteral("DejaVu Sans")));
