@@ -16,4 +16,23 @@ QString AccessKeysFor(const QString &caption) {
     return QString(caption.at(amp + 1).toLower());
 }
 
+QKeySequence AccessKeySequence(const QString &keys) {
+    if (keys.isEmpty())
+        return {};
+    // Qt's keys for characters are their upper-case code points (Qt::Key_S for "s").
+    const auto key = static_cast<Qt::Key>(keys.at(0).toUpper().unicode());
+    return QKeySequence(QKeyCombination(Qt::AltModifier, key));
+}
+
+QString CaptionWithoutMarkers(const QString &caption) {
+    QString text;
+    text.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && i + 1 < caption.size())
+            ++i;
+        text.append(caption.at(i));
+    }
+    return text;
+}
+
 } // namespace vx

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QMetaEnum>
 #include <QPainter>
 #include <QStringList>
 #include <limits>
@@ -23,6 +24,14 @@ namespace {
 QColor toQColor(OleColor rgbValue) {
     return QColor(redOf(rgbValue), greenOf(rgbValue), blueOf(rgbValue));
 }
+
+// A system colour reads as its RGB; a colour without one reads as an invalid QColor.
+QColor translatedQColor(OleColor color) {
+    const OleColor rgbValue = TranslateColor(color);
+    return rgbValue < 0 ? QColor() : toQColor(rgbValue);
+}
+
+OleColor toOleColor(const QColor &color) { return rgb(color.red(), color.green(), color.blue()); }
 
 OleColor buttonFace() { return TranslateColor(systemColor(COLOR_BTNFACE)); }
 OleColor buttonText() { return TranslateColor(systemColor(COLOR_BTNTEXT)); }
@@ -44,6 +53,7 @@ VxButton::VxButton(QWidget *parent) : QWidget(parent), surface_(std::make_unique
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setSite(std::make_unique<ParentSite>(*this));
+    setUpAccessibility();
 }
 
 VxButton::~VxButton() = default;
@@ -263,6 +273,49 @@ void VxButton::setUseMaskColor(bool use) {
     emit propertyChanged(QStringLiteral("UseMaskColor"));
 }
 
+void VxButton::setButtonStyleName(ButtonStyles::ButtonStyle style) {
+    const QMetaEnum names = QMetaEnum::fromType<ButtonStyles::ButtonStyle>();
+    if (!names.valueToKey(static_cast<int>(style))) {
+        qWarning().noquote() << QStringLiteral("vxbutton %1: ButtonStyle %2 refused: it names none "
+                                               "of the fifteen styles; it stays %3")
+                                    .arg(objectName())
+                                    .arg(static_cast<int>(style))
+                                    .arg(properties_.buttonStyle);
+        return;
+    }
+    setButtonStyle(static_cast<int>(style));
+}
+
+QColor VxButton::backQColor() const { return translatedQColor(properties_.backColor); }
+void VxButton::setBackQColor(const QColor &color) {
+    if (acceptColor(QStringLiteral("BackColor"), color))
+        setBackColor(toOleColor(color));
+}
+QColor VxButton::foreQColor() const { return translatedQColor(properties_.foreColor); }
+void VxButton::setForeQColor(const QColor &color) {
+    if (acceptColor(QStringLiteral("ForeColor"), color))
+        setForeColor(toOleColor(color));
+}
+QColor VxButton::maskQColor() const { return translatedQColor(properties_.maskColor); }
+void VxButton::setMaskQColor(const QColor &color) {
+    if (acceptColor(QStringLiteral("MaskColor"), color))
+        setMaskColor(toOleColor(color));
+}
+
+bool VxButton::acceptColor(const QString &property, const QColor &color) const {
+    if (color.isValid())
+        return true;
+    qWarning().noquote() << QStringLiteral("vxbutton %1: %2 refused: not a valid colour; it stays "
+                                           "as it was")
+                                .arg(objectName(), property);
+    return false;
+}
+
+void VxButton::setPicturePixmap(const QPixmap &pixmap) {
+    const QImage image = pixmap.toImage();
+    setPicture({image, image.hasAlphaChannel() ? PictureKind::Icon : PictureKind::Bitmap});
+}
+
 void VxButton::setLook(const ButtonLook &look) {
     static_cast<ButtonLook &>(state_) = look;
     RedrawButton();
@@ -292,9 +345,7 @@ void VxButton::SetAccessKeys() {
     accessKeyShortcut_ = 0;
     if (accessKeys_.isEmpty())
         return;
-    // Qt's keys for characters are their upper-case code points (Qt::Key_S for "s").
-    const auto key = static_cast<Qt::Key>(accessKeys_.at(0).toUpper().unicode());
-    accessKeyShortcut_ = grabShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, key)));
+    accessKeyShortcut_ = grabShortcut(AccessKeySequence(accessKeys_));
 }
 
 void VxButton::Resize() {
@@ -305,6 +356,7 @@ void VxButton::Resize() {
 
 void VxButton::AmbientChanged(const QString &name) {
     state_.isDefault = site_->displayAsDefault();
+    announceAccessibleChanges();
     // Exact names: the control keeps its own BackColor and only redraws against the new one.
     if (properties_.enabled && !state_.mouseInside &&
         (name == QLatin1String("DisplayAsDefault") || name == QLatin1String("BackColor")))

@@ -3,10 +3,14 @@
 #include "ControlSite.h"
 #include "paint/ButtonProperties.h"
 #include "paint/ButtonState.h"
+#include "styles/ButtonStyle.h"
 
+#include <QAccessible>
+#include <QColor>
 #include <QEvent>
 #include <QFont>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -48,8 +52,29 @@ struct VxButtonAccess;
 // when a form's handler of a raised event has deleted the control. MouseEnter and MouseLeave
 // are raised inside Qt's delivery of hover events to the control: their handlers delete it
 // with deleteLater(), as Qt asks of any event filter.
+//
+// Qt's property system (Designer, QUiLoader, style sheets' qproperty-) sees the properties
+// under the same names; there the colours are QColors (a system colour reads as its RGB),
+// the style is the enum ButtonStyles::ButtonStyle and the picture a QPixmap (an icon when it
+// has an alpha channel).
 class VxButton : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(
+        vx::ButtonStyles::ButtonStyle ButtonStyle READ buttonStyleName WRITE setButtonStyleName)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+    Q_PROPERTY(int CaptionAlign READ CaptionAlign WRITE setCaptionAlign)
+    Q_PROPERTY(QColor BackColor READ backQColor WRITE setBackQColor)
+    Q_PROPERTY(QColor ForeColor READ foreQColor WRITE setForeQColor)
+    Q_PROPERTY(QFont Font READ Font WRITE setFont)
+    Q_PROPERTY(bool CheckBoxMode READ CheckBoxMode WRITE setCheckBoxMode)
+    Q_PROPERTY(bool Value READ Value WRITE setValue)
+    Q_PROPERTY(bool Enabled READ Enabled WRITE setEnabled)
+    Q_PROPERTY(QPixmap Picture READ picturePixmap WRITE setPicturePixmap)
+    Q_PROPERTY(int PictureAlign READ PictureAlign WRITE setPictureAlign)
+    Q_PROPERTY(QColor MaskColor READ maskQColor WRITE setMaskQColor)
+    Q_PROPERTY(bool UseMaskColor READ UseMaskColor WRITE setUseMaskColor)
+    Q_PROPERTY(bool ShowFocusRect READ ShowFocusRect WRITE setShowFocusRect)
+    Q_PROPERTY(int MousePointer READ MousePointer WRITE setMousePointer)
 
 public:
     explicit VxButton(QWidget *parent = nullptr);
@@ -70,6 +95,9 @@ public:
 
     // A modal information box naming the control.
     void About();
+    // Clicks as the access key does: in check-box mode toggles Value, then raises Click.
+    // Nothing when the Enabled property is false. Assistive tools press the button through it.
+    void click();
 
     // Fill colour of the face (0x00BBGGRR or a system colour 0x800000nn). New: the style's.
     OleColor BackColor() const { return properties_.backColor; }
@@ -125,6 +153,22 @@ public:
     // New: true.
     bool UseMaskColor() const { return properties_.useMaskColor; }
     void setUseMaskColor(bool use);
+
+    // The properties as Qt's property system sees them (see the class comment).
+    ButtonStyles::ButtonStyle buttonStyleName() const {
+        return static_cast<ButtonStyles::ButtonStyle>(properties_.buttonStyle);
+    }
+    // Only the fifteen named styles: any other value (a .ui file's unknown name arrives as -1)
+    // is refused with a warning and changes nothing.
+    void setButtonStyleName(ButtonStyles::ButtonStyle style);
+    QColor backQColor() const;
+    void setBackQColor(const QColor &color);
+    QColor foreQColor() const;
+    void setForeQColor(const QColor &color);
+    QColor maskQColor() const;
+    void setMaskQColor(const QColor &color);
+    QPixmap picturePixmap() const { return QPixmap::fromImage(properties_.picture.image); }
+    void setPicturePixmap(const QPixmap &pixmap);
 
     // The surface's size in pixels.
     float ScaleWidth() const { return static_cast<float>(width()); }
@@ -194,6 +238,14 @@ private:
     // The size changed (also run by load, ForeColor and a cleared Picture).
     void Resize();
     void AmbientChanged(const QString &name);
+    // Installs the accessibility interface (once per program) and announces this control's
+    // changes after each repaint.
+    void setUpAccessibility();
+    // Whether a colour from Qt's property system is valid; warns naming `property` if not.
+    bool acceptColor(const QString &property, const QColor &color) const;
+    // Tells assistive tools what changed since the last call: the name, and the pressed,
+    // checkable, checked and default-button states.
+    void announceAccessibleChanges();
 
     // Whether a point of the control (in pixels) is on the button: strictly inside the client
     // rectangle, 0 < x < ScaleWidth and 0 < y < ScaleHeight, and inside the window region.
@@ -237,6 +289,8 @@ private:
     ButtonProperties properties_;
     ButtonState state_;
     QString accessKeys_;
+    QAccessible::State announcedStates_;
+    QString announcedName_;
     int accessKeyShortcut_ = 0; // Qt's id of the grabbed Alt+key, 0 for none
 
     std::unique_ptr<Surface> surface_;

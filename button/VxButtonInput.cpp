@@ -294,6 +294,8 @@ void VxButton::HandleAccessKey(int keyAscii) {
         raiseEvent(&VxButton::Click);
 }
 
+void VxButton::click() { HandleAccessKey(0); }
+
 void VxButton::HandleGotFocus() {
     state_.hasFocus = true;
     RedrawButton();

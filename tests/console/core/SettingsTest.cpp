@@ -84,6 +84,22 @@ TEST_F(SettingsTest, FileValuesOverrideDefaults) {
     EXPECT_FALSE(s.passwordReadableByOthers);
 }
 
+// The example the package ships reads as a settings file: its values arrive, its commented
+// keys keep their defaults.
+TEST_F(SettingsTest, ShippedExampleLoads) {
+    QString error;
+    const Settings s = Settings::load(
+        QStringLiteral(SC_SOURCE_DIR "/packaging/server-console.conf.example"), &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(s.database.host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(s.database.name, QStringLiteral("hospital"));
+    EXPECT_EQ(s.database.password, QStringLiteral("CHANGE-ME"));
+    EXPECT_TRUE(s.database.socket.isEmpty());
+    EXPECT_EQ(s.backupFolder, QStringLiteral("/srv/backup/hospital"));
+    EXPECT_EQ(s.title, QStringLiteral("Server Management"));
+    EXPECT_FALSE(s.showMaintenance);
+}
+
 TEST_F(SettingsTest, PasswordReadableByOthersIsFlagged) {
     const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther;
     EXPECT_TRUE(Settings::load(write("open.conf", "[database]\npassword=x\n", open))

@@ -6,9 +6,11 @@
 #include "support/TestSupport.h"
 #include <QPushButton>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -199,6 +201,28 @@ TEST_F(FrmMainTest, ExitButtonEndsTheConsole) {
     emit qobject_cast<vx::VxButton *>(window.control(QStringLiteral("cmdexit")))->Click();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(operations.runs.isEmpty());
+}
+
+// What a screen reader finds walking the window: every button, hidden ones too, by the name it
+// reads out.
+TEST_F(FrmMainTest, EveryButtonReportsItsCaptionToAssistiveTools) {
+    window.show();
+    QMap<QString, QString> buttonNames;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            ASSERT_NE(child, nullptr);
+            if (child->role() == QAccessible::Button)
+                buttonNames.insert(child->object()->objectName(), child->text(QAccessible::Name));
+            walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(&window));
+    const auto vxButtons = window.findChildren<vx::VxButton *>();
+    ASSERT_EQ(vxButtons.size(), std::size(kButtons));
+    for (const ButtonCase &c : kButtons)
+        EXPECT_EQ(buttonNames.value(QLatin1String(c.name)), QLatin1String(c.caption)) << c.name;
+    EXPECT_EQ(buttonNames.value(QStringLiteral("Command1")), QStringLiteral("Command1"));
 }
 
 TEST(FrmMainMaintenanceTest, SettingShowsTheHiddenControls) {
