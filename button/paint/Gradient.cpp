@@ -88,6 +88,34 @@ TableLayout layoutOf(GradientDirection direction, int height) {
     return {0, 0, 0};
 }
 
+// The row loops are built for the widest vectors the processor has as well, picked when the
+// program starts: a large gradient takes as long as its stores.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VX_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define VX_WIDEST_VECTORS
+#endif
+
+// Rows top to bottom - 1, columns left to right - 1 of the surface, from the table through
+// the layout; (x, y) is the gradient's top-left corner.
+VX_WIDEST_VECTORS void putRows(Surface &surface, const std::uint32_t *table,
+                               const TableLayout &layout, int x, int y, int left, int right,
+                               int top, int bottom) {
+    const int count = right - left;
+    for (int row = top; row < bottom; ++row) {
+        const std::uint32_t *entries =
+            table + layout.first + (row - y) * layout.rowStep + (left - x) * layout.columnStep;
+        std::uint32_t *target = surface.row(row) + left;
+        if (layout.columnStep == 0) {
+            const std::uint32_t pixel = *entries;
+            for (int i = 0; i < count; ++i)
+                target[i] = pixel;
+        } else {
+            std::copy(entries, entries + count, target);
+        }
+    }
+}
+
 } // namespace
 
 void DrawGradient(Surface &surface, int x, int y, int width, int height, OleColor color1,
@@ -122,17 +150,7 @@ void DrawGradient(Surface &surface, int x, int y, int width, int height, OleColo
         static_cast<int>(std::min<long long>(static_cast<long long>(y) + height, surface.height()));
     if (left >= right || top >= bottom)
         return;
-    const TableLayout layout = layoutOf(direction, height);
-    const int count = right - left;
-    for (int row = top; row < bottom; ++row) {
-        const std::uint32_t *entries = table.data() + layout.first + (row - y) * layout.rowStep +
-                                       (left - x) * layout.columnStep;
-        std::uint32_t *target = surface.row(row) + left;
-        if (layout.columnStep == 0)
-            std::fill(target, target + count, *entries);
-        else
-            std::copy(entries, entries + count, target);
-    }
+    putRows(surface, table.data(), layoutOf(direction, height), x, y, left, right, top, bottom);
 }
 
 } // namespace vx
