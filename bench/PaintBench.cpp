@@ -1,8 +1,7 @@
-// The repaint of a console button (AmberGloss) and a large gradient, each beside Qt's own work
-// of the same size in the same run: QPushButton::render with the default style, and a
-// QLinearGradient fill with QPainter.
+// Qt's own work to set beside the button's repaints (StyleRepaintBench.cpp) and a large
+// gradient in the same run: QPushButton::render with the default style, and a QLinearGradient
+// fill with QPainter.
 
-#include "VxButton.h"
 #include "paint/Gradient.h"
 
 #include <QApplication>
@@ -14,25 +13,6 @@
 
 namespace vx {
 namespace {
-
-// Arguments: drawing state, width, height.
-void RedrawButtonAmberGloss(benchmark::State &state) {
-    QWidget container;
-    auto *button = new VxButton(&container);
-    button->setObjectName(QStringLiteral("cmdexit"));
-    button->resize(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
-    button->initNew();
-    button->setButtonStyle(7);
-    button->setBackColor(rgb(173, 209, 255));
-    button->setCaption(QStringLiteral("Exit"));
-    button->setLook({.drawingState = static_cast<DrawingState>(state.range(0))});
-    for (auto _ : state)
-        button->RedrawButton();
-}
-BENCHMARK(RedrawButtonAmberGloss)
-    ->ArgNames({"state", "w", "h"})
-    ->ArgsProduct({{0, 1, 2}, {161}, {33}})
-    ->ArgsProduct({{0, 1, 2}, {400}, {100}});
 
 // Arguments: width, height.
 void QPushButtonRender(benchmark::State &state) {
@@ -46,26 +26,44 @@ void QPushButtonRender(benchmark::State &state) {
 }
 BENCHMARK(QPushButtonRender)->ArgNames({"w", "h"})->Args({161, 33})->Args({400, 100});
 
-// Argument: the gradient direction (0 horizontal, 1 vertical, 2 and 3 diagonal).
-void DrawGradient1000(benchmark::State &state) {
-    Surface surface(1000, 1000);
-    const auto direction = static_cast<GradientDirection>(state.range(0));
-    for (auto _ : state)
-        DrawGradient(surface, 0, 0, 1000, 1000, rgb(255, 255, 225), rgb(255, 143, 70), direction);
-}
-BENCHMARK(DrawGradient1000)->ArgName("direction")->DenseRange(0, 3);
+constexpr OleColor kFrom = rgb(255, 255, 225);
+constexpr OleColor kTo = rgb(255, 143, 70);
 
-void QLinearGradientFill1000(benchmark::State &state) {
-    QImage target(1000, 1000, QImage::Format_RGB32);
-    QLinearGradient gradient(0, 0, 0, 999);
-    gradient.setColorAt(0, QColor(255, 255, 225));
-    gradient.setColorAt(1, QColor(70, 143, 255));
+// Arguments: the gradient direction (0 horizontal, 1 vertical, 2 and 3 diagonal), width,
+// height.
+void DrawGradientFill(benchmark::State &state) {
+    const int width = static_cast<int>(state.range(1));
+    const int height = static_cast<int>(state.range(2));
+    Surface surface(width, height);
+    const auto direction = static_cast<GradientDirection>(state.range(0));
+    for (auto _ : state) {
+        DrawGradient(surface, 0, 0, width, height, kFrom, kTo, direction);
+        benchmark::DoNotOptimize(surface.row(0));
+    }
+}
+BENCHMARK(DrawGradientFill)
+    ->ArgNames({"direction", "w", "h"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1000}, {1000}})
+    ->ArgsProduct({{0, 1, 2, 3}, {161}, {33}})
+    ->ArgsProduct({{0, 1, 2, 3}, {400}, {100}});
+
+// Arguments: width, height. A vertical gradient, the same colours.
+void QLinearGradientFill(benchmark::State &state) {
+    QImage target(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                  QImage::Format_RGB32);
+    QLinearGradient gradient(0, 0, 0, target.height() - 1);
+    gradient.setColorAt(0, QColor::fromRgb(ToPixel(kFrom)));
+    gradient.setColorAt(1, QColor::fromRgb(ToPixel(kTo)));
     for (auto _ : state) {
         QPainter painter(&target);
         painter.fillRect(target.rect(), gradient);
     }
 }
-BENCHMARK(QLinearGradientFill1000);
+BENCHMARK(QLinearGradientFill)
+    ->ArgNames({"w", "h"})
+    ->Args({1000, 1000})
+    ->Args({161, 33})
+    ->Args({400, 100});
 
 } // namespace
 } // namespace vx

@@ -1,9 +1,11 @@
 // Start-up to the first painted window, and resident memory at rest, of the console window
 // beside a minimal Qt Widgets program with one label, measured in the same run.
 //
-// The benchmark starts this same program again as a probe ("--probe console|label"): the probe
-// builds its window, shows it, and on its first paint prints the time since the process
-// started; after a second at rest it prints its resident memory and exits.
+// The benchmark starts this same program again as a probe ("--probe console|label START"),
+// START being the monotonic clock in nanoseconds just before the start: the probe builds its
+// window, shows it, and on its first paint prints the time since START and the processor time
+// it has used; after a second at rest it prints its resident memory and exits. The figures are
+// medians over the runs: on a shared machine a run now and then waits for a processor.
 #include "app/MaintenanceOperations.h"
 #include "core/Settings.h"
 #include "ui/frmMain.h"
@@ -16,24 +18,25 @@
 #include <QProcess>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
 
 QString selfPath;
 
-double msSinceProcessStart() {
-    // Process start time from /proc, in clock ticks since boot, against CLOCK_BOOTTIME.
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    stat.open(QIODevice::ReadOnly);
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double startTicks = fields.value(19).toDouble();
+std::int64_t nanoseconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return (now.tv_sec + now.tv_nsec / 1e9) * 1000.0 - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
+    clock_gettime(clock, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
+
+std::int64_t monotonicNs() { return nanoseconds(CLOCK_MONOTONIC); }
 
 long residentKb() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -46,11 +49,15 @@ long residentKb() {
 
 class FirstPaint : public QObject {
 public:
+    explicit FirstPaint(std::int64_t startNs) : startNs(startNs) {}
+
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Paint && !seen) {
             seen = true;
-            QTimer::singleShot(0, [] {
-                std::printf("painted %.3f\n", msSinceProcessStart());
+            const double paintedMs = static_cast<double>(monotonicNs() - startNs) / 1e6;
+            const double cpuMs = static_cast<double>(nanoseconds(CLOCK_PROCESS_CPUTIME_ID)) / 1e6;
+            QTimer::singleShot(0, [paintedMs, cpuMs] {
+                std::printf("painted %.3f\ncpu %.3f\n", paintedMs, cpuMs);
                 std::fflush(stdout);
                 QTimer::singleShot(1000, [] {
                     std::printf("rss %ld\n", residentKb());
@@ -60,12 +67,13 @@ public:
         }
         return QObject::eventFilter(watched, event);
     }
+    std::int64_t startNs;
     bool seen = false;
 };
 
-int probe(int argc, char **argv, const QByteArray &kind) {
+int probe(int argc, char **argv, const QByteArray &kind, std::int64_t startNs) {
     QApplication app(argc, argv);
-    FirstPaint firstPaint;
+    FirstPaint firstPaint(startNs);
     sc::Settings settings = sc::Settings::load({});
     sc::MaintenanceOperations operations(settings);
     std::unique_ptr<QWidget> window;
@@ -82,51 +90,68 @@ int probe(int argc, char **argv, const QByteArray &kind) {
 
 struct ProbeResult {
     double paintedMs = 0;
+    double cpuMs = 0;
     double rssKb = 0;
 };
 
 ProbeResult runProbe(const char *kind) {
     QProcess process;
-    process.start(selfPath, {QStringLiteral("--probe"), QLatin1String(kind)});
+    process.start(selfPath,
+                  {QStringLiteral("--probe"), QLatin1String(kind), QString::number(monotonicNs())});
     process.waitForFinished(30000);
     ProbeResult result;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         if (line.startsWith("painted "))
             result.paintedMs = line.mid(8).toDouble();
+        else if (line.startsWith("cpu "))
+            result.cpuMs = line.mid(4).toDouble();
         else if (line.startsWith("rss "))
             result.rssKb = line.mid(4).toDouble();
     }
     return result;
 }
 
-void BM_StartupToFirstPaint(benchmark::State &state) {
-    double console = 0, label = 0, consoleRss = 0, labelRss = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        const ProbeResult c = runProbe("console");
-        const ProbeResult l = runProbe("label");
-        console += c.paintedMs;
-        label += l.paintedMs;
-        consoleRss += c.rssKb;
-        labelRss += l.rssKb;
-        ++runs;
-    }
-    state.counters["console_ms"] = console / runs;
-    state.counters["label_ms"] = label / runs;
-    state.counters["startup_ratio"] = console / label;
-    state.counters["console_rss_kb"] = consoleRss / runs;
-    state.counters["label_rss_kb"] = labelRss / runs;
-    state.counters["rss_ratio"] = consoleRss / labelRss;
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
-BENCHMARK(BM_StartupToFirstPaint)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_StartupToFirstPaint(benchmark::State &state) {
+    std::vector<ProbeResult> console, label;
+    for (auto _ : state) {
+        console.push_back(runProbe("console"));
+        label.push_back(runProbe("label"));
+    }
+    const auto medianOf = [](const std::vector<ProbeResult> &runs, double ProbeResult::*field) {
+        std::vector<double> values;
+        for (const ProbeResult &run : runs)
+            values.push_back(run.*field);
+        return median(values);
+    };
+    const struct {
+        const char *name;
+        double ProbeResult::*field;
+    } figures[] = {{"ms", &ProbeResult::paintedMs},
+                   {"cpu_ms", &ProbeResult::cpuMs},
+                   {"rss_kb", &ProbeResult::rssKb}};
+    for (const auto &figure : figures) {
+        const double ours = medianOf(console, figure.field);
+        const double theirs = medianOf(label, figure.field);
+        state.counters[std::string("console_") + figure.name] = ours;
+        state.counters[std::string("label_") + figure.name] = theirs;
+        state.counters[std::string(figure.name) + "_ratio"] = ours / theirs;
+    }
+}
+BENCHMARK(BM_StartupToFirstPaint)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 3 && QByteArray(argv[1]) == "--probe")
-        return probe(argc, argv, argv[2]);
+    if (argc == 4 && QByteArray(argv[1]) == "--probe")
+        return probe(argc, argv, argv[2], QByteArray(argv[3]).toLongLong());
     selfPath = QString::fromLocal8Bit(argv[0]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -24,7 +24,7 @@ void VxButton::RedrawButton() {
     if (surface_->width() != width() || surface_->height() != height())
         surface_->resize(width(), height());
     PaintContext ctx(*surface_, inputs);
-    vx::RedrawButton(ctx);
+    vx::RedrawButton(ctx, LookCache::shared());
 
     state_.clientWidth = ctx.width();
     state_.clientHeight = ctx.height();

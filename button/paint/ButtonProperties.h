@@ -28,6 +28,8 @@ struct ButtonProperties {
     int pictureAlign = 1;                            // `PictureAlign`, 0 to 8
     bool showFocusRect = true;                       // `ShowFocusRect`
     bool useMaskColor = false;                       // `UseMaskColor`
+
+    bool operator==(const ButtonProperties &) const = default;
 };
 
 } // namespace vx

@@ -36,6 +36,8 @@ struct ButtonState : ButtonLook {
     std::int32_t clientHeight = 0;
     // Where the last caption pass that was not Pressed put its focus rectangle.
     Rect captionFocusRect;
+
+    bool operator==(const ButtonState &) const = default;
 };
 
 } // namespace vx

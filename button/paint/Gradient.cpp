@@ -3,6 +3,7 @@
 #include "Arithmetic.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace vx {
@@ -18,6 +19,32 @@ Channels channelsOf(OleColor color) {
     return {color & 0xFF, (rgbPart / 256) & 0xFF, (rgbPart / 65536) & 0xFF};
 }
 
+// from + trunc(i x delta / steps) for i = 0, 1, ..., stepped without a division per entry:
+// the quotient and remainder of i x |delta| / steps grow by those of |delta| / steps.
+class ChannelSteps {
+public:
+    ChannelSteps(int from, int delta, int steps)
+        : from_(from), sign_(delta < 0 ? -1 : 1), quotientStep_(std::abs(delta) / steps),
+          remainderStep_(std::abs(delta) % steps), steps_(steps) {
+        CheckedMultiply(steps, delta); // i x delta must fit in 32 bits for every step
+    }
+
+    int next() {
+        const int value = from_ + sign_ * quotient_;
+        quotient_ += quotientStep_;
+        remainder_ += remainderStep_;
+        if (remainder_ >= steps_) {
+            remainder_ -= steps_;
+            ++quotient_;
+        }
+        return value;
+    }
+
+private:
+    int from_, sign_, quotientStep_, remainderStep_, steps_;
+    int quotient_ = 0, remainder_ = 0;
+};
+
 // The table of n + 1 surface pixels; entry i is R << 16 | G << 8 | B (made opaque).
 std::vector<std::uint32_t> gradientTable(OleColor color1, OleColor color2, int steps) {
     const Channels from = channelsOf(color1);
@@ -27,12 +54,14 @@ std::vector<std::uint32_t> gradientTable(OleColor color1, OleColor color2, int s
     };
     if (steps == 0)
         return {pack(from.r / 2 + to.r / 2, from.g / 2 + to.g / 2, from.b / 2 + to.b / 2)};
-    const Channels delta{to.r - from.r, to.g - from.g, to.b - from.b};
+    ChannelSteps r(from.r, to.r - from.r, steps);
+    ChannelSteps g(from.g, to.g - from.g, steps);
+    ChannelSteps b(from.b, to.b - from.b, steps);
     std::vector<std::uint32_t> table(static_cast<std::size_t>(steps) + 1);
-    for (int i = 0; i <= steps; ++i) {
-        table[static_cast<std::size_t>(i)] = pack(from.r + CheckedMultiply(i, delta.r) / steps,
-                                                  from.g + CheckedMultiply(i, delta.g) / steps,
-                                                  from.b + CheckedMultiply(i, delta.b) / steps);
+    for (std::uint32_t &entry : table) {
+        const int red = r.next();
+        const int green = g.next();
+        entry = pack(red, green, b.next());
     }
     return table;
 }
@@ -57,6 +86,34 @@ TableLayout layoutOf(GradientDirection direction, int height) {
         return {height - 1, -1, 1};
     }
     return {0, 0, 0};
+}
+
+// The row loops are built for the widest vectors the processor has as well, picked when the
+// program starts: a large gradient takes as long as its stores.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VX_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define VX_WIDEST_VECTORS
+#endif
+
+// Rows top to bottom - 1, columns left to right - 1 of the surface, from the table through
+// the layout; (x, y) is the gradient's top-left corner.
+VX_WIDEST_VECTORS void putRows(Surface &surface, const std::uint32_t *table,
+                               const TableLayout &layout, int x, int y, int left, int right,
+                               int top, int bottom) {
+    const int count = right - left;
+    for (int row = top; row < bottom; ++row) {
+        const std::uint32_t *entries =
+            table + layout.first + (row - y) * layout.rowStep + (left - x) * layout.columnStep;
+        std::uint32_t *target = surface.row(row) + left;
+        if (layout.columnStep == 0) {
+            const std::uint32_t pixel = *entries;
+            for (int i = 0; i < count; ++i)
+                target[i] = pixel;
+        } else {
+            std::copy(entries, entries + count, target);
+        }
+    }
 }
 
 } // namespace
@@ -93,16 +150,7 @@ void DrawGradient(Surface &surface, int x, int y, int width, int height, OleColo
         static_cast<int>(std::min<long long>(static_cast<long long>(y) + height, surface.height()));
     if (left >= right || top >= bottom)
         return;
-    const TableLayout layout = layoutOf(direction, height);
-    for (int row = top; row < bottom; ++row) {
-        const std::uint32_t *entries = table.data() + layout.first + (row - y) * layout.rowStep +
-                                       (left - x) * layout.columnStep;
-        std::uint32_t *target = surface.row(row) + left;
-        if (layout.columnStep == 0)
-            std::fill(target, target + (right - left), *entries);
-        else
-            std::copy(entries, entries + (right - left), target);
-    }
+    putRows(surface, table.data(), layoutOf(direction, height), x, y, left, right, top, bottom);
 }
 
 } // namespace vx

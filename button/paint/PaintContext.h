@@ -25,6 +25,8 @@ struct PaintInputs : ButtonProperties {
     bool userMode = true;                   // ambient `UserMode`: false in a form designer
     OleColor containerBackColor = 0xFFFFFF; // the container's ambient `BackColor`
     QString accessKeys;                     // the control's `AccessKeys`, from its caption
+
+    bool operator==(const PaintInputs &) const = default;
 };
 
 // What a painter works with: the surface, the inputs, and the few things it may write back.
@@ -79,6 +81,8 @@ public:
     const std::optional<Region> &windowRegion() const { return windowRegion_; }
 
 private:
+    friend class LookCache; // hands over the write-backs of a kept look
+
     int width_;
     int height_;
     DrawingState drawingState_;

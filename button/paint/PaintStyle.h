@@ -13,6 +13,8 @@ using Painter = void (*)(PaintContext &);
 struct ContentOffset {
     int picture = 0; // added to the picture's x and y
     Rect caption{};  // added to the caption rectangle's left, top, right and bottom
+
+    bool operator==(const ContentOffset &) const = default;
 };
 
 // The caption pass's part of a style.
@@ -22,6 +24,8 @@ struct CaptionOffsets {
     // Whether a pass that is not Pressed stores the caption focus rectangle for the next
     // repaint; a style whose caption stands elsewhere when raised keeps none.
     bool storesFocusRect = true;
+
+    bool operator==(const CaptionOffsets &) const = default;
 };
 
 // What the repaint needs to know of a `ButtonStyle`: the style table has one in each row.
@@ -33,6 +37,8 @@ struct PaintStyle {
     // look of its own from `Value`.
     bool drawsOwnCheckedLook = false;
     CaptionOffsets caption{};
+
+    bool operator==(const PaintStyle &) const = default;
 };
 
 } // namespace vx

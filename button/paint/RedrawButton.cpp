@@ -19,4 +19,12 @@ void RedrawButton(PaintContext &ctx) {
     }
 }
 
+void RedrawButton(PaintContext &ctx, LookCache &cache) {
+    LookCache::Key key(ctx);
+    if (cache.restore(key, ctx))
+        return;
+    RedrawButton(ctx);
+    cache.store(std::move(key), ctx);
+}
+
 } // namespace vx

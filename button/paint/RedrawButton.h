@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LookCache.h"
 #include "PaintContext.h"
 
 namespace vx {
@@ -10,5 +11,10 @@ namespace vx {
 // caption-and-picture pass. A PaintError anywhere abandons the rest of the repaint silently;
 // what was drawn and written back until then stays.
 void RedrawButton(PaintContext &ctx);
+
+// The same repaint through a cache of looks: a look painted before with the same inputs is
+// copied with its write-backs, a new one is painted and kept. Only for painters whose result
+// depends on nothing but their inputs, as every style's does.
+void RedrawButton(PaintContext &ctx, LookCache &cache);
 
 } // namespace vx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace vx {
 
@@ -57,6 +58,15 @@ void Surface::setBackColor(OleColor color) {
 
 void Surface::clear() {
     FillPixels(*this, {0, 0, width_, height_}, ToPixel(TranslateColor(backColor_)));
+}
+
+void Surface::copyFrom(const Surface &other) {
+    assert(other.width_ == width_ && other.height_ == height_);
+    const auto rowBytes = static_cast<std::size_t>(width_) * sizeof(std::uint32_t);
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(row(y), other.row(y), rowBytes);
+    backColor_ = other.backColor_;
+    drawMode_ = other.drawMode_;
 }
 
 QImage Surface::image() {

@@ -60,6 +60,9 @@ public:
     DrawMode drawMode() const { return drawMode_; }
     void setDrawMode(DrawMode mode) { drawMode_ = mode; }
 
+    // Takes the pixels, background colour and draw mode of a surface of the same size.
+    void copyFrom(const Surface &other);
+
     // The pixels as an image that shares them: QPainter on it draws onto this surface. It is
     // valid until the surface is resized or destroyed.
     QImage image();

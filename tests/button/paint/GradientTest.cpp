@@ -31,6 +31,21 @@ TEST(DrawGradient, StepsTruncateTowardZeroInBothDirections) {
               (std::vector<OleColor>{rgb(255, 0, 7), rgb(128, 127, 7), rgb(0, 255, 8)}));
 }
 
+TEST(DrawGradient, EveryStepIsTruncatedWhateverTheStepCount) {
+    // Rising and falling channels whose deltas leave remainders for every step count here.
+    const OleColor from = rgb(255, 3, 7);
+    const OleColor to = rgb(0, 254, 200);
+    for (const int width : {2, 3, 7, 100, 256, 299, 1000}) {
+        Surface surface(width, 1);
+        DrawGradient(surface, 0, 0, width, 1, from, to, GradientDirection::Horizontal);
+        const int n = width - 1;
+        for (int i = 0; i <= n; ++i)
+            ASSERT_EQ(surface.colorAt(i, 0),
+                      rgb(255 + i * -255 / n, 3 + i * 251 / n, 7 + i * 193 / n))
+                << "step " << i << " of " << n;
+    }
+}
+
 TEST(DrawGradient, ASingleStepIsTheTruncatedMidpointAndNoWidthDrawsNothing) {
     Surface surface(3, 2);
     surface.setBackColor(kGrey);
