@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs vxbutton from BUILD into a temporary prefix and builds a consumer project against it,
 # once through its CMake package and once through pkg-config; runs both offscreen.
-# Usage: consumer_test.sh BUILD SOURCE
+# The consumer is built with the compiler of BUILD; LINK-FLAGS are what linking a library of a
+# checked (sanitizer) build needs, empty otherwise.
+# Usage: consumer_test.sh BUILD SOURCE COMPILER LINK-FLAGS
 set -euo pipefail
 build=$1
 consumer=$2/tests/package/consumer
+cxx=$3
+linkflags=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -32,7 +36,8 @@ if [ "$installed" != "$expected" ]; then
     exit 1
 fi
 
-cmake -S "$consumer" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$work/log" 2>&1 ||
+cmake -S "$consumer" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_EXE_LINKER_FLAGS="$linkflags" >"$work/log" 2>&1 ||
     { cat "$work/log"; exit 1; }
 cmake --build "$work/cmake" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 "$work/cmake/consumer"
@@ -49,6 +54,6 @@ grep -q 'VxButtonConfig.cmake, version: 1\.' "$work/log" || { cat "$work/log"; e
 pcdir=$(dirname "$(find "$prefix" -name vxbutton.pc)")
 flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs vxbutton)
 # shellcheck disable=SC2086 # the flags are words
-g++ -std=c++20 -fPIC "$consumer/main.cpp" -o "$work/pkgconfig-consumer" $flags
+"$cxx" -std=c++20 -fPIC "$consumer/main.cpp" -o "$work/pkgconfig-consumer" $flags $linkflags
 "$work/pkgconfig-consumer"
 echo "consumer: CMake package and pkg-config both build and paint"

@@ -104,8 +104,8 @@ TEST_F(BackupShareCommand, WrongSettingStopsTheOperation) {
     const QStringList before = QDir(folder).entryList(QDir::Files);
     const auto [status, err] = run({QStringLiteral("--run"), QStringLiteral("prune")});
     EXPECT_EQ(status, 1);
-    EXPECT_TRUE(err.contains("retention/keep_weekly in " + config.toUtf8() + ": \"-3\""))
-        << err.constData();
+    EXPECT_TRUE(err.contains(config.toUtf8() + ':')) << err.constData();
+    EXPECT_TRUE(err.contains("retention/keep_weekly='-3' is not within")) << err.constData();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);
 }
 
