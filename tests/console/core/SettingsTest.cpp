@@ -203,6 +203,7 @@ TEST_F(SettingsTest, WrongFilesAreRefusedNamingLineKeyAndValue) {
     Settings::load(write("bad.conf", "[database]\npassword secret\n"), &error);
     EXPECT_FALSE(error.contains(QLatin1String("secret"))) << error.toStdString();
 }
+
 TEST_F(SettingsTest, BackupRetentionAndVerifyValues) {
     const Settings defaults = Settings::load(write("empty.conf", ""));
     EXPECT_EQ(defaults.backup.compress, Settings::Compression::None);
