@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RunRecord.h"
+
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -24,6 +26,8 @@ public:
 
 signals:
     void finished(sc::Operation op, bool ok);
+    // Each start and each outcome, with what the journal keeps of it.
+    void recorded(const sc::RunRecord &record);
 };
 
 } // namespace sc
