@@ -85,6 +85,24 @@ QString readFileMode(Settings &s, const QString &text) {
     return {};
 }
 
+QString readDrillMode(Settings &s, const QString &text) {
+    static const QMap<QString, Settings::Drill::Mode> names = {
+        {QStringLiteral("auto"), Settings::Drill::Mode::Auto},
+        {QStringLiteral("on"), Settings::Drill::Mode::On},
+        {QStringLiteral("off"), Settings::Drill::Mode::Off}};
+    if (!names.contains(text))
+        return QStringLiteral("must be auto, on or off");
+    s.drill.mode = names.value(text);
+    return {};
+}
+
+QString readWorkFolder(Settings &s, const QString &text) {
+    if (!QDir::isAbsolutePath(text))
+        return QStringLiteral("must be an absolute folder path");
+    s.drill.workFolder = text;
+    return {};
+}
+
 // "Sunday 03:30" or "Sun 03:30:00": an English day name, full or its first three letters.
 QString readWeeklyTime(Settings &s, const QString &text) {
     static const QRegularExpression form(QStringLiteral("^([A-Za-z]+) +(\\S+)$"));
@@ -148,6 +166,10 @@ const Key kKeys[] = {
      NumberField{+[](Settings &s) -> int & { return s.retention.minVerified; }, 0, kMaxCount},
      nullptr, Scope::Operation},
     {"schedule/verify", readWeeklyTime, nullptr, Scope::Operation},
+    {"verify/drill", readDrillMode, nullptr, Scope::Operation},
+    {"verify/server", +[](Settings &s) -> QString & { return s.drill.server; }, nullptr,
+     Scope::Operation},
+    {"verify/workdir", readWorkFolder, nullptr, Scope::Operation},
 };
 
 QString groupOf(const QString &name) { return name.left(name.indexOf(QLatin1Char('/'))); }

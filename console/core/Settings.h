@@ -46,6 +46,14 @@ struct Settings {
         int minVerified = 3;
     } retention;
 
+    // The restore drill after each backup: the backup loaded into a throwaway server.
+    struct Drill {
+        enum class Mode { Auto, On, Off }; // auto: run when a server program is found
+        Mode mode = Mode::Auto;
+        QString server;     // the server program; empty: mariadbd, else mysqld
+        QString workFolder; // where its data folder goes; empty: the backup folder's parent
+    } drill;
+
     // The weekly check of the backup folder.
     struct WeeklyTime {
         int dayOfWeek = Qt::Sunday;

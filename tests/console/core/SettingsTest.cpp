@@ -215,12 +215,14 @@ TEST_F(SettingsTest, BackupRetentionAndVerifyValues) {
     EXPECT_EQ(defaults.retention.minVerified, 3);
     EXPECT_EQ(defaults.verifyAt.dayOfWeek, Qt::Sunday);
     EXPECT_EQ(defaults.verifyAt.time, QTime(3, 30));
+    EXPECT_EQ(defaults.drill.mode, Settings::Drill::Mode::Auto);
     EXPECT_TRUE(defaults.problems.isEmpty());
 
     const Settings s = Settings::load(
         write("set.conf", "[backup]\ncompress=zstd\nfile_mode=0640\n[retention]\nenabled=false\n"
                           "keep_daily=0\nkeep_weekly=2\nkeep_monthly=999999\nmin_verified=1\n"
-                          "[schedule]\nverify=wed 22:05:09\n"));
+                          "[schedule]\nverify=wed 22:05:09\n[verify]\ndrill=off\n"
+                          "server=/opt/db/bin/mariadbd\nworkdir=/srv/scratch\n"));
     EXPECT_TRUE(s.problems.isEmpty()) << s.problems.values().join(' ').toStdString();
     EXPECT_EQ(s.backup.compress, Settings::Compression::Zstd);
     EXPECT_EQ(s.backup.fileMode, 0640);
@@ -231,6 +233,9 @@ TEST_F(SettingsTest, BackupRetentionAndVerifyValues) {
     EXPECT_EQ(s.retention.minVerified, 1);
     EXPECT_EQ(s.verifyAt.dayOfWeek, Qt::Wednesday);
     EXPECT_EQ(s.verifyAt.time, QTime(22, 5, 9));
+    EXPECT_EQ(s.drill.mode, Settings::Drill::Mode::Off);
+    EXPECT_EQ(s.drill.server, QStringLiteral("/opt/db/bin/mariadbd"));
+    EXPECT_EQ(s.drill.workFolder, QStringLiteral("/srv/scratch"));
 }
 
 struct BadValue {
@@ -276,7 +281,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{"retention/min_verified", "", "whole number"},
                       BadValue{"schedule/verify", "Sunday", "Sunday 03:30"},
                       BadValue{"schedule/verify", "Sundy 03:30", "Sunday 03:30"},
-                      BadValue{"schedule/verify", "Sunday 25:30", "Sunday 03:30"}),
+                      BadValue{"schedule/verify", "Sunday 25:30", "Sunday 03:30"},
+                      BadValue{"verify/drill", "yes", "auto, on or off"},
+                      BadValue{"verify/drill", "", "auto, on or off"},
+                      BadValue{"verify/workdir", "scratch", "absolute folder path"}),
     [](const auto &info) {
         std::string name = std::string(info.param.key) + "_" + std::to_string(info.index);
         std::replace(name.begin(), name.end(), '/', '_');
