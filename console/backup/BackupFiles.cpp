@@ -40,6 +40,14 @@ QString compressionName(Settings::Compression compression) {
     return QLatin1String(namesOf(compression).name);
 }
 
+Settings::Compression compressionOfName(const QString &name) {
+    if (name.endsWith(QLatin1String(".gz")))
+        return Settings::Compression::Gzip;
+    if (name.endsWith(QLatin1String(".zst")))
+        return Settings::Compression::Zstd;
+    return Settings::Compression::None;
+}
+
 bool isBackup(const QString &name) {
     static const QRegularExpression pattern(
         QStringLiteral("^BACKUP[0-9]{13,15}\\.sql(\\.gz|\\.zst)?$"));

@@ -16,6 +16,9 @@ namespace BackupFiles {
 QString suffix(Settings::Compression compression);
 QString compressionName(Settings::Compression compression);
 
+// The compression a file's name says: .gz gzip, .zst zstd, anything else none.
+Settings::Compression compressionOfName(const QString &name);
+
 // Whether name is a backup's name (any compression).
 bool isBackup(const QString &name);
 QString manifestOf(const QString &backup);

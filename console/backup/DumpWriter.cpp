@@ -14,13 +14,11 @@ constexpr qsizetype kKept = 512;
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// The line the dump tool writes last. It alone proves nothing (the tool writes it after some
-// failures too), nor does the exit status alone: a backup needs both.
+} // namespace
+
 bool endsWithCompletionLine(const QByteArray &tail) {
     return tail.trimmed().split('\n').last().startsWith("-- Dump completed");
 }
-
-} // namespace
 
 DumpWriter::DumpWriter(QString path, Settings::Compression compression, int fileMode)
     : path_(std::move(path)), fileMode_(fileMode), compressor_(Compressor::create(compression)),

@@ -11,6 +11,11 @@
 
 namespace sc {
 
+// Whether the end of a dump holds the line the dump tool writes last. It alone proves nothing
+// (the tool writes it after some failures too), nor does the tool's exit status alone: a
+// whole dump needs both.
+bool endsWithCompletionLine(const QByteArray &tail);
+
 // The dump while the tool writes it: a hidden file next to its final name (taking that name
 // is one rename within one file system), created with the backup's file mode whatever the
 // umask, and locked so that a clean-up of leftovers leaves it alone while its run is alive.

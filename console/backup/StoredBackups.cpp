@@ -39,6 +39,28 @@ std::optional<Manifest> manifestOf(const QString &folder, const QString &backup,
     return manifest;
 }
 
+StoredBackup::Condition compareWithManifest(const QString &path, const Manifest &manifest,
+                                            QString *detail) {
+    QFile file(path);
+    const qint64 size = file.size();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (size != manifest.size) {
+        *detail = QStringLiteral("%1 bytes, %2 written").arg(size).arg(manifest.size);
+        return size < manifest.size ? StoredBackup::Condition::Truncated
+                                    : StoredBackup::Condition::Changed;
+    }
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+        *detail = QStringLiteral("cannot read it: %1").arg(file.errorString());
+        return StoredBackup::Condition::Changed;
+    }
+    if (QString::fromLatin1(hash.result().toHex()) != manifest.sha256) {
+        *detail = QStringLiteral("its SHA-256 differs from the manifest's");
+        return StoredBackup::Condition::Changed;
+    }
+    detail->clear();
+    return StoredBackup::Condition::Ok;
+}
+
 QList<StoredBackup> surveyBackups(const QString &folder) {
     QList<StoredBackup> result;
     const QDir dir(folder);
@@ -47,29 +69,9 @@ QList<StoredBackup> surveyBackups(const QString &folder) {
         backup.name = name;
         backup.pinned = QFileInfo::exists(dir.filePath(BackupFiles::pinOf(name)));
         backup.manifest = manifestOf(folder, name, &backup.detail);
-        if (backup.manifest) {
-            QFile file(dir.filePath(name));
-            const qint64 size = file.size();
-            QCryptographicHash hash(QCryptographicHash::Sha256);
-            if (size < backup.manifest->size) {
-                backup.condition = StoredBackup::Condition::Truncated;
-                backup.detail =
-                    QStringLiteral("%1 bytes, %2 written").arg(size).arg(backup.manifest->size);
-            } else if (size != backup.manifest->size) {
-                backup.condition = StoredBackup::Condition::Changed;
-                backup.detail =
-                    QStringLiteral("%1 bytes, %2 written").arg(size).arg(backup.manifest->size);
-            } else if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
-                backup.condition = StoredBackup::Condition::Changed;
-                backup.detail = QStringLiteral("cannot read it: %1").arg(file.errorString());
-            } else if (QString::fromLatin1(hash.result().toHex()) != backup.manifest->sha256) {
-                backup.condition = StoredBackup::Condition::Changed;
-                backup.detail = QStringLiteral("its SHA-256 differs from the manifest's");
-            } else {
-                backup.condition = StoredBackup::Condition::Ok;
-                backup.detail.clear();
-            }
-        }
+        if (backup.manifest)
+            backup.condition =
+                compareWithManifest(dir.filePath(name), *backup.manifest, &backup.detail);
         result.append(backup);
     }
     return result;

@@ -23,6 +23,12 @@ struct StoredBackup {
     QString conditionText() const;
 };
 
+// How the backup at path compares with its manifest (Ok, Truncated or Changed, why in detail):
+// its size, then the SHA-256 of one whole read. Slow for a large file: run it off the event
+// loop.
+StoredBackup::Condition compareWithManifest(const QString &path, const Manifest &manifest,
+                                            QString *detail);
+
 // Every backup in folder, by name, each re-read whole and its SHA-256 compared with its
 // manifest's. Slow for a large folder: run it off the event loop.
 QList<StoredBackup> surveyBackups(const QString &folder);

@@ -57,6 +57,10 @@ constexpr qsizetype kPasswordFrame = 11;
 } // namespace
 
 std::unique_ptr<ToolOptionFile> ToolOptionFile::create(const Settings &settings, QString *error) {
+    return create(ClientTarget::of(settings), error);
+}
+
+std::unique_ptr<ToolOptionFile> ToolOptionFile::create(const ClientTarget &target, QString *error) {
     std::unique_ptr<ToolOptionFile> file(new ToolOptionFile);
     const QString self = QString::number(::getpid());
     file->dir_.emplace(QStringLiteral("%1/%2%3-%4-XXXXXX")
@@ -67,9 +71,9 @@ std::unique_ptr<ToolOptionFile> ToolOptionFile::create(const Settings &settings,
                      .arg(file->dir_->errorString());
         return nullptr;
     }
-    const QByteArray passwordLine = "password=" + quoted(settings.database.password);
+    const QByteArray passwordLine = "password=" + quoted(target.password);
     // Neither message shows the password.
-    if (settings.database.password.contains(QChar(0))) {
+    if (target.password.contains(QChar(0))) {
         *error = QStringLiteral("the database password holds a NUL character, which the tools "
                                 "cannot read");
         return nullptr;
@@ -81,17 +85,17 @@ std::unique_ptr<ToolOptionFile> ToolOptionFile::create(const Settings &settings,
                      .arg(kLongestLine - kPasswordFrame);
         return nullptr;
     }
-    QByteArray text =
-        "[client]\nuser=" + quoted(settings.database.user) + '\n' + passwordLine + '\n';
-    if (!settings.tools.socket.isEmpty())
-        text += "socket=" + quoted(settings.tools.socket) + '\n';
-    if (settings.tools.port != 0) {
-        text += "port=" + QByteArray::number(settings.tools.port) + '\n';
-        // Without a socket of their own the tools would go to their default socket and
-        // ignore the port.
-        if (settings.tools.socket.isEmpty())
-            text += "protocol=tcp\n";
-    }
+    QByteArray text = "[client]\nuser=" + quoted(target.user) + '\n' + passwordLine + '\n';
+    if (!target.socket.isEmpty())
+        text += "socket=" + quoted(target.socket) + '\n';
+    if (!target.host.isEmpty())
+        text += "host=" + quoted(target.host) + '\n';
+    if (target.port != 0)
+        text += "port=" + QByteArray::number(target.port) + '\n';
+    // Without a socket of their own the tools would go to their default socket and ignore
+    // the port and a host named "localhost".
+    if (target.socket.isEmpty() && (target.port != 0 || !target.host.isEmpty()))
+        text += "protocol=tcp\n";
     file->path_ = file->dir_->filePath(QStringLiteral("client.cnf"));
     QFile out(file->path_);
     // Created with its final mode, so the password is never in a file others could open.

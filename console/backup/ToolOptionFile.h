@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backup/ClientTarget.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -10,7 +12,7 @@ namespace sc {
 
 struct Settings;
 
-// The account of the settings, and where the tools connect, in a private option file for the
+// An account, and where the tools connect, in a private option file for the
 // MariaDB/MySQL client tools: mode 0600 in a folder of mode 0700, removed with this object.
 // The folder is made in $XDG_RUNTIME_DIR (else the temporary folder) and named
 // server-console-PID-START-XXXXXX after the process that made it (START: the process's start
@@ -21,6 +23,8 @@ struct Settings;
 class ToolOptionFile {
 public:
     // Nullptr, with the reason in error, when the file cannot be written.
+    static std::unique_ptr<ToolOptionFile> create(const ClientTarget &target, QString *error);
+    // The account of the settings at the tools' socket and port.
     static std::unique_ptr<ToolOptionFile> create(const Settings &settings, QString *error);
 
     // Where the file is, and "--defaults-file=" with it.

@@ -28,9 +28,12 @@ QString ToolRun::Outcome::reason() const {
 }
 
 ToolRun::ToolRun(const Settings &settings, QString program, QStringList arguments, QObject *parent)
-    : QObject(parent), settings_(settings), program_(std::move(program)),
-      arguments_(std::move(arguments)), outputScrubber_(settings.database.password),
-      errorScrubber_(settings.database.password) {
+    : ToolRun(ClientTarget::of(settings), std::move(program), std::move(arguments), parent) {}
+
+ToolRun::ToolRun(ClientTarget target, QString program, QStringList arguments, QObject *parent)
+    : QObject(parent), target_(std::move(target)), program_(std::move(program)),
+      arguments_(std::move(arguments)), outputScrubber_(target_.password),
+      errorScrubber_(target_.password) {
     connect(&process_, &QProcess::readyReadStandardOutput, this,
             [this] { readChannel(QProcess::StandardOutput); });
     connect(&process_, &QProcess::readyReadStandardError, this,
@@ -65,19 +68,51 @@ ToolRun::~ToolRun() {
 
 void ToolRun::setOutputSink(OutputSink sink) { outputSink_ = std::move(sink); }
 
+void ToolRun::setInputSource(InputSource source) {
+    inputSource_ = std::move(source);
+    connect(&process_, &QProcess::started, this, &ToolRun::feedInput);
+    connect(&process_, &QProcess::bytesWritten, this, [this] {
+        if (process_.bytesToWrite() == 0)
+            feedInput();
+    });
+}
+
+void ToolRun::feedInput() {
+    if (inputEnded_ || process_.state() != QProcess::Running)
+        return;
+    QString error;
+    const QByteArray piece = inputSource_(&error);
+    if (!error.isEmpty()) {
+        inputEnded_ = true;
+        stop(error);
+    } else if (piece.isEmpty()) {
+        inputEnded_ = true;
+        process_.closeWriteChannel();
+    } else {
+        process_.write(piece);
+    }
+}
+
+void ToolRun::stop(const QString &reason) {
+    if (outcome_.error.isEmpty())
+        outcome_.error = reason;
+    process_.kill();
+}
+
 QString ToolRun::displayName() const {
     return (QStringList(QFileInfo(program_).fileName()) + arguments_).join(QLatin1Char(' '));
 }
 
 void ToolRun::start() {
     QString error;
-    optionFile_ = ToolOptionFile::create(settings_, &error);
+    optionFile_ = ToolOptionFile::create(target_, &error);
     if (!optionFile_) {
         outcome_.error = error;
         end();
         return;
     }
-    process_.setStandardInputFile(QProcess::nullDevice());
+    if (!inputSource_)
+        process_.setStandardInputFile(QProcess::nullDevice());
     // The tool dies with the console, even a console killed outright: no dump or repair goes
     // on unsupervised. A console gone before the call has made the tool an orphan already.
     const pid_t console = ::getpid();
@@ -96,10 +131,8 @@ void ToolRun::readChannel(QProcess::ProcessChannel channel) {
     if (channel == QProcess::StandardOutput && outputSink_) {
         // After a failure the rest of the output has nowhere to go.
         const QString failure = outcome_.error.isEmpty() ? outputSink_(data) : QString();
-        if (!failure.isEmpty()) {
-            outcome_.error = failure;
-            process_.kill();
-        }
+        if (!failure.isEmpty())
+            stop(failure);
     } else if (channel == QProcess::StandardOutput) {
         outcome_.output += data;
         emit outputReceived(outputScrubber_.pass(outputDecoder_.decode(data)));
@@ -120,7 +153,7 @@ void ToolRun::end() {
         if (const QString rest = scrubber->flush(); !rest.isEmpty())
             emit outputReceived(rest);
     // The option file gives the tools the password in UTF-8.
-    const QByteArray password = settings_.database.password.toUtf8();
+    const QByteArray password = target_.password.toUtf8();
     if (!password.isEmpty())
         for (QByteArray *text : {&outcome_.output, &outcome_.errorOutput})
             text->replace(password, SecretScrubber::mask().toLatin1());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/ClientTarget.h"
 #include "backup/SecretScrubber.h"
 #include "backup/ToolOptionFile.h"
 
@@ -25,7 +26,7 @@ public:
         bool started = false;
         QString error; // why it did not start, or how it ended abnormally
         int exitCode = -1;
-        // The password of the settings is masked in both.
+        // The password is masked in both.
         QByteArray output;      // standard output, unless it went to a sink
         QByteArray errorOutput; // standard error; only its start when it is long
 
@@ -34,6 +35,8 @@ public:
         QString reason() const;
     };
 
+    ToolRun(ClientTarget target, QString program, QStringList arguments, QObject *parent = nullptr);
+    // With the account of the settings at the tools' socket and port.
     ToolRun(const Settings &settings, QString program, QStringList arguments,
             QObject *parent = nullptr);
     ~ToolRun() override;
@@ -43,7 +46,15 @@ public:
     // string.
     using OutputSink = std::function<QString(const QByteArray &)>;
     void setOutputSink(OutputSink sink);
+    // Feeds standard input (otherwise empty) a piece at a time, the next one only when the
+    // tool has taken the last, so that memory stays bounded whatever the tool's pace: the
+    // source gives the next piece, an empty one at the end (standard input is then closed),
+    // or a reason in error (the tool is then stopped and the run fails with that reason).
+    using InputSource = std::function<QByteArray(QString *error)>;
+    void setInputSource(InputSource source);
     void start();
+    // Kills the tool; the run fails with reason, unless it had failed already.
+    void stop(const QString &reason);
 
     // The command as a person would read it: the program's name and the arguments after the
     // option file.
@@ -56,12 +67,15 @@ signals:
 
 private:
     void readChannel(QProcess::ProcessChannel channel);
+    void feedInput();
     void end();
 
-    const Settings &settings_;
+    const ClientTarget target_;
     QString program_;
     QStringList arguments_;
     OutputSink outputSink_;
+    InputSource inputSource_;
+    bool inputEnded_ = false;
     QProcess process_;
     std::unique_ptr<ToolOptionFile> optionFile_;
     Outcome outcome_;

@@ -141,6 +141,7 @@ const Key kKeys[] = {
      NumberField{+[](Settings &s) -> int & { return s.database.readTimeout; }, 1, kDay}},
     {"tools/dump", +[](Settings &s) -> QString & { return s.tools.dump; }},
     {"tools/check", +[](Settings &s) -> QString & { return s.tools.check; }},
+    {"tools/client", +[](Settings &s) -> QString & { return s.tools.client; }},
     {"tools/socket", +[](Settings &s) -> QString & { return s.tools.socket; }},
     {"tools/port", NumberField{+[](Settings &s) -> int & { return s.tools.port; }, 1, kMaxPort}},
     {"backup/folder", +[](Settings &s) -> QString & { return s.backupFolder; }},
@@ -301,6 +302,8 @@ void resolveTools(Settings &s) {
         resolveTool(s.tools.dump, {QStringLiteral("mariadb-dump"), QStringLiteral("mysqldump")});
     s.tools.check =
         resolveTool(s.tools.check, {QStringLiteral("mariadb-check"), QStringLiteral("mysqlcheck")});
+    s.tools.client =
+        resolveTool(s.tools.client, {QStringLiteral("mariadb"), QStringLiteral("mysql")});
 }
 
 Settings defaults() {

@@ -25,6 +25,7 @@ struct Settings {
     struct Tools {
         QString dump;   // resolved program: setting, else mariadb-dump, else mysqldump
         QString check;  // resolved program: setting, else mariadb-check, else mysqlcheck
+        QString client; // resolved program: setting, else mariadb, else mysql
         QString socket; // where the tools connect; empty: the tools' own defaults
         int port = 0;   // 0: not set
     } tools;

@@ -32,4 +32,24 @@ std::optional<DatabaseFacts> surveyDatabase(const Settings::Database &where, QSt
     }
 }
 
+std::optional<QStringList> tablesIn(const Settings::Database &where, const QString &schema,
+                                    QString *error) {
+    try {
+        Connection connection;
+        connection.Open(where);
+        Command command(connection, QStringLiteral("SELECT TABLE_NAME AS name FROM "
+                                                   "information_schema.TABLES WHERE "
+                                                   "TABLE_SCHEMA = ? ORDER BY TABLE_NAME"));
+        Recordset tables;
+        tables.Open(command, {schema});
+        QStringList names;
+        for (int i = 0; i < tables.RecordCount(); ++i, tables.MoveNext())
+            names.append(tables.Fields(QStringLiteral("name")).Value.toString());
+        return names;
+    } catch (const DatabaseError &e) {
+        *error = e.text();
+        return std::nullopt;
+    }
+}
+
 } // namespace sc

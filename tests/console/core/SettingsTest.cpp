@@ -61,11 +61,15 @@ TEST_F(SettingsTest, DefaultsWithoutAFile) {
     EXPECT_FALSE(s.showMaintenance);
     EXPECT_TRUE(s.tools.dump.endsWith(QLatin1String("dump")));
     EXPECT_TRUE(s.tools.check.endsWith(QLatin1String("check")));
+    EXPECT_TRUE(s.tools.client.endsWith(QLatin1String("/mariadb")) ||
+                s.tools.client.endsWith(QLatin1String("/mysql")))
+        << s.tools.client.toStdString();
 }
 
 TEST_F(SettingsTest, FileValuesOverrideDefaults) {
     const QString path = write("c.conf", "[database]\nhost=db.example\nport=3307\nsocket=/run/s\n"
                                          "user=maint\npassword=secret\n[tools]\ndump=/opt/dump\n"
+                                         "client=/opt/client\n"
                                          "port=3309\n[backup]\nfolder=/mnt/backup\n[ui]\n"
                                          "title=Console\nshow_maintenance=true\n");
     QString error;
@@ -77,6 +81,7 @@ TEST_F(SettingsTest, FileValuesOverrideDefaults) {
     EXPECT_EQ(s.database.user, QStringLiteral("maint"));
     EXPECT_EQ(s.database.password, QStringLiteral("secret"));
     EXPECT_EQ(s.tools.dump, QStringLiteral("/opt/dump"));
+    EXPECT_EQ(s.tools.client, QStringLiteral("/opt/client"));
     EXPECT_EQ(s.tools.port, 3309);
     EXPECT_EQ(s.backupFolder, QStringLiteral("/mnt/backup"));
     EXPECT_EQ(s.title, QStringLiteral("Console"));
@@ -187,6 +192,8 @@ TEST_F(SettingsTest, WrongFilesAreRefusedNamingLineKeyAndValue) {
           "bad.conf:2: key 'port' is outside any [group]"}},
         {"[database]\npassword secret\n", {"bad.conf:2: the line is neither [group], key=value"}},
         {"[database]\npassword=\"abc\n", {"bad.conf:2: the quoted value of 'password' must end"}},
+        {"[tools]\nclient=\"/usr/bin/mariadb\n",
+         {"bad.conf:2: the quoted value of 'client' must end"}},
         {"[database]\npassword=\"a\"b\"\n", {"bad.conf:2: the quoted value of 'password'"}},
         {"[database]\nport=x\nhost=h\nuser=u\n[log]\nfile=f\nlevel=9\n",
          {"bad.conf:2: database/port='x'", "bad.conf:7: unknown key 'level' in [log]"}},

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "backup/ClientTarget.h"
+#include "backup/Decompressor.h"
+#include "backup/ToolRun.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+namespace sc {
+
+// Loads a backup file (plain, .gz or .zst by its name) into a database of a server with the
+// client tool: the database is created when missing, and the dump is streamed into the tool's
+// standard input, decompressed on the way, a piece at a time as the tool takes it (no
+// uncompressed copy, bounded memory). The tool stops at the first failing statement. A
+// compressed stream cut short, or a dump that does not end with its completion line, fails the
+// load even when every statement before succeeded. Never blocks the event loop.
+class RestoreLoad : public QObject {
+    Q_OBJECT
+public:
+    explicit RestoreLoad(QObject *parent = nullptr);
+    ~RestoreLoad() override;
+
+    // Why name cannot be a database to load into; empty when it can. Only letters, digits, '_'
+    // and '$', 1 to 64 of them: a name that goes into SQL and onto no command line unchecked.
+    static QString databaseNameProblem(const QString &name);
+
+    // Starts a load with the client program (the account and the password through a private
+    // option file); finished() follows once, possibly before start() returns.
+    void start(const ClientTarget &target, const QString &clientProgram, const QString &database,
+               const QString &file);
+    // Kills the tool; finished(false, ...) follows.
+    void stop();
+
+signals:
+    // Bytes of the file read so far, of total; at most once a second.
+    void progress(qint64 read, qint64 total);
+    // reason: the first error line of the tool, or what else failed; empty after a success.
+    void finished(bool ok, const QString &reason);
+
+private:
+    QByteArray nextPiece(QString *error);
+    void end(const ToolRun::Outcome &outcome);
+    void fail(const QString &reason);
+
+    QPointer<ToolRun> tool_;
+    QFile file_;
+    std::unique_ptr<Decompressor> decompressor_;
+    QByteArray prefix_;  // what comes before the dump: the database's creation and choice
+    QByteArray pending_; // read from the file, not yet decompressed
+    QByteArray tail_;    // the end of the dump so far
+    qint64 read_ = 0;
+    qint64 total_ = 0;
+    QElapsedTimer sinceProgress_;
+};
+
+} // namespace sc

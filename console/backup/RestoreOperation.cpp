@@ -1,0 +1,134 @@
+#include "backup/RestoreOperation.h"
+
+#include "backup/Background.h"
+#include "backup/BackupStamp.h"
+#include "backup/StoredBackups.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+
+#include <QFileInfo>
+
+namespace sc {
+
+namespace {
+// The tables a refusal names; a database may hold hundreds.
+constexpr qsizetype kTablesNamed = 5;
+} // namespace
+
+RestoreOperation::RestoreOperation(const Settings &settings, TimeSource now, TableLister tables,
+                                   QObject *parent)
+    : QObject(parent), settings_(settings), now_(std::move(now)), tables_(std::move(tables)) {
+    connect(&load_, &RestoreLoad::progress, this, &RestoreOperation::progress);
+    connect(&load_, &RestoreLoad::finished, this, &RestoreOperation::conclude);
+}
+
+void RestoreOperation::run(const Request &request) {
+    const QFileInfo info(request.file);
+    file_ = info.absoluteFilePath();
+    database_.clear();
+    reason_.clear();
+    started_ = now_();
+    Log::write(QStringLiteral("restore: started on %1").arg(file_));
+    if (!info.isFile()) {
+        conclude(false, QStringLiteral("cannot read %1: %2")
+                            .arg(file_, info.exists() ? QStringLiteral("not a file")
+                                                      : QStringLiteral("no such file")));
+        return;
+    }
+    QString manifestProblem;
+    const std::optional<Manifest> manifest =
+        manifestOf(info.absolutePath(), info.fileName(), &manifestProblem);
+    if (!manifest && !request.force) {
+        conclude(false, QStringLiteral("%1 has no manifest the console wrote (%2): neither its "
+                                       "database nor its SHA-256 can be checked; --force "
+                                       "restores it without these checks")
+                            .arg(file_, manifestProblem));
+        return;
+    }
+    // The manifest names the database the backup was made of: a backup of another database
+    // belongs to another console, and its tables would be taken for this database's.
+    if (manifest && manifest->database != settings_.database.name) {
+        conclude(false, QStringLiteral("%1 is a backup of the database \"%2\", not of \"%3\" "
+                                       "(database/name)")
+                            .arg(file_, manifest->database, settings_.database.name));
+        return;
+    }
+    database_ =
+        request.into.isEmpty()
+            ? QStringLiteral("%1_restore_%2").arg(settings_.database.name, backupStamp(started_))
+            : request.into;
+    if (const QString refused = refusal(request); !refused.isEmpty()) {
+        conclude(false, refused);
+        return;
+    }
+    if (!manifest) {
+        Log::write(QStringLiteral("restore: warning: %1 has no manifest (%2); restored without "
+                                  "the checks of its database and SHA-256 (--force)")
+                       .arg(file_, manifestProblem));
+        load();
+        return;
+    }
+    runInBackground<QString>(
+        this,
+        [path = file_, manifest = *manifest] {
+            StoredBackup stored;
+            stored.condition = compareWithManifest(path, manifest, &stored.detail);
+            if (stored.condition == StoredBackup::Condition::Ok)
+                return QString();
+            return QStringLiteral("%1 is not as the backup wrote it: %2 (%3)")
+                .arg(path, stored.conditionText(), stored.detail);
+        },
+        [this](const QString &problem) {
+            if (problem.isEmpty())
+                load();
+            else
+                conclude(false, problem);
+        });
+}
+
+QString RestoreOperation::refusal(const Request &request) {
+    if (const QString problem = RestoreLoad::databaseNameProblem(database_); !problem.isEmpty())
+        return problem;
+    // Table names may ignore case on the server, and so may database names.
+    if (database_.compare(settings_.database.name, Qt::CaseInsensitive) == 0) {
+        if (request.replace && request.iKnow)
+            return {};
+        return QStringLiteral("\"%1\" is the live database (database/name): restoring into it "
+                              "replaces its tables with the backup's and needs both --replace "
+                              "and --i-know")
+            .arg(database_);
+    }
+    QString error;
+    const std::optional<QStringList> tables = tables_(database_, &error);
+    if (!tables)
+        return QStringLiteral("cannot read the tables of the database \"%1\": %2")
+            .arg(database_, error);
+    if (!tables->isEmpty() && !request.replace)
+        return QStringLiteral("the database \"%1\" holds tables (%2%3); --replace restores "
+                              "over them")
+            .arg(database_, tables->mid(0, kTablesNamed).join(QStringLiteral(", ")),
+                 tables->size() > kTablesNamed ? QStringLiteral(", ...") : QString());
+    return {};
+}
+
+void RestoreOperation::load() {
+    Log::write(QStringLiteral("restore: loading %1 into the database \"%2\" with %3")
+                   .arg(file_, database_, QFileInfo(settings_.tools.client).fileName()));
+    load_.start(ClientTarget::of(settings_), settings_.tools.client, database_, file_);
+}
+
+void RestoreOperation::stop() { load_.stop(); }
+
+void RestoreOperation::conclude(bool ok, const QString &reason) {
+    reason_ = reason;
+    const double seconds = started_.msecsTo(now_()) / 1000.0;
+    if (ok)
+        Log::write(QStringLiteral("restore: restored %1 into the database \"%2\" in %3 s")
+                       .arg(file_, database_)
+                       .arg(seconds, 0, 'f', 1));
+    else
+        Log::write(QStringLiteral("restore: failed: %1").arg(reason));
+    emit finished(ok);
+}
+
+} // namespace sc

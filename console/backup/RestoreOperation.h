@@ -1,0 +1,74 @@
+#pragma once
+
+#include "backup/RestoreLoad.h"
+#include "core/ConsoleClock.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace sc {
+
+struct Settings;
+
+// The restore of a backup into a database of the configured server. Before anything is loaded
+// it refuses: a file without a manifest the console wrote (unless forced), a backup of another
+// database than database/name, a database name that is not a plain one, the live database
+// unless both replace and iKnow are given, and any other database that holds tables unless
+// replace is given; then it compares the file with its manifest (size and SHA-256). The load
+// itself is RestoreLoad's. The log names what was restored where, or why not.
+class RestoreOperation : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QString file;
+        QString into; // empty: "<database/name>_restore_<stamp of the restore>", a new database
+        bool replace = false;
+        bool iKnow = false;
+        bool force = false;
+    };
+    // The tables of a database on the configured server (none when it does not exist);
+    // nothing, with the reason in error, when the server cannot be asked.
+    using TableLister =
+        std::function<std::optional<QStringList>(const QString &database, QString *error)>;
+
+    RestoreOperation(const Settings &settings, TimeSource now, TableLister tables,
+                     QObject *parent = nullptr);
+
+    // finished() follows once, possibly before run() returns.
+    void run(const Request &request);
+    // Kills the client tool of a load under way; finished(false) follows.
+    void stop();
+
+    // The last run: the backup file, the database it was for (empty when the run did not get
+    // as far as choosing it), when it started and why it failed (empty after a success).
+    const QString &file() const { return file_; }
+    const QString &database() const { return database_; }
+    const QDateTime &started() const { return started_; }
+    const QString &reason() const { return reason_; }
+
+signals:
+    // Bytes of the file loaded so far, of total; at most once a second.
+    void progress(qint64 read, qint64 total);
+    void finished(bool ok);
+
+private:
+    // Why the request is refused before any check of the file's content; empty when it is not.
+    QString refusal(const Request &request);
+    void load();
+    void conclude(bool ok, const QString &reason);
+
+    const Settings &settings_;
+    const TimeSource now_;
+    TableLister tables_;
+    RestoreLoad load_;
+    QString file_;
+    QString database_;
+    QDateTime started_;
+    QString reason_;
+};
+
+} // namespace sc
