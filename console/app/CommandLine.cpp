@@ -3,7 +3,9 @@
 #include "app/MaintenanceOperations.h"
 #include "app/StderrReporter.h"
 #include "app/UnixSignals.h"
+#include "backup/DrillOperation.h"
 #include "backup/Leftovers.h"
+#include "backup/ScratchServer.h"
 #include "backup/ToolOptionFile.h"
 #include "core/ConsoleClock.h"
 #include "core/Log.h"
@@ -46,7 +48,7 @@ void removeAbandonedOptionFiles() {
                        .arg(folder));
 }
 
-int runOperation(const Settings &settings, Operation op, bool dryRun) {
+int runOperation(const Settings &settings, Operation op, bool dryRun, const QString &file) {
     StderrReporter reporter;
     QEventLoop loop;
     bool ok = false;
@@ -59,8 +61,16 @@ int runOperation(const Settings &settings, Operation op, bool dryRun) {
     {
         MaintenanceOperations operations(settings, &reporter);
         operations.setPruneDryRun(dryRun);
-        QObject::connect(&operations, &Operations::finished, &loop, [&](Operation, bool success) {
-            ok = success;
+        operations.setDrillFile(file);
+        // A backup is done once the drill that follows it is.
+        const bool drillFollows =
+            op == Operation::Backup && DrillOperation::skipReason(settings).isEmpty();
+        QObject::connect(&operations, &Operations::finished, &loop, [&](Operation o, bool success) {
+            if (o != op && o != Operation::Drill)
+                return;
+            ok = o == op ? success : ok && success;
+            if (o == Operation::Backup && success && drillFollows)
+                return;
             done = true;
             loop.quit();
         });
@@ -160,11 +170,6 @@ int runConsole(int argc, char **argv) {
         std::printf("server-console %s\n", SC_VERSION);
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "server-console: unexpected argument '%s'\n",
-                     qPrintable(parser.positionalArguments().first()));
-        return 2;
-    }
     std::optional<Operation> op;
     if (parser.isSet(runOption)) {
         op = operationFromName(parser.value(runOption));
@@ -173,6 +178,21 @@ int runConsole(int argc, char **argv) {
                          qPrintable(parser.value(runOption)));
             return 2;
         }
+    }
+    QStringList positional = parser.positionalArguments();
+    QString drillFile;
+    if (op == Operation::Drill) {
+        if (positional.isEmpty()) {
+            std::fprintf(stderr, "server-console: --run drill needs the backup file: --run "
+                                 "drill FILE\n");
+            return 2;
+        }
+        drillFile = positional.takeFirst();
+    }
+    if (!positional.isEmpty()) {
+        std::fprintf(stderr, "server-console: unexpected argument '%s'\n",
+                     qPrintable(positional.first()));
+        return 2;
     }
 
     if (parser.isSet(dryRunOption) && op != Operation::Prune) {
@@ -208,9 +228,12 @@ int runConsole(int argc, char **argv) {
     // What runs that were killed left in the backup folder goes before anything else starts.
     if (!settings.backupFolder.isEmpty())
         removeLeftovers(settings.backupFolder);
+    // And the throwaway servers of drills that a console's end cut short.
+    if (!settings.backupFolder.isEmpty() || !settings.drill.workFolder.isEmpty())
+        ScratchServer::removeAbandoned(DrillOperation::workFolder(settings));
 
     if (op)
-        return runOperation(settings, *op, parser.isSet(dryRunOption));
+        return runOperation(settings, *op, parser.isSet(dryRunOption), drillFile);
     if (parser.isSet(headlessOption))
         return runHeadless(settings);
     return runWindow(settings);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/BackupOperation.h"
+#include "backup/DrillOperation.h"
 #include "backup/PruneOperation.h"
 #include "backup/RepairOperation.h"
 #include "backup/VerifyOperation.h"
@@ -22,10 +23,19 @@ public:
     void setReporter(Reporter *reporter);
     // A prune then only says what it would remove.
     void setPruneDryRun(bool dryRun);
+    // The backup file the next run of Operation::Drill drills; without one, the backup made
+    // last by this console.
+    void setDrillFile(const QString &file);
 
     void run(Operation op) override;
 
 private:
+    // After each successful backup (unless verify/drill says not to), one drill at a time: a
+    // backup that ends while a drill runs is drilled after it.
+    void drillAfterBackup();
+    void startDrill(const QString &file);
+
+    const Settings &settings_;
     Reporter *reporter_;
     BackupOperation backup_;
     RepairOperation repair_;
@@ -33,6 +43,9 @@ private:
     VerifyOperation verify_;
     bool pruneDryRun_ = false;
     DatabaseOperations database_;
+    DrillOperation drill_;
+    QString drillFile_;
+    QString pendingDrill_;
 };
 
 } // namespace sc

@@ -165,8 +165,9 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
                manifest.toolVersion = writer->toolVersion();
                manifest.ended = now_();
                if (writer->keepAs(target, &error) &&
-                   manifest.writeInto(folder, settings_.backup.fileMode, &error))
-                   BackupFiles::syncFolder(folder, &error);
+                   manifest.writeInto(folder, settings_.backup.fileMode, &error) &&
+                   BackupFiles::syncFolder(folder, &error))
+                   lastBackup_ = target;
                return error;
            },
            [writer](const QString &failure) {

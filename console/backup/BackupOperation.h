@@ -23,6 +23,8 @@ public:
 
     // A second start within the same second (the same file name) is refused.
     void run(Reporter &reporter) override;
+    // The path of the backup the last successful run made.
+    const QString &lastBackup() const { return lastBackup_; }
 
 protected:
     void afterSuccess(std::function<void()> done) override;
@@ -35,6 +37,7 @@ private:
     void pruneThen(std::function<void()> next);
 
     QString lastStamp_;
+    QString lastBackup_;
     DatabaseSurvey survey_;
     PruneOperation prune_;
 };

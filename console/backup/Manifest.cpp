@@ -33,7 +33,19 @@ QByteArray Manifest::toJson() const {
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
+bool Manifest::drillFailed() const {
+    return verified.value(QLatin1String("result")) == QJsonValue(false);
+}
+
 bool Manifest::writeInto(const QString &folder, int fileMode, QString *error) const {
+    return write(folder, fileMode, false, error);
+}
+
+bool Manifest::replaceIn(const QString &folder, int fileMode, QString *error) const {
+    return write(folder, fileMode, true, error);
+}
+
+bool Manifest::write(const QString &folder, int fileMode, bool replace, QString *error) const {
     const QDir dir(folder);
     const QString name = BackupFiles::manifestOf(file);
     QFile out(dir.filePath(BackupFiles::partOf(name)));
@@ -56,9 +68,14 @@ bool Manifest::writeInto(const QString &folder, int fileMode, QString *error) co
     if (::fsync(out.handle()) != 0)
         return failed(QString::fromLocal8Bit(std::strerror(errno)));
     out.close();
-    if (!out.rename(dir.filePath(name))) {
+    // rename(2) replaces the target atomically; QFile::rename refuses an existing one.
+    const bool renamed = replace ? ::rename(QFile::encodeName(out.fileName()).constData(),
+                                            QFile::encodeName(dir.filePath(name)).constData()) == 0
+                                 : out.rename(dir.filePath(name));
+    if (!renamed) {
         *error = QStringLiteral("cannot rename the manifest to %1: %2")
-                     .arg(dir.filePath(name), out.errorString());
+                     .arg(dir.filePath(name), replace ? QString::fromLocal8Bit(std::strerror(errno))
+                                                      : out.errorString());
         out.remove();
         return false;
     }

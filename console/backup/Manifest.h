@@ -22,14 +22,25 @@ struct Manifest {
     QString toolVersion;
     QString serverVersion;
     QString database;
-    QStringList tables;   // the database's tables when the dump started
-    QString compression;  // "none", "gzip" or "zstd"
-    QJsonObject verified; // results of later checks of the backup
+    QStringList tables;  // the database's tables when the dump started
+    QString compression; // "none", "gzip" or "zstd"
+    // The last restore drill of the backup: "result" (true/false), "time", "duration_seconds",
+    // "reason" (after a failure) and "rows" (table: row count); empty when none ran.
+    QJsonObject verified;
+
+    // A drill ran on the backup and failed: it does not count as good.
+    bool drillFailed() const;
 
     QByteArray toJson() const;
     // Writes "<file>.manifest.json" into folder with the given mode, whatever the umask: to a
     // hidden temporary name first, on disk, then renamed (never over an existing manifest).
     bool writeInto(const QString &folder, int fileMode, QString *error) const;
+    // The same, but takes the place of the manifest there in one step: a reader sees the old
+    // manifest or the new one, never a part.
+    bool replaceIn(const QString &folder, int fileMode, QString *error) const;
+
+private:
+    bool write(const QString &folder, int fileMode, bool replace, QString *error) const;
 };
 
 } // namespace sc

@@ -68,7 +68,13 @@ std::optional<Manifest> readManifest(const QByteArray &text, QString *error) {
     m.database = o.value(QLatin1String("database")).toString();
     for (const QJsonValue &table : o.value(QLatin1String("tables")).toArray())
         m.tables.append(table.toString());
-    m.verified = o.value(QLatin1String("verified")).toObject();
+    const QJsonValue verified = o.value(QLatin1String("verified"));
+    if (!verified.isUndefined() && !verified.isObject())
+        return wrong("verified");
+    m.verified = verified.toObject();
+    const QJsonValue result = m.verified.value(QLatin1String("result"));
+    if (!result.isUndefined() && !result.isBool())
+        return wrong("verified");
     return m;
 }
 

@@ -32,8 +32,10 @@ void PruneOperation::run(bool dryRun) {
             QList<RetentionCandidate> candidates;
             for (const StoredBackup &b : backups)
                 if (b.manifest)
-                    candidates.append({b.name, b.manifest->started,
-                                       b.condition == StoredBackup::Condition::Ok, b.pinned});
+                    candidates.append(
+                        {b.name, b.manifest->started,
+                         b.condition == StoredBackup::Condition::Ok && !b.manifest->drillFailed(),
+                         b.pinned});
             const QDir dir(folder);
             bool ok = true;
             for (const RetentionDecision &d : planRetention(candidates, settings_.retention)) {

@@ -13,7 +13,7 @@ namespace sc {
 struct RetentionCandidate {
     QString name;
     QDateTime time;    // from its manifest: stamps do not sort by date
-    bool good = false; // its size and SHA-256 still match the manifest
+    bool good = false; // its size and SHA-256 still match the manifest, and no drill failed
     bool pinned = false;
 };
 

@@ -250,10 +250,10 @@ void ScratchServer::onFinished(int exitCode, QProcess::ExitStatus status) {
         deadline_.stop();
         const QString problem = removeFolder();
         phase_ = Phase::Done;
-        if (!failure_.isEmpty())
-            emit failed(failure_);
-        else
+        if (stopAsked_)
             emit stopped(problem);
+        else
+            emit failed(failure_);
         return;
     }
     if (phase_ == Phase::Initialising && status == QProcess::NormalExit && exitCode == 0) {
@@ -271,9 +271,13 @@ void ScratchServer::onFinished(int exitCode, QProcess::ExitStatus status) {
 }
 
 void ScratchServer::stop() {
-    if (phase_ == Phase::Done || phase_ == Phase::Stopping || !failure_.isEmpty())
+    if (stopAsked_)
         return;
-    if (!process_ || process_->state() == QProcess::NotRunning) {
+    stopAsked_ = true;
+    // A failure under way ends in stopped() now, once its server is gone.
+    if (!failure_.isEmpty() && phase_ != Phase::Done)
+        return;
+    if (phase_ == Phase::Done || !process_ || process_->state() == QProcess::NotRunning) {
         const QString problem = removeFolder();
         phase_ = Phase::Done;
         emit stopped(problem);
@@ -301,7 +305,8 @@ void ScratchServer::fail(const QString &reason) {
     }
     removeFolder();
     phase_ = Phase::Done;
-    emit failed(failure_);
+    if (!stopAsked_)
+        emit failed(failure_);
 }
 
 QString ScratchServer::removeFolder() {

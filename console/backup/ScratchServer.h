@@ -37,8 +37,9 @@ public:
     // ready() or failed() follows once, possibly before start() returns.
     void start();
     // Shuts the server down (killed after Limits::stopMs) and removes the folder; stopped()
-    // follows once, with what could not be cleaned up (empty when all went). Also ends a start
-    // still under way, which then reports nothing more.
+    // follows once, with what could not be cleaned up (empty when all went), also after a
+    // failure or when nothing was started. Ends a start still under way, which then reports
+    // nothing more. failed() may also come after ready(), when the server ends by itself.
     void stop();
 
     // Where clients connect, and the folder; valid after ready().
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<QProcess> process_;
     QByteArray output_; // of the server program, capped
     QString failure_;   // set once a failure is under way
+    bool stopAsked_ = false;
     QTimer deadline_;
 };
 

@@ -6,7 +6,7 @@
 namespace sc {
 
 namespace {
-constexpr std::array<std::pair<Operation, const char *>, 7> kNames = {{
+constexpr std::array<std::pair<Operation, const char *>, 8> kNames = {{
     {Operation::Backup, "backup"},
     {Operation::Repair, "repair"},
     {Operation::StockReset, "stock-reset"},
@@ -14,6 +14,7 @@ constexpr std::array<std::pair<Operation, const char *>, 7> kNames = {{
     {Operation::LabRestore, "lab-restore"},
     {Operation::Prune, "prune"},
     {Operation::Verify, "verify"},
+    {Operation::Drill, "drill"},
 }};
 } // namespace
 

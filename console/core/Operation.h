@@ -9,7 +9,7 @@
 namespace sc {
 
 // The console's maintenance operations.
-enum class Operation { Backup, Repair, StockReset, CleanUp, LabRestore, Prune, Verify };
+enum class Operation { Backup, Repair, StockReset, CleanUp, LabRestore, Prune, Verify, Drill };
 
 // The name used on the command line and in the log ("backup", "stock-reset", ...).
 QString operationName(Operation op);

@@ -94,7 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{"uppercase_sha", with("sha256", QString(64, 'A')), "\"sha256\""},
         BadManifest{"no_start", with("started", QJsonValue::Undefined), "\"started\""},
         BadManifest{"bad_end", with("ended", "yesterday"), "\"ended\""},
-        BadManifest{"unknown_compression", with("compression", "lz4"), "\"compression\""}),
+        BadManifest{"unknown_compression", with("compression", "lz4"), "\"compression\""},
+        BadManifest{"verified_as_text", with("verified", "yes"), "\"verified\""},
+        BadManifest{"drill_result_as_text", with("verified", QJsonObject{{"result", "false"}}),
+                    "\"verified\""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

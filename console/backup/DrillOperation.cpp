@@ -1,0 +1,289 @@
+#include "backup/DrillOperation.h"
+
+#include "backup/Background.h"
+#include "backup/ClientTarget.h"
+#include "backup/OutcomeReport.h"
+#include "backup/StoredBackups.h"
+#include "backup/ToolRun.h"
+#include "core/Log.h"
+#include "core/Reporter.h"
+#include "core/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace sc {
+
+namespace {
+
+const OutcomeReport kReport{
+    StatusLine::Backup, QStringLiteral("drill"), QStringLiteral("restore drill of the backup"),
+    QStringLiteral("Back Up Ready Created ON"), QStringLiteral("Back Up Failed ON")};
+
+QString quotedName(const QString &name) {
+    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) +
+           QLatin1Char('`');
+}
+
+} // namespace
+
+DrillOperation::DrillOperation(const Settings &settings, TimeSource now, QObject *parent)
+    : QObject(parent), settings_(settings), now_(std::move(now)) {}
+
+DrillOperation::~DrillOperation() {
+    if (running_)
+        Log::write(
+            QStringLiteral("drill: %1: stopped before its end, the console is closing").arg(file_));
+    // The client first, then the server (killed, its folder removed).
+    delete tool_;
+    load_.reset();
+    server_.reset();
+}
+
+QString DrillOperation::workFolder(const Settings &settings) {
+    if (!settings.drill.workFolder.isEmpty())
+        return settings.drill.workFolder;
+    return QFileInfo(QDir::cleanPath(settings.backupFolder)).absolutePath();
+}
+
+QString DrillOperation::skipReason(const Settings &settings) {
+    if (settings.drill.mode == Settings::Drill::Mode::Off)
+        return QStringLiteral("verify/drill is off");
+    if (settings.drill.mode == Settings::Drill::Mode::Auto && settings.drill.server.isEmpty() &&
+        ScratchServer::findProgram({}).isEmpty())
+        return QStringLiteral("no server program (mariadbd or mysqld) is installed");
+    return {};
+}
+
+void DrillOperation::run(Reporter &reporter, const QString &file) {
+    if (running_) {
+        Log::write(QStringLiteral("drill: refused: the drill of %1 runs already").arg(file_));
+        emit finished(false);
+        return;
+    }
+    running_ = true;
+    concluding_ = false;
+    reporter_ = &reporter;
+    file_ = QFileInfo(file).absoluteFilePath();
+    manifest_ = Manifest();
+    rows_ = {};
+    started_ = now_();
+    elapsed_.start();
+    Log::write(QStringLiteral("drill: started on %1").arg(file_));
+
+    if (const QStringList problems = settings_.problemsIn({QStringLiteral("verify")});
+        !problems.isEmpty()) {
+        fail(problems.join(QStringLiteral("; ")));
+        return;
+    }
+    QString error;
+    const std::optional<Manifest> manifest =
+        manifestOf(QFileInfo(file_).absolutePath(), QFileInfo(file_).fileName(), &error);
+    if (!manifest) {
+        fail(error);
+        return;
+    }
+    manifest_ = *manifest;
+    const QString path = file_;
+    runInBackground<QString>(
+        this,
+        [path, manifest = *manifest] {
+            QString detail;
+            return compareWithManifest(path, manifest, &detail) == StoredBackup::Condition::Ok
+                       ? QString()
+                       : detail;
+        },
+        [this](const QString &difference) {
+            if (concluding_)
+                return;
+            if (!difference.isEmpty())
+                fail(QStringLiteral("the file differs from its manifest: %1").arg(difference));
+            else
+                startServer();
+        });
+}
+
+void DrillOperation::startServer() {
+    QString program = ScratchServer::findProgram(settings_.drill.server);
+    if (program.isEmpty() && settings_.drill.server.isEmpty()) {
+        fail(QStringLiteral("no server program (mariadbd or mysqld) is installed; verify/server "
+                            "names one"));
+        return;
+    }
+    if (program.isEmpty())
+        program = settings_.drill.server; // the server says why it does not start
+    const QString folder = workFolder(settings_);
+    ScratchServer::removeAbandoned(folder);
+    server_ = std::make_unique<ScratchServer>(program, folder);
+    connect(server_.get(), &ScratchServer::ready, this, &DrillOperation::load);
+    connect(server_.get(), &ScratchServer::failed, this, [this](const QString &reason) {
+        fail(QStringLiteral("the throwaway server failed: %1").arg(reason));
+    });
+    server_->start();
+}
+
+void DrillOperation::load() {
+    load_ = std::make_unique<RestoreLoad>();
+    connect(load_.get(), &RestoreLoad::finished, this, [this](bool ok, const QString &reason) {
+        if (ok)
+            checkTables();
+        else
+            fail(QStringLiteral("the load failed: %1").arg(reason));
+    });
+    load_->start({server_->socket(), {}, 0, QStringLiteral("root"), {}}, settings_.tools.client,
+                 manifest_.database, file_);
+}
+
+void DrillOperation::query(const QString &sql, std::function<void(const QByteArray &)> then) {
+    tool_ = new ToolRun(ClientTarget{server_->socket(), {}, 0, QStringLiteral("root"), {}},
+                        settings_.tools.client,
+                        {QStringLiteral("--batch"), QStringLiteral("--skip-column-names"),
+                         QStringLiteral("--execute=") + sql},
+                        this);
+    connect(
+        tool_, &ToolRun::ended, this,
+        [this, then = std::move(then)](const ToolRun::Outcome &outcome) {
+            tool_->deleteLater();
+            tool_ = nullptr;
+            if (outcome.succeeded())
+                then(outcome.output);
+            else
+                fail(QStringLiteral("checking the loaded tables failed: %1").arg(outcome.reason()));
+        });
+    tool_->start();
+}
+
+void DrillOperation::checkTables() {
+    // The database name passed RestoreLoad's check: letters, digits, '_' and '$' only.
+    query(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                         "'%1'")
+              .arg(manifest_.database),
+          [this](const QByteArray &output) {
+              const QStringList present =
+                  QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+              QStringList missing;
+              for (const QString &table : manifest_.tables)
+                  if (!present.contains(table))
+                      missing.append(table);
+              if (!missing.isEmpty()) {
+                  fail(QStringLiteral("missing after the load: table %1")
+                           .arg(missing.join(QStringLiteral(", "))));
+                  return;
+              }
+              if (manifest_.tables.isEmpty()) {
+                  conclude(true, {});
+                  return;
+              }
+              QStringList names;
+              for (const QString &table : manifest_.tables)
+                  names.append(quotedName(manifest_.database) + QLatin1Char('.') +
+                               quotedName(table));
+              query(QStringLiteral("CHECK TABLE ") + names.join(QStringLiteral(", ")),
+                    [this](const QByteArray &report) {
+                        // One or more rows per table: name, "check", kind, text; a table is
+                        // ok when its rows hold "status OK" and no error.
+                        QMap<QString, QStringList> said;
+                        QSet<QString> ok;
+                        for (const QByteArray &line : report.split('\n')) {
+                            const QStringList f = QString::fromUtf8(line).split(QLatin1Char('\t'));
+                            if (f.size() < 4)
+                                continue;
+                            const QString table = f[0].section(QLatin1Char('.'), 1);
+                            said[table].append(f[3]);
+                            if (f[2] == QLatin1String("status") && f[3] == QLatin1String("OK"))
+                                ok.insert(table);
+                            else if (f[2] == QLatin1String("error"))
+                                ok.remove(table);
+                        }
+                        for (const QString &table : manifest_.tables) {
+                            if (!ok.contains(table)) {
+                                fail(QStringLiteral("CHECK TABLE %1: %2")
+                                         .arg(table, said.value(table, {QStringLiteral("no "
+                                                                                       "report")})
+                                                         .join(QStringLiteral("; "))));
+                                return;
+                            }
+                        }
+                        countRows(manifest_.tables);
+                    });
+          });
+}
+
+void DrillOperation::countRows(const QStringList &tables) {
+    QStringList counts;
+    for (const QString &table : tables)
+        counts.append(QStringLiteral("SELECT COUNT(*) FROM %1.%2")
+                          .arg(quotedName(manifest_.database), quotedName(table)));
+    query(counts.join(QStringLiteral("; ")), [this, tables](const QByteArray &output) {
+        const QList<QByteArray> lines = output.trimmed().split('\n');
+        if (lines.size() != tables.size()) {
+            fail(QStringLiteral("counting the rows gave %1 answers for %2 tables")
+                     .arg(lines.size())
+                     .arg(tables.size()));
+            return;
+        }
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            rows_.insert(tables[i], lines[i].trimmed().toLongLong());
+        conclude(true, {});
+    });
+}
+
+void DrillOperation::fail(const QString &reason) { conclude(false, reason); }
+
+void DrillOperation::conclude(bool ok, const QString &failure) {
+    if (concluding_)
+        return;
+    concluding_ = true;
+    QString reason = failure;
+    delete tool_;
+    load_.reset();
+    if (!manifest_.file.isEmpty()) {
+        const QString folder = QFileInfo(file_).absolutePath();
+        QString error;
+        // Read again: whatever else changed the manifest meanwhile stays.
+        Manifest manifest = manifestOf(folder, manifest_.file, &error).value_or(manifest_);
+        QJsonObject verified{
+            {QStringLiteral("result"), ok},
+            {QStringLiteral("time"), started_.toString(Qt::ISODateWithMs)},
+            {QStringLiteral("duration_seconds"), elapsed_.elapsed() / 1000.0},
+        };
+        if (ok)
+            verified.insert(QStringLiteral("rows"), rows_);
+        else
+            verified.insert(QStringLiteral("reason"), reason);
+        manifest.verified = verified;
+        if (!manifest.replaceIn(folder, settings_.backup.fileMode, &error)) {
+            reason = ok ? error : reason + QStringLiteral("; ") + error;
+            ok = false;
+        }
+    }
+    auto tell = [this, ok, reason] {
+        running_ = false;
+        const QString name = QFileInfo(file_).fileName();
+        if (ok) {
+            qint64 total = 0;
+            for (const QJsonValue &count : rows_)
+                total += count.toInteger();
+            Log::write(QStringLiteral("drill: %1 loads and checks ok: %2 tables, %3 rows, %4 s")
+                           .arg(name)
+                           .arg(rows_.size())
+                           .arg(total)
+                           .arg(elapsed_.elapsed() / 1000.0, 0, 'f', 1));
+        } else {
+            kReport.failed(*reporter_, now_(), QStringLiteral("%1: %2").arg(name, reason), false);
+        }
+        emit finished(ok);
+    };
+    if (!server_) {
+        tell();
+        return;
+    }
+    connect(server_.get(), &ScratchServer::stopped, this, [this, tell] {
+        server_.release()->deleteLater();
+        tell();
+    });
+    server_->stop();
+}
+
+} // namespace sc

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "backup/Manifest.h"
+#include "backup/RestoreLoad.h"
+#include "backup/ScratchServer.h"
+#include "core/ConsoleClock.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+namespace sc {
+
+class Reporter;
+class ToolRun;
+struct Settings;
+
+// The restore drill: a backup is only good once it has been loaded. The drill compares the
+// file with its manifest (size and SHA-256), starts a throwaway server (ScratchServer), loads
+// the backup into it as a restore does (RestoreLoad), and checks that every table of the
+// manifest exists and that CHECK TABLE finds each one ok; it counts the rows of each. The
+// outcome goes into the manifest's "verified" record, and the server and its folder go,
+// whatever happened. A failed drill is told as a failed backup: the backup's status line,
+// the log and a notice; the file stays, but no longer counts as good for retention.
+class DrillOperation : public QObject {
+    Q_OBJECT
+public:
+    DrillOperation(const Settings &settings, TimeSource now, QObject *parent = nullptr);
+    ~DrillOperation() override;
+
+    // Where the throwaway servers' folders go: verify/workdir, else the backup folder's parent
+    // (the same disk as the backups).
+    static QString workFolder(const Settings &settings);
+    // Why an automatic drill does not run (verify/drill off, or auto without a server
+    // program); empty when it runs.
+    static QString skipReason(const Settings &settings);
+
+    // Drills the backup file (a path); finished() follows once, possibly before run() returns.
+    // Only one drill runs at a time: a second start while one runs fails at once.
+    void run(Reporter &reporter, const QString &file);
+    bool running() const { return running_; }
+
+signals:
+    void finished(bool ok);
+
+private:
+    void startServer();
+    void load();
+    void checkTables();
+    void countRows(const QStringList &tables);
+    // Runs SQL on the throwaway server with the client tool; then(output) after a success.
+    void query(const QString &sql, std::function<void(const QByteArray &)> then);
+    void fail(const QString &reason);
+    // Records the outcome in the manifest, stops the server, then tells the outcome.
+    void conclude(bool ok, const QString &reason);
+
+    const Settings &settings_;
+    const TimeSource now_;
+    Reporter *reporter_ = nullptr;
+    bool running_ = false;
+    bool concluding_ = false;
+    QString file_;
+    Manifest manifest_;
+    QDateTime started_;
+    QElapsedTimer elapsed_;
+    QJsonObject rows_;
+    std::unique_ptr<ScratchServer> server_;
+    std::unique_ptr<RestoreLoad> load_;
+    QPointer<ToolRun> tool_;
+};
+
+} // namespace sc
