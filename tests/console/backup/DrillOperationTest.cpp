@@ -1,0 +1,205 @@
+#include "backup/DrillOperation.h"
+#include "backup/BackupOperation.h"
+#include "backup/StoredBackups.h"
+#include "console/backup/BackupSetSupport.h"
+#include "console/backup/ToolTestSupport.h"
+#include "db/DatabaseSurvey.h"
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+// A real backup of a small database of the test's own, drilled with the real server program.
+class DrillOperationTest : public ::testing::Test {
+public:
+    QTemporaryDir folder;
+    QTemporaryDir work;
+    test::LogCapture log;
+    test::RecordingReporter reporter;
+    Settings settings;
+    std::optional<test::ServerConnection> db;
+    QString backup; // its path
+
+    void SetUp() override {
+        SC_REQUIRE_TEST_DATABASE(config);
+        if (ScratchServer::findProgram({}).isEmpty())
+            GTEST_SKIP() << "no MariaDB server program here";
+        settings = Settings::load(config);
+        settings.backupFolder = folder.path();
+        settings.drill.workFolder = work.path();
+        db.emplace(settings);
+        db->query(QStringLiteral("DROP DATABASE IF EXISTS sc_drill_probe"));
+        db->query(QStringLiteral("CREATE DATABASE sc_drill_probe"));
+        db->query(QStringLiteral("CREATE TABLE sc_drill_probe.patients (id INT PRIMARY KEY, "
+                                 "name VARCHAR(40))"));
+        db->query(QStringLiteral("INSERT INTO sc_drill_probe.patients VALUES (1, 'Amani'), "
+                                 "(2, 'O''Brien'), (3, 'tab\\there')"));
+        db->query(QStringLiteral("CREATE TABLE sc_drill_probe.visits (id INT) ENGINE=MyISAM"));
+        db->query(QStringLiteral("INSERT INTO sc_drill_probe.visits VALUES (10), (11)"));
+        settings.database.name = QStringLiteral("sc_drill_probe");
+        BackupOperation operation(
+            settings, [] { return QDateTime::currentDateTime(); },
+            [this](QString *error) { return surveyDatabase(settings.database, error); });
+        QSignalSpy finished(&operation, &BackupOperation::finished);
+        operation.run(reporter);
+        ASSERT_TRUE(test::waitForSignal(finished));
+        ASSERT_TRUE(finished.value(0).value(0).toBool()) << log.text().toStdString();
+        backup = operation.lastBackup();
+        ASSERT_TRUE(QFile::exists(backup));
+        reporter.status.clear();
+    }
+
+    void TearDown() override {
+        if (db)
+            db->query(QStringLiteral("DROP DATABASE IF EXISTS sc_drill_probe"));
+    }
+
+    std::optional<Manifest> manifest() const {
+        QString error;
+        return manifestOf(folder.path(), QFileInfo(backup).fileName(), &error);
+    }
+
+    // Makes the manifest match the file as it is now, as a dump written wrong would have it.
+    void rehash() {
+        Manifest m = *manifest();
+        QFile file(backup);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        m.size = content.size();
+        m.sha256 = QString::fromLatin1(
+            QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+        QString error;
+        ASSERT_TRUE(m.replaceIn(folder.path(), 0600, &error)) << error.toStdString();
+    }
+
+    bool drill() {
+        DrillOperation operation(settings,
+                                 [] { return QDateTime(QDate(2026, 3, 2), QTime(18, 5)); });
+        QSignalSpy finished(&operation, &DrillOperation::finished);
+        operation.run(reporter, backup);
+        EXPECT_TRUE(!finished.isEmpty() || finished.wait(180000)) << "no end within 3 minutes";
+        return finished.value(0).value(0).toBool();
+    }
+
+    void expectNothingLeft() {
+        EXPECT_TRUE(
+            QDir(work.path())
+                .entryList({QStringLiteral(".server-console-drill-*")}, QDir::Dirs | QDir::Hidden)
+                .isEmpty());
+    }
+};
+
+TEST_F(DrillOperationTest, AGoodBackupLoadsAndItsRowsAreCounted) {
+    EXPECT_TRUE(drill()) << log.text().toStdString();
+    const QJsonObject verified = manifest()->verified;
+    EXPECT_EQ(verified.value("result"), QJsonValue(true));
+    EXPECT_EQ(verified.value("rows").toObject(), (QJsonObject{{"patients", 3}, {"visits", 2}}));
+    EXPECT_TRUE(verified.value("time").toString().startsWith("2026-03-02T18:05"));
+    EXPECT_GT(verified.value("duration_seconds").toDouble(), 0.0);
+    EXPECT_FALSE(manifest()->drillFailed());
+    EXPECT_TRUE(log.text().contains("loads and checks ok: 2 tables, 5 rows"))
+        << log.text().toStdString();
+    EXPECT_TRUE(reporter.notices.isEmpty());
+    EXPECT_TRUE(reporter.status.isEmpty()) << "a good drill leaves the backup's status line";
+    expectNothingLeft();
+    // The live database was not touched: the throwaway server got the load.
+    EXPECT_EQ(db->lastValue(QStringLiteral("SELECT COUNT(*) FROM sc_drill_probe.patients")), "3");
+}
+
+struct Fault {
+    const char *name;
+    std::function<void(DrillOperationTest &)> apply;
+    const char *reason;
+};
+
+void PrintTo(const Fault &c, std::ostream *os) { *os << c.name; }
+
+class DrillFaultTest : public DrillOperationTest, public ::testing::WithParamInterface<Fault> {};
+
+// The faults a backup can have, each a failed backup as the user sees it: the status line,
+// the log with the reason, the notice, and the manifest.
+TEST_P(DrillFaultTest, FailsWithItsReasonEverywhereAndLeavesNothing) {
+    DrillOperationTest &t = *this;
+    GetParam().apply(t);
+    EXPECT_FALSE(t.drill());
+    const QString reason = QLatin1String(GetParam().reason);
+    const QString name = QFileInfo(t.backup).fileName();
+    EXPECT_TRUE(t.reporter.status.value(StatusLine::Backup).startsWith("Back Up Failed ON"))
+        << t.reporter.status.value(StatusLine::Backup).toStdString();
+    const QByteArray head = QStringLiteral("drill: failed: %1: ").arg(name).toUtf8();
+    const QByteArray logged = t.log.text();
+    const qsizetype at = logged.indexOf(head);
+    ASSERT_GE(at, 0) << logged.toStdString();
+    EXPECT_TRUE(logged.mid(at, logged.indexOf('\n', at) - at).contains(reason.toUtf8()))
+        << logged.toStdString();
+    ASSERT_EQ(t.reporter.notices.size(), 1);
+    EXPECT_TRUE(t.reporter.notices[0].contains(reason)) << t.reporter.notices[0].toStdString();
+    const QJsonObject verified = t.manifest()->verified;
+    EXPECT_EQ(verified.value("result"), QJsonValue(false));
+    EXPECT_TRUE(verified.value("reason").toString().contains(reason))
+        << verified.value("reason").toString().toStdString();
+    EXPECT_TRUE(t.manifest()->drillFailed());
+    EXPECT_TRUE(QFile::exists(t.backup)) << "the file stays";
+    t.expectNothingLeft();
+}
+
+void replaceInFile(const QString &path, const QByteArray &from, const QByteArray &to) {
+    QByteArray content = test::readFile(path);
+    ASSERT_TRUE(content.contains(from));
+    test::writeFile(path, content.replace(content.indexOf(from), from.size(), to));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrillFaultTest,
+    ::testing::Values(
+        Fault{"Truncated",
+              [](DrillOperationTest &t) {
+                  QFile file(t.backup);
+                  ASSERT_TRUE(file.resize(file.size() / 2));
+              },
+              "the file differs from its manifest"},
+        Fault{"FlippedByte",
+              [](DrillOperationTest &t) {
+                  QByteArray content = test::readFile(t.backup);
+                  content[content.size() / 2] = char(content[content.size() / 2] ^ 0x20);
+                  test::writeFile(t.backup, content);
+              },
+              "its SHA-256 differs from the manifest's"},
+        Fault{"CutShortButRehashed",
+              [](DrillOperationTest &t) {
+                  QByteArray content = test::readFile(t.backup);
+                  test::writeFile(t.backup, content.left(content.indexOf("INSERT INTO `visits`")));
+                  t.rehash();
+              },
+              "does not end with the dump's completion line"},
+        Fault{"BadStatementInTheMiddle",
+              [](DrillOperationTest &t) {
+                  replaceInFile(t.backup, "INSERT INTO `visits`", "INSERT INTO `visits` BROKEN");
+                  t.rehash();
+              },
+              "the load failed: ERROR 1064"},
+        Fault{"TableOfTheManifestMissing",
+              [](DrillOperationTest &t) {
+                  Manifest m = *t.manifest();
+                  m.tables.append(QStringLiteral("prescriptions"));
+                  QString error;
+                  ASSERT_TRUE(m.replaceIn(t.folder.path(), 0600, &error));
+              },
+              "missing after the load: table prescriptions"},
+        Fault{"ServerProgramMissing",
+              [](DrillOperationTest &t) {
+                  t.settings.drill.server = QStringLiteral("/opt/nowhere/mariadbd");
+              },
+              "/opt/nowhere/mariadbd is not there or cannot be run"}),
+    [](const ::testing::TestParamInfo<Fault> &info) { return info.param.name; });
+
+} // namespace
+} // namespace sc
