@@ -1,6 +1,7 @@
 #include "backup/PruneOperation.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupStamp.h"
+#include "backup/StoredBackups.h"
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
 #include "core/Settings.h"
@@ -101,6 +102,44 @@ TEST_F(PruneOperationTest, WrongSettingRemovesNothing) {
     EXPECT_FALSE(prune(false));
     EXPECT_EQ(files(), before);
     EXPECT_TRUE(log.text().contains("prune: failed: retention/keep_daily"));
+}
+
+// A backup whose restore drill failed is kept for whoever looks into why, and does not count
+// as good: the newest good backup is the one before it.
+TEST(PruneAfterDrills, AFailedDrillMakesABackupNotGood) {
+    struct Case {
+        const char *name;
+        QJsonObject newestVerified; // of day 0
+        QList<int> removedDays;
+    };
+    const Case cases[] = {
+        {"no_drill", {}, {1, 2, 3}},
+        {"drill_passed", {{"result", true}}, {1, 2, 3}},
+        {"drill_failed", {{"result", false}, {"reason", "the load failed"}}, {2, 3}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir folder;
+        test::LogCapture log;
+        Settings settings;
+        settings.backupFolder = folder.path();
+        settings.retention = {true, 1, 0, 0, 1};
+        QStringList names;
+        for (int d = 0; d < 4; ++d)
+            names << test::writeBackup(
+                folder.path(), QDateTime(QDate(2026, 12, 13), QTime(18, 4)).addDays(-d), "dump");
+        QString error;
+        Manifest newest = *manifestOf(folder.path(), names[0], &error);
+        newest.verified = c.newestVerified;
+        ASSERT_TRUE(newest.replaceIn(folder.path(), 0600, &error)) << error.toStdString();
+
+        PruneOperation operation(settings);
+        QSignalSpy finished(&operation, &PruneOperation::finished);
+        operation.run(false);
+        ASSERT_TRUE(test::waitForSignal(finished));
+        for (int d = 0; d < 4; ++d)
+            EXPECT_EQ(QFile::exists(folder.filePath(names[d])), !c.removedDays.contains(d))
+                << c.name << " day " << d;
+    }
 }
 
 } // namespace
