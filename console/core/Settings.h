@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QUrl>
 
 namespace sc {
 
@@ -52,6 +53,18 @@ struct Settings {
         QTime time = QTime(3, 30);
     } verifyAt;
     QString logFile;
+
+    // Who hears of the outcomes besides the log (see Monitoring).
+    struct Notify {
+        enum class When { Failure, Always, Never };
+        QStringList command; // program and its arguments; empty: none
+        QUrl webhook;        // empty: none
+        When on = When::Failure;
+        bool heartbeat = false; // one "all well" message a day, after the backup
+    } notify;
+    // The Prometheus text file rewritten after every outcome; empty: none.
+    QString metricsTextfile;
+
     QString title = QStringLiteral("Server Management");
     bool showMaintenance = false;
 

@@ -233,6 +233,28 @@ TEST_F(SettingsTest, BackupRetentionAndVerifyValues) {
     EXPECT_EQ(s.verifyAt.time, QTime(22, 5, 9));
 }
 
+TEST_F(SettingsTest, NotifyAndMetricsValues) {
+    const Settings defaults = Settings::load(write("empty.conf", ""));
+    EXPECT_TRUE(defaults.notify.command.isEmpty());
+    EXPECT_TRUE(defaults.notify.webhook.isEmpty());
+    EXPECT_EQ(defaults.notify.on, Settings::Notify::When::Failure);
+    EXPECT_FALSE(defaults.notify.heartbeat);
+    EXPECT_TRUE(defaults.metricsTextfile.isEmpty());
+
+    const Settings s = Settings::load(write(
+        "set.conf", "[notify]\ncommand=mail -s \"db1 console\" 'ops@example.org'\n"
+                    "webhook=https://hooks.example.org/T0/x?token=1\non=always\nheartbeat=yes\n"
+                    "[metrics]\ntextfile=/var/lib/node/textfile/server_console.prom\n"));
+    EXPECT_TRUE(s.problems.isEmpty()) << s.problems.values().join(' ').toStdString();
+    EXPECT_EQ(s.notify.command, QStringList({"mail", "-s", "db1 console", "ops@example.org"}));
+    EXPECT_EQ(s.notify.webhook, QUrl(QStringLiteral("https://hooks.example.org/T0/x?token=1")));
+    EXPECT_EQ(s.notify.on, Settings::Notify::When::Always);
+    EXPECT_TRUE(s.notify.heartbeat);
+    EXPECT_EQ(s.metricsTextfile, QStringLiteral("/var/lib/node/textfile/server_console.prom"));
+    EXPECT_EQ(Settings::load(write("never.conf", "[notify]\non=never\n")).notify.on,
+              Settings::Notify::When::Never);
+}
+
 struct BadValue {
     const char *key;
     const char *value;
@@ -276,7 +298,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{"retention/min_verified", "", "whole number"},
                       BadValue{"schedule/verify", "Sunday", "Sunday 03:30"},
                       BadValue{"schedule/verify", "Sundy 03:30", "Sunday 03:30"},
-                      BadValue{"schedule/verify", "Sunday 25:30", "Sunday 03:30"}),
+                      BadValue{"schedule/verify", "Sunday 25:30", "Sunday 03:30"},
+                      BadValue{"notify/on", "errors", "failure, always or never"},
+                      BadValue{"notify/on", "Always", "failure, always or never"},
+                      BadValue{"notify/webhook", "hooks.example.org/x", "http:// or https://"},
+                      BadValue{"notify/webhook", "ftp://hooks.example.org/x",
+                               "http:// or https://"},
+                      BadValue{"notify/webhook", "https://exa mple.org/", "http:// or https://"},
+                      BadValue{"notify/webhook", "https:///path", "http:// or https://"},
+                      BadValue{"notify/command", "mail -s 'oops", "not closed"},
+                      BadValue{"notify/heartbeat", "daily", "is not a switch"},
+                      BadValue{"metrics/textfile", "metrics.prom", "absolute file path"}),
     [](const auto &info) {
         std::string name = std::string(info.param.key) + "_" + std::to_string(info.index);
         std::replace(name.begin(), name.end(), '/', '_');
