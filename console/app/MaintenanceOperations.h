@@ -5,14 +5,21 @@
 #include "backup/RepairOperation.h"
 #include "backup/VerifyOperation.h"
 #include "core/Operation.h"
+#include "core/RunLock.h"
 #include "core/Settings.h"
 #include "db/DatabaseOperations.h"
+
+#include <QElapsedTimer>
+#include <QHash>
 
 namespace sc {
 
 class Reporter;
 
-// The console's operations, as the schedule, the buttons and the command line run them.
+// The console's operations, as the schedule, the buttons and the command line run them. Each
+// start and each outcome is also given as a record (recorded()); a backup holds the backup
+// lock next to the journal for its duration, so that no two backups of any console or --run
+// run at once.
 class MaintenanceOperations : public Operations {
     Q_OBJECT
 public:
@@ -23,9 +30,19 @@ public:
     // A prune then only says what it would remove.
     void setPruneDryRun(bool dryRun);
 
-    void run(Operation op) override;
+    void run(Operation op, RunRecord::Trigger trigger) override;
+    // Whether a run of op has started and not yet ended.
+    bool isRunning(Operation op) const { return !running_.value(op).isEmpty(); }
 
 private:
+    struct Running {
+        RunRecord::Trigger trigger;
+        QElapsedTimer elapsed;
+    };
+    void start(Operation op);
+    // Records the outcome of op's latest run, then tells it.
+    void conclude(Operation op, bool ok, const QString &failure);
+
     Reporter *reporter_;
     BackupOperation backup_;
     RepairOperation repair_;
@@ -33,6 +50,10 @@ private:
     VerifyOperation verify_;
     bool pruneDryRun_ = false;
     DatabaseOperations database_;
+    RunLock backupLock_;
+    // Runs not yet concluded, latest last: a run refused at once concludes before the one
+    // it was refused for.
+    QHash<Operation, QList<Running>> running_;
 };
 
 } // namespace sc

@@ -167,6 +167,10 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
                if (writer->keepAs(target, &error) &&
                    manifest.writeInto(folder, settings_.backup.fileMode, &error))
                    BackupFiles::syncFolder(folder, &error);
+               if (error.isEmpty()) {
+                   file_ = target;
+                   size_ = QFileInfo(target).size();
+               }
                return error;
            },
            [writer](const QString &failure) {

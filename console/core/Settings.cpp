@@ -147,6 +147,13 @@ QString readMetricsTextfile(Settings &s, const QString &text) {
     return {};
 }
 
+QString readJournalFile(Settings &s, const QString &text) {
+    if (text.isEmpty() || text.endsWith(QLatin1Char('/')))
+        return QStringLiteral("must name a file");
+    s.journalFile = text;
+    return {};
+}
+
 const Key kKeys[] = {
     {"database/host", +[](Settings &s) -> QString & { return s.database.host; }},
     {"database/port",
@@ -192,6 +199,15 @@ const Key kKeys[] = {
     {"notify/heartbeat", +[](Settings &s) -> bool & { return s.notify.heartbeat; }, nullptr,
      Scope::Operation},
     {"metrics/textfile", readMetricsTextfile, nullptr, Scope::Operation},
+    {"state/journal", readJournalFile},
+    {"schedule/catch_up_backup", +[](Settings &s) -> bool & { return s.catchUp.backup; }},
+    {"schedule/catch_up_repair", +[](Settings &s) -> bool & { return s.catchUp.repair; }},
+    {"alert/backup_warning_hours",
+     NumberField{+[](Settings &s) -> int & { return s.alert.backupWarningHours; }, 1, kMaxCount},
+     nullptr, Scope::Operation},
+    {"alert/backup_critical_hours",
+     NumberField{+[](Settings &s) -> int & { return s.alert.backupCriticalHours; }, 1, kMaxCount},
+     nullptr, Scope::Operation},
 };
 
 QString groupOf(const QString &name) { return name.left(name.indexOf(QLatin1Char('/'))); }
@@ -327,8 +343,10 @@ void resolveTools(Settings &s) {
 
 Settings defaults() {
     Settings s;
-    s.logFile = xdgDir("XDG_STATE_HOME", QStringLiteral(".local/state")) +
-                QStringLiteral("/server-console/server-console.log");
+    const QString state = xdgDir("XDG_STATE_HOME", QStringLiteral(".local/state")) +
+                          QStringLiteral("/server-console");
+    s.logFile = state + QStringLiteral("/server-console.log");
+    s.journalFile = state + QStringLiteral("/journal.jsonl");
     return s;
 }
 

@@ -65,6 +65,18 @@ struct Settings {
     // The Prometheus text file rewritten after every outcome; empty: none.
     QString metricsTextfile;
 
+    // The run journal (see Journal); the console's lock files go next to it.
+    QString journalFile;
+    // Whether a missed scheduled run is run late at start-up or after a clock jump.
+    struct CatchUp {
+        bool backup = true;
+        bool repair = false; // it locks tables during the working day
+    } catchUp;
+    // Ages of the newest good backup at which the health check warns and turns critical.
+    struct Alert {
+        int backupWarningHours = 26;
+        int backupCriticalHours = 50;
+    } alert;
     QString title = QStringLiteral("Server Management");
     bool showMaintenance = false;
 

@@ -1,5 +1,6 @@
 #include "monitor/MetricsText.h"
 
+#include <QMap>
 #include <QStringList>
 
 namespace sc {
@@ -47,7 +48,7 @@ QString operationLabel(const QString &operation) {
 
 } // namespace
 
-QString metricsText(const RunSummary &summary, const std::optional<StoredBackupTotals> &stored,
+QString metricsText(const RunHistory &history, const std::optional<StoredBackupTotals> &stored,
                     const QDateTime &now) {
     Family attempt("server_console_last_attempt_timestamp_seconds", "gauge",
                    "When the last run of the operation started, in seconds since the epoch.");
@@ -60,27 +61,38 @@ QString metricsText(const RunSummary &summary, const std::optional<StoredBackupT
                     "How long the last run of the operation took.");
     Family runs("server_console_runs_total", "counter",
                 "Runs of the operation in the journal, by outcome.");
-    for (auto it = summary.operations().begin(); it != summary.operations().end(); ++it) {
+    struct Counts {
+        qint64 succeeded = 0;
+        qint64 failed = 0;
+    };
+    QMap<QString, Counts> counts; // by operation
+    for (const RunRecord &r : history.records())
+        if (r.event == RunRecord::Event::Outcome)
+            ++(r.ok ? counts[r.operation].succeeded : counts[r.operation].failed);
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         const QString label = operationLabel(it.key());
-        const OperationSummary &op = it.value();
-        attempt.sample(label, unixSeconds(op.lastAttempt));
-        if (op.lastSuccess.isValid())
-            success.sample(label, unixSeconds(op.lastSuccess));
-        lastOk.sample(label, op.lastOk ? QStringLiteral("1") : QStringLiteral("0"));
-        if (op.lastDurationMs >= 0)
-            duration.sample(label, seconds(op.lastDurationMs));
-        runs.sample(label + QStringLiteral(",outcome=\"success\""), QString::number(op.succeeded))
-            .sample(label + QStringLiteral(",outcome=\"failure\""), QString::number(op.failed));
+        const RunRecord last = *history.lastOutcome(it.key());
+        attempt.sample(
+            label,
+            unixSeconds(last.durationMs >= 0 ? last.time.addMSecs(-last.durationMs) : last.time));
+        if (const auto good = history.lastSuccess(it.key()))
+            success.sample(label, unixSeconds(good->time));
+        lastOk.sample(label, last.ok ? QStringLiteral("1") : QStringLiteral("0"));
+        if (last.durationMs >= 0)
+            duration.sample(label, seconds(last.durationMs));
+        runs.sample(label + QStringLiteral(",outcome=\"success\""), QString::number(it->succeeded))
+            .sample(label + QStringLiteral(",outcome=\"failure\""), QString::number(it->failed));
     }
 
     Family size("server_console_last_backup_size_bytes", "gauge",
                 "The file size of the newest successful backup.");
-    if (summary.lastBackupSize() >= 0)
-        size.sample({}, QString::number(summary.lastBackupSize()));
+    if (const auto backup = history.lastSuccess(QStringLiteral("backup"));
+        backup && backup->size >= 0)
+        size.sample({}, QString::number(backup->size));
     Family age("server_console_newest_backup_age_seconds", "gauge",
-               "Seconds since the newest successful backup ended, when the file was written.");
-    if (const QDateTime newest = summary.newestGoodBackup(); newest.isValid())
-        age.sample({}, seconds(newest.msecsTo(now)));
+               "Seconds since the newest good backup (one no drill failed on) ended.");
+    if (const auto newest = history.newestGoodBackup())
+        age.sample({}, seconds(newest->time.msecsTo(now)));
     Family count("server_console_stored_backups", "gauge", "Backups in the backup folder.");
     Family bytes("server_console_stored_backups_size_bytes", "gauge",
                  "Total size of the backups in the backup folder.");

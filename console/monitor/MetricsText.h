@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/RunSummary.h"
+#include "core/RunHistory.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,12 +14,13 @@ struct StoredBackupTotals {
     qint64 bytes = 0;
 };
 
-// The Prometheus text exposition of the outcomes so far, for the node exporter's textfile
+// The Prometheus text exposition of the journal's outcomes, for the node exporter's textfile
 // collector: per operation the last attempt and success (Unix seconds), whether the last run
-// succeeded, its duration, and the runs by outcome; the size of the newest good backup and
-// its age at now; the backups in the folder when known. A value that is not known is left
-// out rather than written as 0, so that an alert can tell "never" from "long ago".
-QString metricsText(const RunSummary &summary, const std::optional<StoredBackupTotals> &stored,
+// succeeded, its duration, and the runs by outcome; the size of the last successful backup,
+// the age at now of the newest good backup; the backups in the folder when known. A value that is
+// not known is left out rather than written as 0, so that an alert can tell "never" from "long
+// ago".
+QString metricsText(const RunHistory &history, const std::optional<StoredBackupTotals> &stored,
                     const QDateTime &now);
 
 } // namespace sc

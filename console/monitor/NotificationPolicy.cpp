@@ -38,10 +38,8 @@ void NotificationPolicy::remember(const RunRecord &record) {
     if (record.event != RunRecord::Event::Outcome || isAboutNotifying(record))
         return;
     lastOk_[record.operation] = record.ok;
-    if (record.ok && record.operation == QLatin1String("backup")) {
-        newestGoodBackup_ = record.time;
+    if (record.ok && record.operation == QLatin1String("backup"))
         lastAllWell_ = record.time.date();
-    }
 }
 
 QList<Notification> NotificationPolicy::take(const RunRecord &record) {
@@ -67,10 +65,11 @@ QList<Notification> NotificationPolicy::take(const RunRecord &record) {
     return {};
 }
 
-std::optional<Notification> NotificationPolicy::checkAge(const QDateTime &now) {
+std::optional<Notification> NotificationPolicy::checkAge(const QDateTime &now,
+                                                         const QDateTime &newestGoodBackup) {
     if (!watchingSince_.isValid())
         watchingSince_ = now;
-    const QDateTime since = newestGoodBackup_.isValid() ? newestGoodBackup_ : watchingSince_;
+    const QDateTime since = newestGoodBackup.isValid() ? newestGoodBackup : watchingSince_;
     const qint64 age = since.secsTo(now);
     const Level level = age > qint64(criticalHours_) * 3600  ? Level::Critical
                         : age > qint64(warningHours_) * 3600 ? Level::Warning
@@ -84,9 +83,9 @@ std::optional<Notification> NotificationPolicy::checkAge(const QDateTime &now) {
         return std::nullopt;
     const bool critical = level == Level::Critical;
     const QString reason =
-        newestGoodBackup_.isValid()
+        newestGoodBackup.isValid()
             ? QStringLiteral("the newest good backup ended %1 (%2 hours ago)")
-                  .arg(when(newestGoodBackup_))
+                  .arg(when(newestGoodBackup))
                   .arg(age / 3600)
             : QStringLiteral("no good backup since the console started at %1 (%2 hours ago)")
                   .arg(when(watchingSince_))

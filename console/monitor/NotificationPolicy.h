@@ -26,9 +26,10 @@ public:
     void remember(const RunRecord &record);
     // A new record: the notifications it gives.
     QList<Notification> take(const RunRecord &record);
-    // The age check, about once a minute. While no good backup is known the age counts from
-    // the first check, so a newly installed console warns only when its first backup is late.
-    std::optional<Notification> checkAge(const QDateTime &now);
+    // The age check of the newest good backup (invalid: none), about once a minute. While no
+    // good backup is known the age counts from the first check, so a newly installed console
+    // warns only when its first backup is late.
+    std::optional<Notification> checkAge(const QDateTime &now, const QDateTime &newestGoodBackup);
 
 private:
     enum class Level { None, Warning, Critical };
@@ -41,7 +42,6 @@ private:
     int criticalHours_;
     QString host_;
     QMap<QString, bool> lastOk_; // by operation
-    QDateTime newestGoodBackup_;
     QDateTime watchingSince_;
     Level overdue_ = Level::None;
     QDate lastAllWell_;

@@ -13,7 +13,7 @@ namespace {
 const QDateTime kT = QDateTime::fromSecsSinceEpoch(1800000000); // a whole second, any zone
 
 RunRecord outcome(const char *operation, qint64 secondsAfterT, bool ok, qint64 durationMs,
-                  qint64 size = -1) {
+                  qint64 size = -1, const char *file = "") {
     RunRecord r;
     r.time = kT.addSecs(secondsAfterT);
     r.operation = QLatin1String(operation);
@@ -21,21 +21,20 @@ RunRecord outcome(const char *operation, qint64 secondsAfterT, bool ok, qint64 d
     r.ok = ok;
     r.durationMs = durationMs;
     r.size = size;
+    r.file = QLatin1String(file);
     return r;
 }
 
-// A day of a console: two good backups then a failed one, a failed drill, a repair whose
-// duration is not known, and starts (which add nothing).
-RunSummary aDay() {
-    RunSummary summary;
+// A day of a console: two good backups then a failed one, a drill that failed on the second
+// (so the first is the newest good one), a repair whose duration is not known, and starts
+// (which add nothing).
+RunHistory aDay() {
     RunRecord start = outcome("backup", 0, false, -1);
     start.event = RunRecord::Event::Start;
-    for (const RunRecord &r :
-         {start, outcome("backup", 90, true, 90000, 2048), outcome("repair", 100, true, -1),
-          outcome("backup", 3600, true, 1500, 4096), outcome("drill", 4000, false, 250),
-          outcome("backup", 7200, false, 2000)})
-        summary.add(r);
-    return summary;
+    return RunHistory(
+        {start, outcome("backup", 90, true, 90000, 2048, "B1"), outcome("repair", 100, true, -1),
+         outcome("backup", 3600, true, 1500, 4096, "B2"),
+         outcome("drill", 4000, false, 250, -1, "B2"), outcome("backup", 7200, false, 2000)});
 }
 
 TEST(MetricsText, NamesTypesAndValues) {
@@ -59,7 +58,7 @@ TEST(MetricsText, NamesTypesAndValues) {
         {R"(server_console_runs_total{operation="drill",outcome="failure"})", 1},
         {R"(server_console_runs_total{operation="drill",outcome="success"})", 0},
         {"server_console_last_backup_size_bytes", 4096},
-        {"server_console_newest_backup_age_seconds", 7200},
+        {"server_console_newest_backup_age_seconds", 10710},
         {"server_console_stored_backups", 3},
         {"server_console_stored_backups_size_bytes", 6000},
     };
@@ -87,11 +86,9 @@ void PrintTo(const AbsentCase &c, std::ostream *os) { *os << c.name; }
 class MetricsNotKnown : public ::testing::TestWithParam<AbsentCase> {};
 
 TEST_P(MetricsNotKnown, AreLeftOut) {
-    RunSummary summary;
-    for (const RunRecord &r : GetParam().records)
-        summary.add(r);
     const QString text = metricsText(
-        summary, GetParam().stored ? std::optional(StoredBackupTotals{0, 0}) : std::nullopt, kT);
+        RunHistory(QList<RunRecord>(GetParam().records.begin(), GetParam().records.end())),
+        GetParam().stored ? std::optional(StoredBackupTotals{0, 0}) : std::nullopt, kT);
     const test::ParsedMetrics m = test::parseMetrics(text);
     EXPECT_TRUE(m.problems.isEmpty()) << m.problems.join('\n').toStdString();
     for (const char *name : GetParam().absent)

@@ -1,4 +1,5 @@
 #include "monitor/NotificationPolicy.h"
+#include "core/RunHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,9 @@ struct PolicyCase {
 
 void PrintTo(const PolicyCase &c, std::ostream *os) { *os << c.name; }
 
-RunRecord outcome(const QString &what, const QDateTime &time) {
+// A drill tries the newest backup of the journal.
+RunRecord outcome(const QString &what, const QDateTime &time,
+                  const QList<RunRecord> &journal = {}) {
     RunRecord r;
     r.time = time;
     r.operation = what.section(' ', 0, 0);
@@ -35,8 +38,12 @@ RunRecord outcome(const QString &what, const QDateTime &time) {
     if (!r.ok)
         r.reason = QStringLiteral("the server went away");
     r.durationMs = 1500;
-    r.file = QStringLiteral("/srv/backup/BACKUP20261201180400.sql");
+    r.file = QStringLiteral("/srv/backup/BACKUP%1.sql")
+                 .arg(time.toString(QStringLiteral("yyyyMMddHHmm00")));
     r.size = 1234;
+    for (const RunRecord &earlier : journal)
+        if (r.operation == QLatin1String("drill") && earlier.operation == QLatin1String("backup"))
+            r.file = earlier.file;
     return r;
 }
 
@@ -48,17 +55,22 @@ TEST_P(Policy, SendsWhatTheSettingsAsk) {
     notify.on = c.on;
     notify.heartbeat = c.heartbeat;
     NotificationPolicy policy(notify, 26, 50, QStringLiteral("db1"));
-    for (const Step &step : c.history)
-        policy.remember(
-            outcome(QLatin1String(step.what), kDay1.addSecs(step.hoursAfterDay1 * 3600)));
+    QList<RunRecord> journal;
+    for (const Step &step : c.history) {
+        journal.append(
+            outcome(QLatin1String(step.what), kDay1.addSecs(step.hoursAfterDay1 * 3600), journal));
+        policy.remember(journal.last());
+    }
     for (const Step &step : c.steps) {
         const QDateTime at = kDay1.addSecs(step.hoursAfterDay1 * 3600);
         QStringList sent;
         if (QLatin1String(step.what) == QLatin1String("check")) {
-            if (const auto n = policy.checkAge(at))
+            const auto newest = RunHistory(journal).newestGoodBackup();
+            if (const auto n = policy.checkAge(at, newest ? newest->time : QDateTime()))
                 sent.append(n->outcome);
         } else {
-            for (const Notification &n : policy.take(outcome(QLatin1String(step.what), at)))
+            journal.append(outcome(QLatin1String(step.what), at, journal));
+            for (const Notification &n : policy.take(journal.last()))
                 sent.append(n.outcome);
         }
         EXPECT_EQ(sent.join(' '), QLatin1String(step.sent))
@@ -158,6 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {{"backup ok", 0}},
                    {{"check", 27, "warning"}, {"check", 2, ""}, {"check", 27, "warning"}}},
+        // A drill that failed on the newest backup leaves the one before as the newest good.
+        PolicyCase{"failed_drill_ages_the_backups",
+                   W::Failure,
+                   false,
+                   {{"backup ok", 0}, {"backup ok", 24}},
+                   {{"check", 30, ""}, {"drill failed", 31, "failed"}, {"check", 32, "warning"}}},
         // The journal's records of undeliverable notifications never notify.
         PolicyCase{"notify_records_are_quiet", W::Always, false, {}, {{"notify failed", 0, ""}}}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -165,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PolicyMessages, NameHostOperationReasonAndFile) {
     Settings::Notify notify;
     NotificationPolicy policy(notify, 26, 50, QStringLiteral("db1"));
-    policy.remember(outcome(QStringLiteral("backup ok"), kDay1.addSecs(-3600)));
+    const RunRecord good = outcome(QStringLiteral("backup ok"), kDay1.addSecs(-3600));
+    policy.remember(good);
     RunRecord failed = outcome(QStringLiteral("backup failed"), kDay1);
     failed.trigger = RunRecord::Trigger::CatchUp;
     const QList<Notification> sent = policy.take(failed);
@@ -178,7 +197,7 @@ TEST(PolicyMessages, NameHostOperationReasonAndFile) {
                              "Reason: the server went away\n"
                              "File: /srv/backup/BACKUP20261201180400.sql\nSize: 1234 bytes\n"));
 
-    const auto overdue = policy.checkAge(kDay1.addSecs(60 * 3600));
+    const auto overdue = policy.checkAge(kDay1.addSecs(60 * 3600), good.time);
     ASSERT_TRUE(overdue);
     EXPECT_EQ(overdue->subject, QStringLiteral("[db1] CRITICAL: backup overdue"));
     EXPECT_EQ(overdue->outcome, QStringLiteral("critical"));
