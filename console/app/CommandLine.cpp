@@ -84,7 +84,10 @@ void catchUp(MaintenanceOperations &operations, const Settings &settings,
 void catchUpNowAndAfterJumps(MaintenanceOperations &operations, const Settings &settings,
                              const ConsoleClock &clock) {
     QObject::connect(&clock, &ConsoleClock::jumped, &operations,
-                     [&operations, &settings](const QDateTime &from, const QDateTime &) {
+                     [&operations, &settings](const QDateTime &from, const QDateTime &to) {
+                         Log::write(QStringLiteral("clock: jumped forward by %1 s, from %2")
+                                        .arg(from.secsTo(to))
+                                        .arg(from.toString(Qt::ISODate)));
                          catchUp(operations, settings, from);
                      });
     catchUp(operations, settings);

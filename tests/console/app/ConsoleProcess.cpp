@@ -31,16 +31,30 @@ void ConsoleFolder::writeConfig(const QString &databaseConfig, const QByteArray 
 }
 
 void ConsoleFolder::start(QProcess &process, const QStringList &arguments,
-                          const QStringList &prefix) const {
+                          const QString &fakeTime) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    if (!fakeTime.isEmpty()) {
+        env.insert(QStringLiteral("LD_PRELOAD"), fakeTimeLibrary());
+        env.insert(QStringLiteral("FAKETIME"), fakeTime);
+    }
     process.setProcessEnvironment(env);
-    const QStringList own = QStringList{QStringLiteral("--config"), config()} + arguments;
-    if (prefix.isEmpty())
-        process.start(QStringLiteral(SC_CONSOLE_BINARY), own);
-    else
-        process.start(prefix.first(),
-                      prefix.mid(1) + QStringList{QStringLiteral(SC_CONSOLE_BINARY)} + own);
+    // What the tests wait for comes on stderr.
+    process.setReadChannel(QProcess::StandardError);
+    process.start(QStringLiteral(SC_CONSOLE_BINARY),
+                  QStringList{QStringLiteral("--config"), config()} + arguments);
+}
+
+QString ConsoleFolder::fakeTimeLibrary() {
+    // Of whatever architecture: /usr/lib/<triplet>/faketime/.
+    for (const QString &triplet :
+         QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-gnu*")}, QDir::Dirs)) {
+        const QString library =
+            QStringLiteral("/usr/lib/%1/faketime/libfaketimeMT.so.1").arg(triplet);
+        if (QFile::exists(library))
+            return library;
+    }
+    return {};
 }
 
 bool ConsoleFolder::waitForError(QProcess &process, QByteArray &seen, const QByteArray &text,

@@ -23,10 +23,13 @@ public:
     // then the folder's own journal, log and backup folder, then extra (INI text).
     void writeConfig(const QString &databaseConfig = {}, const QByteArray &extra = {}) const;
 
-    // Starts the program with --config console.conf and arguments; prefix (faketime and its
-    // options) runs it when given. The environment has TZ=UTC.
-    void start(QProcess &process, const QStringList &arguments,
-               const QStringList &prefix = {}) const;
+    // Starts the program with --config console.conf and arguments, in TZ=UTC. With fakeTime,
+    // its clock is libfaketime's (FAKETIME, e.g. "@2026-12-13 19:00:00 x100"), preloaded
+    // into the program itself so that its process id is the console's.
+    void start(QProcess &process, const QStringList &arguments, const QString &fakeTime = {}) const;
+
+    // libfaketime (multithreaded) of Debian's faketime package; empty when not installed.
+    static QString fakeTimeLibrary();
 
     // Reads process's stderr into seen until it holds text or timeoutMs passed.
     static bool waitForError(QProcess &process, QByteArray &seen, const QByteArray &text,

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -55,10 +56,12 @@ TEST_P(StatusCommand, ExitsWithTheMonitoringCode) {
         const QString file = folder.path(QStringLiteral("backups/BACKUP1.sql"));
         ASSERT_TRUE(folder.journal().append(
             record("backup", now.addSecs(qint64(-c.backupHoursAgo * 3600)), true, file)));
-        if (c.drillFails)
+        if (c.drillFails) {
             ASSERT_TRUE(folder.journal().append(record("drill", now.addSecs(-60), false, file)));
+        }
     }
 
+    QByteArray text; // the output without --json
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json);
         QProcess process;
@@ -75,17 +78,25 @@ TEST_P(StatusCommand, ExitsWithTheMonitoringCode) {
         const QByteArray out = process.readAllStandardOutput();
         EXPECT_EQ(process.exitCode(), c.code)
             << out.constData() << process.readAllStandardError().constData();
-        EXPECT_TRUE(out.contains(c.says)) << out.constData();
-        if (json) {
-            const QJsonObject o = QJsonDocument::fromJson(out).object();
-            EXPECT_EQ(o.value("code").toInt(-1), c.code) << out.constData();
-            EXPECT_EQ(o.value("checks").toArray().size(), 5) << out.constData();
-        } else {
+        if (!json) {
+            text = out;
+            EXPECT_TRUE(out.contains(c.says)) << out.constData();
             EXPECT_EQ(out.count('\n'), 5) << out.constData();
             EXPECT_TRUE(out.contains("console OK: console running: process " +
                                      QByteArray::number(QCoreApplication::applicationPid())))
                 << out.constData();
+            continue;
         }
+        // The same checks as one object.
+        const QJsonObject o = QJsonDocument::fromJson(out).object();
+        EXPECT_EQ(o.value("code").toInt(-1), c.code) << out.constData();
+        QByteArray lines;
+        for (const QJsonValue &check : o.value("checks").toArray())
+            lines += QStringLiteral("%1 %2: %3\n")
+                         .arg(check["name"].toString(), check["status"].toString(),
+                              check["text"].toString())
+                         .toUtf8();
+        EXPECT_EQ(lines, text);
     }
     EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("console.log"))))
         << "the health check only reads";
@@ -206,23 +217,28 @@ class CatchUpCommand : public ::testing::TestWithParam<CatchUpCase> {};
 TEST_P(CatchUpCommand, RunsTheMissedBackupAtTheStart) {
     SC_REQUIRE_TEST_DATABASE(config);
     const CatchUpCase &c = GetParam();
+    ASSERT_FALSE(ConsoleFolder::fakeTimeLibrary().isEmpty())
+        << "faketime is missing (scripts/setup)";
     ConsoleFolder folder;
     folder.writeConfig(config);
     if (*c.lastBackup) {
         const QDateTime when = QDateTime::fromString(QLatin1String(c.lastBackup), Qt::ISODate);
         ASSERT_TRUE(folder.journal().append(
-            record("backup", QDateTime(when.date(), when.time(), QTimeZone::UTC), true,
+            record("backup", QDateTime(when.date(), when.time(), QTimeZone::utc()), true,
                    QStringLiteral("/old/BACKUP.sql"))));
     }
     QProcess console;
     folder.start(console, {QStringLiteral("--headless")},
-                 {QStringLiteral("faketime"), QLatin1String(c.startAt)});
+                 QLatin1Char('@') + QLatin1String(c.startAt));
     QByteArray seen;
     ASSERT_TRUE(ConsoleFolder::waitForError(console, seen, "next repair")) << seen.constData();
-    if (c.catchesUp)
-        EXPECT_TRUE(ConsoleFolder::waitForError(console, seen, "backup: created", 60000))
+    if (c.catchesUp) {
+        // After the run (and the prune that follows a backup), the next runs again.
+        EXPECT_TRUE(ConsoleFolder::waitForError(console, seen, "catching up"));
+        seen = seen.mid(seen.indexOf("catching up"));
+        EXPECT_TRUE(ConsoleFolder::waitForError(console, seen, "next backup", 60000))
             << seen.constData();
-    else
+    } else
         EXPECT_FALSE(ConsoleFolder::waitForError(console, seen, "catching up", 2000))
             << seen.constData();
     ::kill(pid_t(console.processId()), SIGTERM);

@@ -76,8 +76,9 @@ TEST_P(RunOperationCommand, WaitsForTheToolAndExitsWithTheOutcome) {
     EXPECT_GE(outcome.durationMs, 0);
     EXPECT_LE(outcome.durationMs, records[0].time.msecsTo(outcome.time) + 50);
     EXPECT_EQ(outcome.reason.isEmpty(), outcome.ok) << outcome.reason.toStdString();
-    if (!outcome.ok)
+    if (!outcome.ok) {
         EXPECT_TRUE(err.contains(outcome.reason.toUtf8())) << outcome.reason.toStdString();
+    }
     if (!files.isEmpty()) {
         EXPECT_EQ(outcome.file, QDir(folder).filePath(files.first()));
         EXPECT_EQ(outcome.size, QFileInfo(outcome.file).size());

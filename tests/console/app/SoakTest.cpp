@@ -32,31 +32,40 @@ qint64 residentKb(qint64 pid) {
 // memory at the end as at the start.
 TEST(SoakTest, ThreeDaysOfScheduleRunEachOperationOncePerDay) {
     SC_REQUIRE_TEST_DATABASE(config);
+    ASSERT_FALSE(ConsoleFolder::fakeTimeLibrary().isEmpty())
+        << "faketime is missing (scripts/setup)";
     ConsoleFolder folder;
-    // On the fast clock the server's seconds are short: its timeouts must not run out.
-    folder.writeConfig(config, "[database]\nconnect_timeout=86400\nread_timeout=86400\n");
-    const QDateTime start(QDate(2026, 12, 14), QTime(8, 14, 0), QTimeZone::UTC);
-    const QDateTime end(QDate(2026, 12, 16), QTime(18, 20, 0), QTimeZone::UTC);
+    // On the fast clock the server's seconds are short: its timeouts must not run out. A
+    // second of the clock is 0.4 ms here, so a busy machine can hold the event loop past the
+    // schedule's minute of grace: the console then takes it as a clock jump and catches the
+    // run up, the repair too.
+    folder.writeConfig(config, "[database]\nconnect_timeout=86400\nread_timeout=86400\n"
+                               "[schedule]\ncatch_up_repair=true\n");
+    const QDateTime start(QDate(2026, 12, 14), QTime(8, 14, 0), QTimeZone::utc());
+    const QDateTime end(QDate(2026, 12, 16), QTime(18, 20, 0), QTimeZone::utc());
     constexpr int kRate = 2500;
 
     QElapsedTimer real;
     real.start();
     QProcess console;
     folder.start(console, {QStringLiteral("--headless")},
-                 {QStringLiteral("faketime"), QStringLiteral("-f"),
-                  QStringLiteral("@%1 x%2")
-                      .arg(start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                      .arg(kRate)});
+                 QStringLiteral("@%1 x%2")
+                     .arg(start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                     .arg(kRate));
     QByteArray seen;
     ASSERT_TRUE(ConsoleFolder::waitForError(console, seen, "next repair")) << seen.constData();
     const qint64 pid = console.processId();
-    const qint64 startKb = residentKb(pid);
-    ASSERT_GT(startKb, 0);
+    const qint64 startUpKb = residentKb(pid);
+    ASSERT_GT(startUpKb, 0);
 
     const qint64 runMs = start.msecsTo(end) / kRate;
+    QList<qint64> afterRuns; // resident memory after each run (the next runs are logged then)
     while (real.elapsed() < runMs && console.state() == QProcess::Running) {
         console.waitForReadyRead(1000);
-        seen += console.readAllStandardError();
+        const QByteArray more = console.readAllStandardError();
+        seen += more;
+        if (more.contains("next backup"))
+            afterRuns.append(residentKb(pid));
     }
     const qint64 endKb = residentKb(pid);
     ::kill(pid_t(pid), SIGTERM);
@@ -64,19 +73,30 @@ TEST(SoakTest, ThreeDaysOfScheduleRunEachOperationOncePerDay) {
     seen += console.readAllStandardError();
     EXPECT_EQ(console.exitCode(), 0) << seen.right(4000).constData();
 
+    // What the console said of its runs and its clock, for a failure.
+    QByteArray said;
+    for (const QByteArray &line : seen.split('\n'))
+        if (line.contains(" repair: ") || line.contains(" backup: ") || line.contains(" clock: "))
+            said += line + '\n';
+    SCOPED_TRACE(said.toStdString());
     const QList<RunRecord> records = folder.journal().read();
     QMap<QString, QList<QDate>> startsOn;
     QMap<QString, QList<QDate>> successesOn;
     for (const RunRecord &r : records) {
         SCOPED_TRACE(Journal::toLine(r).toStdString());
-        EXPECT_EQ(r.trigger, RunRecord::Trigger::Schedule);
         const QDateTime utc = r.time.toUTC();
         if (r.event == RunRecord::Event::Start) {
             startsOn[r.operation].append(utc.date());
-            // None early: started within the schedule's minute of grace.
+            // None early: started within the schedule's minute of grace, or caught up soon
+            // after a stall.
             const QTime due = r.operation == QLatin1String("backup") ? QTime(18, 4) : QTime(8, 15);
             EXPECT_GE(utc.time(), due);
-            EXPECT_LT(utc.time(), due.addSecs(60));
+            if (r.trigger == RunRecord::Trigger::Schedule) {
+                EXPECT_LT(utc.time(), due.addSecs(60));
+            } else {
+                EXPECT_EQ(r.trigger, RunRecord::Trigger::CatchUp);
+            }
+            EXPECT_LT(utc.time(), due.addSecs(3600));
         } else {
             EXPECT_TRUE(r.ok) << r.reason.toStdString();
             successesOn[r.operation].append(utc.date());
@@ -94,8 +114,13 @@ TEST(SoakTest, ThreeDaysOfScheduleRunEachOperationOncePerDay) {
                   .entryList({QStringLiteral("BACKUP*.sql")}, QDir::Files)
                   .size(),
               3);
+    // The first run of each operation loads what it uses (the database driver, the
+    // compressors): memory is compared from the end of the first day on.
+    ASSERT_EQ(afterRuns.size(), 6);
+    const qint64 startKb = afterRuns[1];
     EXPECT_LE(std::abs(endKb - startKb), startKb / 10)
-        << "resident memory " << startKb << " kB at the start, " << endKb << " kB at the end";
+        << "resident memory " << startUpKb << " kB at start-up, " << startKb
+        << " kB after the first day, " << endKb << " kB at the end";
     EXPECT_LT(real.elapsed(), 120000);
 }
 
