@@ -83,20 +83,18 @@ void Monitoring::take(const RunRecord &record) {
         stored_ = storedBackups(settings_.backupFolder);
     writeMetrics();
     for (const Notification &n : policy_.take(record))
-        send(n);
+        notifier_.send(n);
 }
 
 void Monitoring::checkAge() {
     readJournalIfChanged();
     const std::optional<RunRecord> newest = history_.newestGoodBackup();
-    if (const auto n = policy_.checkAge(now_(), newest ? newest->time : QDateTime()))
-        send(*n);
+    // The log has every outcome already, but not this.
+    if (const auto n = policy_.checkAge(now_(), newest ? newest->time : QDateTime())) {
+        Log::write(QStringLiteral("alert: %1").arg(n->subject));
+        notifier_.send(*n);
+    }
     writeMetrics();
-}
-
-void Monitoring::send(const Notification &notification) {
-    Log::write(QStringLiteral("alert: %1").arg(notification.subject));
-    notifier_.send(notification);
 }
 
 void Monitoring::writeMetrics() {

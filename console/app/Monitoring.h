@@ -50,7 +50,6 @@ private:
     void writeMetrics();
     // The journal read again into history_ when it changed since the last time.
     void readJournalIfChanged();
-    void send(const Notification &notification);
 
     const Settings &settings_;
     Journal journal_;

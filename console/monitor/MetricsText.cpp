@@ -85,7 +85,7 @@ QString metricsText(const RunHistory &history, const std::optional<StoredBackupT
     }
 
     Family size("server_console_last_backup_size_bytes", "gauge",
-                "The file size of the newest successful backup.");
+                "The file size of the last successful backup.");
     if (const auto backup = history.lastSuccess(QStringLiteral("backup"));
         backup && backup->size >= 0)
         size.sample({}, QString::number(backup->size));

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QTest>
+#include <QTimeZone>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -136,7 +138,7 @@ TEST_P(MonitoredBackup, WritesMetricsAndNotifies) {
     EXPECT_TRUE(calls.contains("(started by command line)")) << calls.constData();
     if (!c.ok) {
         // The reason, in the environment and in the message.
-        const QByteArray reason = calls.section('\n', 1, 1).section('|', 2);
+        const QByteArray reason = calls.split('\n').value(1).split('|').value(2);
         EXPECT_TRUE(reason.contains(folder.path(QStringLiteral("backups")).toUtf8()))
             << calls.constData();
         EXPECT_TRUE(calls.contains("Reason: " + reason)) << calls.constData();
@@ -185,13 +187,14 @@ TEST(MonitoredBackupDelivery, RetriesTheWebhookAndJournalsWhatFails) {
 // --headless with a backup 30 hours old, on a clock sixty times as fast: the warning goes out
 // once, not at every minute's check.
 TEST(MonitoredHeadless, OverdueBackupIsToldOncePerEpisode) {
-    const QString faketime = QStandardPaths::findExecutable(QStringLiteral("faketime"));
-    ASSERT_FALSE(faketime.isEmpty()) << "faketime is not installed (scripts/setup)";
+    ASSERT_FALSE(ConsoleFolder::fakeTimeLibrary().isEmpty())
+        << "libfaketime is not installed (scripts/setup)";
     ConsoleFolder folder;
     folder.writeConfig({}, "[schedule]\ncatch_up_backup=false\n[notify]\ncommand=" +
                                writeRecorder(folder).toUtf8() + "\n");
+    // Thursday noon, far from the scheduled runs; the backup of the day before at 06:00.
     RunRecord good;
-    good.time = QDateTime::currentDateTime().addSecs(-30 * 3600);
+    good.time = QDateTime(QDate(2026, 12, 9), QTime(6, 0), QTimeZone::utc());
     good.operation = QStringLiteral("backup");
     good.event = RunRecord::Event::Outcome;
     good.ok = true;
@@ -200,7 +203,7 @@ TEST(MonitoredHeadless, OverdueBackupIsToldOncePerEpisode) {
 
     QProcess process;
     folder.start(process, {QStringLiteral("--headless")},
-                 {faketime, QStringLiteral("-f"), QStringLiteral("+0 x60")});
+                 QStringLiteral("@2026-12-10 12:00:00 x60"));
     QByteArray seen;
     ASSERT_TRUE(ConsoleFolder::waitForError(process, seen, "alert: ")) << seen.constData();
     // Five minutes of the console's time: five more checks.
