@@ -1,14 +1,19 @@
 #include "app/CommandLine.h"
 
 #include "app/MaintenanceOperations.h"
+#include "app/Monitoring.h"
 #include "app/StderrReporter.h"
 #include "app/UnixSignals.h"
 #include "backup/DrillOperation.h"
 #include "backup/Leftovers.h"
 #include "backup/ScratchServer.h"
 #include "backup/ToolOptionFile.h"
+#include "core/CatchUp.h"
 #include "core/ConsoleClock.h"
+#include "core/HealthCheck.h"
+#include "core/Journal.h"
 #include "core/Log.h"
+#include "core/RunLock.h"
 #include "core/Settings.h"
 #include "ui/frmMain.h"
 
@@ -48,6 +53,72 @@ void removeAbandonedOptionFiles() {
                        .arg(folder));
 }
 
+// Every start and outcome of operations goes into the journal; a record that cannot be
+// written is a log line, never a stop.
+void keepJournal(Operations &operations, const Settings &settings) {
+    QObject::connect(&operations, &Operations::recorded, &operations,
+                     [journal = Journal(settings.journalFile)](const RunRecord &record) {
+                         QString error;
+                         if (!journal.append(record, &error))
+                             Log::write(QStringLiteral("journal: %1").arg(error));
+                     });
+}
+
+QDateTime localNow() { return QDateTime::currentDateTime(); }
+
+// Runs, with the trigger "catch-up", the scheduled runs the journal says were missed: at the
+// start (jumpedFrom empty) or after the clock jumped forward from jumpedFrom.
+void catchUp(MaintenanceOperations &operations, const Settings &settings,
+             std::optional<QDateTime> jumpedFrom = std::nullopt) {
+    const QDateTime now = localNow();
+    const RunHistory history(Journal(settings.journalFile).read());
+    for (Operation op : missedRuns(history, catchUpEntries(settings), now,
+                                   Schedule::daily().graceSeconds(), jumpedFrom)) {
+        if (operations.isRunning(op))
+            continue;
+        Log::write(
+            QStringLiteral("%1: missed at its scheduled time; catching up").arg(operationName(op)));
+        operations.run(op, RunRecord::Trigger::CatchUp);
+    }
+}
+
+// The catch-up at the start and after every jump of the clock.
+void catchUpNowAndAfterJumps(MaintenanceOperations &operations, const Settings &settings,
+                             const ConsoleClock &clock) {
+    QObject::connect(&clock, &ConsoleClock::jumped, &operations,
+                     [&operations, &settings](const QDateTime &from, const QDateTime &to) {
+                         Log::write(QStringLiteral("clock: jumped forward by %1 s, from %2")
+                                        .arg(from.secsTo(to))
+                                        .arg(from.toString(Qt::ISODate)));
+                         catchUp(operations, settings, from);
+                     });
+    catchUp(operations, settings);
+}
+
+// One console per settings: the lock next to the journal, held until the console ends.
+bool lockConsole(RunLock &lock, const Settings &settings) {
+    QString holder;
+    if (lock.tryLock(&holder))
+        return true;
+    const QString text =
+        QStringLiteral("another console is running with these settings: %1 "
+                       "holds %2")
+            .arg(holder, RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
+    Log::write(QStringLiteral("not started: %1").arg(text));
+    std::fprintf(stderr, "server-console: %s\n", qPrintable(text));
+    return false;
+}
+
+// --run status: the health checks, as text or JSON, and their monitoring exit code.
+int runStatus(const Settings &settings, bool json) {
+    const QList<HealthCheck> checks =
+        checkHealth(settings, RunHistory(Journal(settings.journalFile).read()),
+                    HealthFacts::gather(settings), localNow());
+    const QByteArray text = json ? healthJson(checks) : healthText(checks).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    return int(overallHealth(checks));
+}
+
 int runOperation(const Settings &settings, Operation op, bool dryRun, const QString &file) {
     StderrReporter reporter;
     QEventLoop loop;
@@ -62,6 +133,8 @@ int runOperation(const Settings &settings, Operation op, bool dryRun, const QStr
         MaintenanceOperations operations(settings, &reporter);
         operations.setPruneDryRun(dryRun);
         operations.setDrillFile(file);
+        keepJournal(operations, settings);
+        Monitoring monitoring(settings, operations, localNow);
         // A backup is done once the drill that follows it is.
         const bool drillFollows =
             op == Operation::Backup && DrillOperation::skipReason(settings).isEmpty();
@@ -74,9 +147,14 @@ int runOperation(const Settings &settings, Operation op, bool dryRun, const QStr
             done = true;
             loop.quit();
         });
-        operations.run(op);
+        operations.run(op, RunRecord::Trigger::CommandLine);
         if (!done)
             loop.exec();
+        // The notifications of the outcome go out before the exit (each is time-bounded).
+        if (done && !stoppedBy && monitoring.isBusy()) {
+            QObject::connect(&monitoring.notifier(), &Notifier::idle, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         if (stoppedBy && !done)
             Log::write(QStringLiteral("%1: stopping: SIG%2 arrived")
                            .arg(operationName(op), QString::fromLatin1(sigabbrev_np(stoppedBy))));
@@ -93,8 +171,14 @@ int runOperation(const Settings &settings, Operation op, bool dryRun, const QStr
 int runHeadless(const Settings &settings) {
     StderrReporter reporter;
     MaintenanceOperations operations(settings, &reporter);
-    ConsoleClock clock(operations, [] { return QDateTime::currentDateTime(); });
-    clock.setSchedule(Schedule::forSettings(settings));
+    keepJournal(operations, settings);
+    Monitoring monitoring(settings, operations, localNow);
+    monitoring.watchBackupAge();
+    ConsoleClock clock(operations, localNow);
+    const Schedule schedule = Schedule::forSettings(settings);
+    clock.setSchedule(schedule);
+    const auto showNextRuns = [&schedule] { Log::write(schedule.nextRunsText(localNow())); };
+    QObject::connect(&operations, &Operations::finished, &operations, showNextRuns);
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(1000);
@@ -102,6 +186,8 @@ int runHeadless(const Settings &settings) {
     timer.start();
     quitOnTerminationSignals();
     Log::write(QStringLiteral("headless: clock and schedule running"));
+    showNextRuns();
+    catchUpNowAndAfterJumps(operations, settings, clock);
     const int status = QCoreApplication::exec();
     Log::write(QStringLiteral("headless: stopped"));
     return status;
@@ -110,10 +196,15 @@ int runHeadless(const Settings &settings) {
 int runWindow(const Settings &settings) {
     installFontSubstitutes();
     MaintenanceOperations operations(settings);
-    frmMain window(frmMain::shippedDefinition(), settings, operations,
-                   [] { return QDateTime::currentDateTime(); });
+    keepJournal(operations, settings);
+    Monitoring monitoring(settings, operations, localNow);
+    monitoring.watchBackupAge();
+    frmMain window(frmMain::shippedDefinition(), settings, operations, localNow);
     operations.setReporter(&window);
     window.show();
+    for (const QString &problem : Monitoring::settingProblems(settings))
+        window.notice(problem);
+    catchUpNowAndAfterJumps(operations, settings, window.clock());
     if (const QString problem = settings.problems.value(QStringLiteral("schedule/verify"));
         !problem.isEmpty())
         window.notice(problem);
@@ -148,12 +239,16 @@ int runConsole(int argc, char **argv) {
         QStringLiteral("run"),
         QStringLiteral("Run one operation without a window and exit with its outcome (0 done, 1 "
                        "failed, 128+N stopped by signal N): backup, repair, stock-reset, "
-                       "cleanup, lab-restore, prune or verify."),
+                       "cleanup, lab-restore, prune or verify. Or 'status': print the health "
+                       "checks for monitoring and exit 0 OK, 1 WARNING, 2 CRITICAL or 3 "
+                       "UNKNOWN."),
         QStringLiteral("operation"));
     const QCommandLineOption dryRunOption(
         QStringLiteral("dry-run"),
         QStringLiteral("With --run prune: say what would be removed and why, remove nothing."));
-    parser.addOptions({configOption, headlessOption, runOption, dryRunOption});
+    const QCommandLineOption jsonOption(
+        QStringLiteral("json"), QStringLiteral("With --run status: print one JSON object."));
+    parser.addOptions({configOption, headlessOption, runOption, dryRunOption, jsonOption});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "server-console: %s\nTry 'server-console --help'.\n",
@@ -171,7 +266,8 @@ int runConsole(int argc, char **argv) {
         return 0;
     }
     std::optional<Operation> op;
-    if (parser.isSet(runOption)) {
+    const bool status = parser.value(runOption) == QLatin1String("status");
+    if (parser.isSet(runOption) && !status) {
         op = operationFromName(parser.value(runOption));
         if (!op) {
             std::fprintf(stderr, "server-console: unknown operation '%s' for --run\n",
@@ -199,9 +295,13 @@ int runConsole(int argc, char **argv) {
         std::fprintf(stderr, "server-console: --dry-run goes only with --run prune\n");
         return 2;
     }
+    if (parser.isSet(jsonOption) && !status) {
+        std::fprintf(stderr, "server-console: --json goes only with --run status\n");
+        return 2;
+    }
 
     std::unique_ptr<QCoreApplication> app;
-    if (op || parser.isSet(headlessOption))
+    if (op || status || parser.isSet(headlessOption))
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QApplication>(argc, argv);
@@ -210,8 +310,11 @@ int runConsole(int argc, char **argv) {
     const Settings settings = Settings::load(Settings::locate(parser.value(configOption)), &error);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "server-console: %s\n", qPrintable(error));
-        return 2;
+        return status ? int(Health::Unknown) : 2;
     }
+    // The health check changes nothing, not even the log: it only reads.
+    if (status)
+        return runStatus(settings, parser.isSet(jsonOption));
     if (!Log::open(settings.logFile, &error))
         std::fprintf(stderr, "server-console: cannot open the log %s: %s\n",
                      qPrintable(settings.logFile), qPrintable(error));
@@ -219,6 +322,16 @@ int runConsole(int argc, char **argv) {
         Log::write(QStringLiteral("warning: %1 holds the database password and other users may "
                                   "read it; make it private (chmod 600)")
                        .arg(settings.path));
+    for (const QString &problem : settings.problemsIn({QStringLiteral("alert")}))
+        Log::write(QStringLiteral("warning: %1; --run status answers UNKNOWN for the backup's "
+                                  "age")
+                       .arg(problem));
+    for (const QString &problem : Monitoring::settingProblems(settings))
+        Log::write(QStringLiteral("warning: %1").arg(problem));
+    // Before anything else is touched: a second console leaves the first one's files alone.
+    RunLock consoleLock(RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
+    if (!op && !lockConsole(consoleLock, settings))
+        return 2;
     removeAbandonedOptionFiles();
 
     if (const QString problem = settings.problems.value(QStringLiteral("schedule/verify"));

@@ -16,24 +16,32 @@ MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter 
       backup_(settings, localTime,
               [&settings](QString *error) { return surveyDatabase(settings.database, error); }),
       repair_(settings, localTime), prune_(settings), verify_(settings),
-      database_(settings.database), drill_(settings, localTime) {
+      database_(settings.database), drill_(settings, localTime),
+      backupLock_(RunLock::pathFor(settings.journalFile, QStringLiteral("backup"))) {
     connect(&backup_, &BackupOperation::finished, this, [this](bool ok) {
-        emit finished(Operation::Backup, ok);
+        backupLock_.unlock();
+        const QList<Running> &runs = running_.value(Operation::Backup);
+        const RunRecord::Trigger trigger =
+            runs.isEmpty() ? RunRecord::Trigger::CommandLine : runs.last().trigger;
+        conclude(Operation::Backup, ok, backup_.failure());
         if (ok)
-            drillAfterBackup();
+            drillAfterBackup(trigger);
     });
     connect(&drill_, &DrillOperation::finished, this, [this](bool ok) {
-        emit finished(Operation::Drill, ok);
-        if (!pendingDrill_.isEmpty())
-            startDrill(std::exchange(pendingDrill_, {}));
+        conclude(Operation::Drill, ok, drill_.failure());
+        if (pendingDrill_) {
+            drillFile_ = pendingDrill_->file;
+            run(Operation::Drill, std::exchange(pendingDrill_, std::nullopt)->trigger);
+        }
     });
     connect(&repair_, &RepairOperation::finished, this,
-            [this](bool ok) { emit finished(Operation::Repair, ok); });
+            [this](bool ok) { conclude(Operation::Repair, ok, repair_.failure()); });
     connect(&prune_, &PruneOperation::finished, this,
-            [this](bool ok) { emit finished(Operation::Prune, ok); });
+            [this](bool ok) { conclude(Operation::Prune, ok, prune_.failure()); });
     connect(&verify_, &VerifyOperation::finished, this,
-            [this](bool ok) { emit finished(Operation::Verify, ok); });
-    connect(&database_, &DatabaseOperations::finished, this, &Operations::finished);
+            [this](bool ok) { conclude(Operation::Verify, ok, verify_.failure()); });
+    connect(&database_, &DatabaseOperations::finished, this,
+            [this](Operation op, bool ok) { conclude(op, ok, database_.failure()); });
 }
 
 void MaintenanceOperations::setReporter(Reporter *reporter) { reporter_ = reporter; }
@@ -42,29 +50,47 @@ void MaintenanceOperations::setPruneDryRun(bool dryRun) { pruneDryRun_ = dryRun;
 
 void MaintenanceOperations::setDrillFile(const QString &file) { drillFile_ = file; }
 
-void MaintenanceOperations::drillAfterBackup() {
+void MaintenanceOperations::drillAfterBackup(RunRecord::Trigger trigger) {
     if (const QString skip = DrillOperation::skipReason(settings_); !skip.isEmpty()) {
         Log::write(QStringLiteral("drill: skipped after the backup: %1").arg(skip));
         return;
     }
-    startDrill(backup_.lastBackup());
-}
-
-void MaintenanceOperations::startDrill(const QString &file) {
     if (drill_.running()) {
-        Log::write(QStringLiteral("drill: %1 is drilled after the drill under way").arg(file));
-        pendingDrill_ = file;
+        Log::write(QStringLiteral("drill: %1 is drilled after the drill under way")
+                       .arg(backup_.file()));
+        pendingDrill_ = PendingDrill{backup_.file(), trigger};
         return;
     }
-    drill_.run(*reporter_, file);
+    drillFile_ = backup_.file();
+    run(Operation::Drill, trigger);
 }
 
-void MaintenanceOperations::run(Operation op) {
+void MaintenanceOperations::run(Operation op, RunRecord::Trigger trigger) {
     Q_ASSERT(reporter_);
+    RunRecord record;
+    record.time = localTime();
+    record.operation = operationName(op);
+    record.trigger = trigger;
+    record.event = RunRecord::Event::Start;
+    running_[op].append({trigger, {}});
+    running_[op].last().elapsed.start();
+    emit recorded(record);
+    start(op);
+}
+
+void MaintenanceOperations::start(Operation op) {
     switch (op) {
-    case Operation::Backup:
+    case Operation::Backup: {
+        QString holder;
+        if (!backupLock_.tryLock(&holder)) {
+            const QString reason = QStringLiteral("another backup is running: %1").arg(holder);
+            reporter_->notice(QStringLiteral("The backup did not start: %1").arg(reason));
+            conclude(op, false, reason);
+            return;
+        }
         backup_.run(*reporter_);
         return;
+    }
     case Operation::Repair:
         repair_.run(*reporter_);
         return;
@@ -75,14 +101,16 @@ void MaintenanceOperations::run(Operation op) {
         verify_.run(*reporter_);
         return;
     case Operation::Drill: {
-        const QString file = drillFile_.isEmpty() ? backup_.lastBackup() : drillFile_;
+        QString file = std::exchange(drillFile_, {});
+        if (file.isEmpty())
+            file = backup_.file();
         if (file.isEmpty()) {
-            Log::write(QStringLiteral("drill: failed: no backup to drill: this console made none "
-                                      "yet"));
-            emit finished(Operation::Drill, false);
+            const QString reason = QStringLiteral("no backup to drill: this console made none yet");
+            Log::write(QStringLiteral("drill: failed: %1").arg(reason));
+            conclude(op, false, reason);
             return;
         }
-        startDrill(file);
+        drill_.run(*reporter_, file);
         return;
     }
     case Operation::StockReset:
@@ -91,6 +119,28 @@ void MaintenanceOperations::run(Operation op) {
         database_.run(op, reporter_);
         return;
     }
+}
+
+void MaintenanceOperations::conclude(Operation op, bool ok, const QString &failure) {
+    RunRecord record;
+    record.time = localTime();
+    record.operation = operationName(op);
+    record.event = RunRecord::Event::Outcome;
+    record.ok = ok;
+    record.reason = ok ? QString() : failure;
+    if (QList<Running> &runs = running_[op]; !runs.isEmpty()) {
+        const Running run = runs.takeLast();
+        record.trigger = run.trigger;
+        record.durationMs = run.elapsed.elapsed();
+    }
+    if (op == Operation::Backup && ok) {
+        record.file = backup_.file();
+        record.size = backup_.size();
+    }
+    if (op == Operation::Drill)
+        record.file = drill_.file();
+    emit recorded(record);
+    emit finished(op, ok);
 }
 
 } // namespace sc

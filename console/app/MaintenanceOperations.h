@@ -6,14 +6,22 @@
 #include "backup/RepairOperation.h"
 #include "backup/VerifyOperation.h"
 #include "core/Operation.h"
+#include "core/RunLock.h"
 #include "core/Settings.h"
 #include "db/DatabaseOperations.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <optional>
 
 namespace sc {
 
 class Reporter;
 
-// The console's operations, as the schedule, the buttons and the command line run them.
+// The console's operations, as the schedule, the buttons and the command line run them. Each
+// start and each outcome is also given as a record (recorded()); a backup holds the backup
+// lock next to the journal for its duration, so that no two backups of any console or --run
+// run at once.
 class MaintenanceOperations : public Operations {
     Q_OBJECT
 public:
@@ -27,13 +35,25 @@ public:
     // last by this console.
     void setDrillFile(const QString &file);
 
-    void run(Operation op) override;
+    void run(Operation op, RunRecord::Trigger trigger) override;
+    // Whether a run of op has started and not yet ended.
+    bool isRunning(Operation op) const { return !running_.value(op).isEmpty(); }
 
 private:
-    // After each successful backup (unless verify/drill says not to), one drill at a time: a
-    // backup that ends while a drill runs is drilled after it.
-    void drillAfterBackup();
-    void startDrill(const QString &file);
+    struct Running {
+        RunRecord::Trigger trigger;
+        QElapsedTimer elapsed;
+    };
+    struct PendingDrill {
+        QString file;
+        RunRecord::Trigger trigger;
+    };
+    void start(Operation op);
+    // Records the outcome of op's latest run, then tells it.
+    void conclude(Operation op, bool ok, const QString &failure);
+    // After each successful backup (unless verify/drill says not to), one drill at a time,
+    // with the backup's trigger: a backup that ends while a drill runs is drilled after it.
+    void drillAfterBackup(RunRecord::Trigger trigger);
 
     const Settings &settings_;
     Reporter *reporter_;
@@ -45,7 +65,11 @@ private:
     DatabaseOperations database_;
     DrillOperation drill_;
     QString drillFile_;
-    QString pendingDrill_;
+    std::optional<PendingDrill> pendingDrill_;
+    RunLock backupLock_;
+    // Runs not yet concluded, latest last: a run refused at once concludes before the one
+    // it was refused for.
+    QHash<Operation, QList<Running>> running_;
 };
 
 } // namespace sc

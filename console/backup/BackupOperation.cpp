@@ -165,9 +165,12 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
                manifest.toolVersion = writer->toolVersion();
                manifest.ended = now_();
                if (writer->keepAs(target, &error) &&
-                   manifest.writeInto(folder, settings_.backup.fileMode, &error) &&
-                   BackupFiles::syncFolder(folder, &error))
-                   lastBackup_ = target;
+                   manifest.writeInto(folder, settings_.backup.fileMode, &error))
+                   BackupFiles::syncFolder(folder, &error);
+               if (error.isEmpty()) {
+                   file_ = target;
+                   size_ = QFileInfo(target).size();
+               }
                return error;
            },
            [writer](const QString &failure) {

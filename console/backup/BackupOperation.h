@@ -23,8 +23,9 @@ public:
 
     // A second start within the same second (the same file name) is refused.
     void run(Reporter &reporter) override;
-    // The path of the backup the last successful run made.
-    const QString &lastBackup() const { return lastBackup_; }
+    // The backup the last successful run wrote, and its size in bytes.
+    const QString &file() const { return file_; }
+    qint64 size() const { return size_; }
 
 protected:
     void afterSuccess(std::function<void()> done) override;
@@ -37,7 +38,8 @@ private:
     void pruneThen(std::function<void()> next);
 
     QString lastStamp_;
-    QString lastBackup_;
+    QString file_;
+    qint64 size_ = -1;
     DatabaseSurvey survey_;
     PruneOperation prune_;
 };

@@ -58,12 +58,14 @@ QString DrillOperation::skipReason(const Settings &settings) {
 
 void DrillOperation::run(Reporter &reporter, const QString &file) {
     if (running_) {
-        Log::write(QStringLiteral("drill: refused: the drill of %1 runs already").arg(file_));
+        failure_ = QStringLiteral("the drill of %1 runs already").arg(file_);
+        Log::write(QStringLiteral("drill: refused: %1").arg(failure_));
         emit finished(false);
         return;
     }
     running_ = true;
     concluding_ = false;
+    failure_.clear();
     reporter_ = &reporter;
     file_ = QFileInfo(file).absoluteFilePath();
     manifest_ = Manifest();
@@ -260,6 +262,7 @@ void DrillOperation::conclude(bool ok, const QString &failure) {
     }
     auto tell = [this, ok, reason] {
         running_ = false;
+        failure_ = reason;
         const QString name = QFileInfo(file_).fileName();
         if (ok) {
             qint64 total = 0;

@@ -42,6 +42,9 @@ public:
     // Only one drill runs at a time: a second start while one runs fails at once.
     void run(Reporter &reporter, const QString &file);
     bool running() const { return running_; }
+    // The backup the latest run drilled, and why it failed (empty after a success).
+    const QString &file() const { return file_; }
+    const QString &failure() const { return failure_; }
 
 signals:
     void finished(bool ok);
@@ -63,6 +66,7 @@ private:
     bool running_ = false;
     bool concluding_ = false;
     QString file_;
+    QString failure_;
     Manifest manifest_;
     QDateTime started_;
     QElapsedTimer elapsed_;

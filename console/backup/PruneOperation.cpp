@@ -19,6 +19,7 @@ void PruneOperation::run(bool dryRun) {
     const QString problem = BackupFiles::startProblem(settings_, {QStringLiteral("retention")});
     if (!problem.isEmpty()) {
         Log::write(QStringLiteral("prune: failed: %1").arg(problem));
+        failure_ = problem;
         emit finished(false);
         return;
     }
@@ -37,7 +38,7 @@ void PruneOperation::run(bool dryRun) {
                          b.condition == StoredBackup::Condition::Ok && !b.manifest->drillFailed(),
                          b.pinned});
             const QDir dir(folder);
-            bool ok = true;
+            QStringList kept;
             for (const RetentionDecision &d : planRetention(candidates, settings_.retention)) {
                 if (!d.remove)
                     continue;
@@ -56,10 +57,14 @@ void PruneOperation::run(bool dryRun) {
                     Log::write(QStringLiteral("prune: cannot remove %1: %2")
                                    .arg(d.name, backup.exists() ? backup.errorString()
                                                                 : manifest.errorString()));
-                    ok = false;
+                    kept.append(d.name);
                 }
             }
-            emit finished(ok);
+            failure_ =
+                kept.isEmpty()
+                    ? QString()
+                    : QStringLiteral("cannot remove %1").arg(kept.join(QStringLiteral(", ")));
+            emit finished(kept.isEmpty());
         });
 }
 

@@ -16,12 +16,15 @@ public:
 
     // finished() follows once, after run() returns unless the run cannot start.
     void run(bool dryRun);
+    // Why the last run failed; empty after a success.
+    const QString &failure() const { return failure_; }
 
 signals:
     void finished(bool ok);
 
 private:
     const Settings &settings_;
+    QString failure_;
 };
 
 } // namespace sc

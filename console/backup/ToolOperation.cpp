@@ -20,6 +20,7 @@ void ToolOperation::start(Reporter &reporter, const OutcomeReport &report, ToolR
                     fail(reporter, report, failure, !outcome.started);
                     return;
                 }
+                failure_.clear();
                 report.succeeded(reporter, now_(), end.success);
                 afterSuccess([this] { emit finished(true); });
             });
@@ -31,6 +32,7 @@ void ToolOperation::afterSuccess(std::function<void()> done) { done(); }
 
 void ToolOperation::fail(Reporter &reporter, const OutcomeReport &report, const QString &reason,
                          bool toolDidNotStart) {
+    failure_ = reason;
     report.failed(reporter, now_(), reason, toolDidNotStart);
     emit finished(false);
 }

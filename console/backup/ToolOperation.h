@@ -24,6 +24,8 @@ public:
 
     // Starts a run; finished() follows once, possibly before run() returns.
     virtual void run(Reporter &reporter) = 0;
+    // Why the last run failed; empty after a success.
+    const QString &failure() const { return failure_; }
 
 signals:
     void finished(bool ok);
@@ -53,6 +55,9 @@ protected:
 
     const Settings &settings_;
     const TimeSource now_;
+
+private:
+    QString failure_;
 };
 
 } // namespace sc

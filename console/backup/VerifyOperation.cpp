@@ -13,6 +13,7 @@ VerifyOperation::VerifyOperation(const Settings &settings, QObject *parent)
     : QObject(parent), settings_(settings) {}
 
 void VerifyOperation::fail(Reporter &reporter, const QString &reason) {
+    failure_ = reason;
     Log::write(QStringLiteral("verify: failed: %1").arg(reason));
     reporter.notice(QStringLiteral("The check of the backups failed: %1").arg(reason));
     emit finished(false);
@@ -48,6 +49,7 @@ void VerifyOperation::run(Reporter &reporter) {
             Log::write(QStringLiteral("verify: all %1 backups in %2 are as written")
                            .arg(backups.size())
                            .arg(folder));
+            failure_.clear();
             emit finished(true);
         });
 }

@@ -17,6 +17,8 @@ public:
 
     // finished() follows once, after run() returns unless the run cannot start.
     void run(Reporter &reporter);
+    // Why the last run failed; empty after a success.
+    const QString &failure() const { return failure_; }
 
 signals:
     void finished(bool ok);
@@ -25,6 +27,7 @@ private:
     void fail(Reporter &reporter, const QString &reason);
 
     const Settings &settings_;
+    QString failure_;
 };
 
 } // namespace sc

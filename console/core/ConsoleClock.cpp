@@ -2,6 +2,8 @@
 
 #include "core/Operation.h"
 
+#include <utility>
+
 namespace sc {
 
 ConsoleClock::ConsoleClock(Operations &operations, TimeSource now, QObject *parent)
@@ -17,7 +19,10 @@ void ConsoleClock::tick() {
     const QDateTime now = now_();
     emit timeShown(clockText(now));
     for (Operation op : schedule_.due(now))
-        operations_.run(op);
+        operations_.run(op, RunRecord::Trigger::Schedule);
+    const QDateTime previous = std::exchange(lastTick_, now);
+    if (previous.isValid() && previous.msecsTo(now) > schedule_.graceSeconds() * qint64(1000))
+        emit jumped(previous, now);
 }
 
 } // namespace sc

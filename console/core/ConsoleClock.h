@@ -30,11 +30,15 @@ public slots:
 
 signals:
     void timeShown(const QString &text);
+    // The time moved forward between two ticks by more than the schedule's grace (a suspend,
+    // a clock change): runs the schedule passed over are the catch-up's to find.
+    void jumped(const QDateTime &from, const QDateTime &to);
 
 private:
     Operations &operations_;
     TimeSource now_;
     Schedule schedule_ = Schedule::daily();
+    QDateTime lastTick_;
 };
 
 } // namespace sc

@@ -22,7 +22,8 @@ class Operations : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    virtual void run(Operation op) = 0;
+    // trigger: what started the run, for its journal records.
+    virtual void run(Operation op, RunRecord::Trigger trigger) = 0;
 
 signals:
     void finished(sc::Operation op, bool ok);

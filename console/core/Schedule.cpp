@@ -2,6 +2,13 @@
 
 namespace sc {
 
+QDateTime atTime(const QDateTime &like, const QDate &day, const QTime &time) {
+    QDateTime at = like;
+    at.setDate(day);
+    at.setTime(time);
+    return at;
+}
+
 Schedule::Schedule(QList<Entry> entries, int graceSeconds)
     : entries_(std::move(entries)), lastRun_(entries_.size()), graceSeconds_(graceSeconds) {}
 
@@ -14,6 +21,29 @@ Schedule Schedule::forSettings(const Settings &settings) {
     if (!settings.problems.contains(QStringLiteral("schedule/verify")))
         entries.append({settings.verifyAt.time, Operation::Verify, settings.verifyAt.dayOfWeek});
     return Schedule(entries);
+}
+
+QList<std::pair<Operation, QDateTime>> Schedule::nextRuns(const QDateTime &now) const {
+    QList<std::pair<Operation, QDateTime>> result;
+    for (const Entry &entry : entries_)
+        for (int daysAhead = 0; daysAhead <= 7; ++daysAhead) {
+            const QDate day = now.date().addDays(daysAhead);
+            const QDateTime at = atTime(now, day, entry.time);
+            if (at > now && (!entry.dayOfWeek || day.dayOfWeek() == entry.dayOfWeek)) {
+                result.append({entry.operation, at});
+                break;
+            }
+        }
+    return result;
+}
+
+QString Schedule::nextRunsText(const QDateTime &now) const {
+    QStringList parts;
+    for (const auto &[op, at] : nextRuns(now))
+        parts.append(
+            QStringLiteral("next %1 %2")
+                .arg(operationName(op), at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    return parts.join(QStringLiteral(", "));
 }
 
 QList<Operation> Schedule::due(const QDateTime &now) {

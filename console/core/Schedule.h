@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QTime>
+#include <utility>
 
 namespace sc {
 
@@ -14,6 +15,9 @@ namespace sc {
 // its time, provided that tick comes within the grace period; it is due at most once for each day.
 // So a second lost to timer drift does not lose the day's run, two ticks in one second do not start
 // it twice, and a clock that jumps far past the time does not start it late.
+// day at time, in the time zone (or offset) of like.
+QDateTime atTime(const QDateTime &like, const QDate &day, const QTime &time);
+
 class Schedule {
 public:
     struct Entry {
@@ -33,6 +37,13 @@ public:
     // The operations due at this tick, in the order of the entries; each is marked as run
     // for its day.
     QList<Operation> due(const QDateTime &now);
+
+    const QList<Entry> &entries() const { return entries_; }
+    int graceSeconds() const { return graceSeconds_; }
+    // When each entry runs next after now, in the order of the entries.
+    QList<std::pair<Operation, QDateTime>> nextRuns(const QDateTime &now) const;
+    // "next backup 2026-12-13 18:04:00, next repair 2026-12-14 08:15:00"
+    QString nextRunsText(const QDateTime &now) const;
 
 private:
     QList<Entry> entries_;

@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 
+#include "core/CommandWords.h"
 #include "core/IniText.h"
 
 #include <QDir>
@@ -127,6 +128,50 @@ QString readWeeklyTime(Settings &s, const QString &text) {
     return {};
 }
 
+QString readNotifyCommand(Settings &s, const QString &text) {
+    QString problem;
+    const std::optional<QStringList> words = splitCommandWords(text, &problem);
+    if (!words)
+        return problem;
+    s.notify.command = *words;
+    return {};
+}
+
+QString readWebhook(Settings &s, const QString &text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!text.isEmpty() &&
+        (!url.isValid() || url.host().isEmpty() ||
+         (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))))
+        return QStringLiteral("must be an http:// or https:// address");
+    s.notify.webhook = url;
+    return {};
+}
+
+QString readNotifyWhen(Settings &s, const QString &text) {
+    static const QMap<QString, Settings::Notify::When> names = {
+        {QStringLiteral("failure"), Settings::Notify::When::Failure},
+        {QStringLiteral("always"), Settings::Notify::When::Always},
+        {QStringLiteral("never"), Settings::Notify::When::Never}};
+    if (!names.contains(text))
+        return QStringLiteral("must be failure, always or never");
+    s.notify.on = names.value(text);
+    return {};
+}
+
+QString readMetricsTextfile(Settings &s, const QString &text) {
+    if (!text.isEmpty() && !QDir::isAbsolutePath(text))
+        return QStringLiteral("must be an absolute file path");
+    s.metricsTextfile = text;
+    return {};
+}
+
+QString readJournalFile(Settings &s, const QString &text) {
+    if (text.isEmpty() || text.endsWith(QLatin1Char('/')))
+        return QStringLiteral("must name a file");
+    s.journalFile = text;
+    return {};
+}
+
 const Key kKeys[] = {
     {"database/host", +[](Settings &s) -> QString & { return s.database.host; }},
     {"database/port",
@@ -171,6 +216,21 @@ const Key kKeys[] = {
     {"verify/server", +[](Settings &s) -> QString & { return s.drill.server; }, nullptr,
      Scope::Operation},
     {"verify/workdir", readWorkFolder, nullptr, Scope::Operation},
+    {"notify/command", readNotifyCommand, nullptr, Scope::Operation},
+    {"notify/webhook", readWebhook, nullptr, Scope::Operation},
+    {"notify/on", readNotifyWhen, nullptr, Scope::Operation},
+    {"notify/heartbeat", +[](Settings &s) -> bool & { return s.notify.heartbeat; }, nullptr,
+     Scope::Operation},
+    {"metrics/textfile", readMetricsTextfile, nullptr, Scope::Operation},
+    {"state/journal", readJournalFile},
+    {"schedule/catch_up_backup", +[](Settings &s) -> bool & { return s.catchUp.backup; }},
+    {"schedule/catch_up_repair", +[](Settings &s) -> bool & { return s.catchUp.repair; }},
+    {"alert/backup_warning_hours",
+     NumberField{+[](Settings &s) -> int & { return s.alert.backupWarningHours; }, 1, kMaxCount},
+     nullptr, Scope::Operation},
+    {"alert/backup_critical_hours",
+     NumberField{+[](Settings &s) -> int & { return s.alert.backupCriticalHours; }, 1, kMaxCount},
+     nullptr, Scope::Operation},
 };
 
 QString groupOf(const QString &name) { return name.left(name.indexOf(QLatin1Char('/'))); }
@@ -308,8 +368,10 @@ void resolveTools(Settings &s) {
 
 Settings defaults() {
     Settings s;
-    s.logFile = xdgDir("XDG_STATE_HOME", QStringLiteral(".local/state")) +
-                QStringLiteral("/server-console/server-console.log");
+    const QString state = xdgDir("XDG_STATE_HOME", QStringLiteral(".local/state")) +
+                          QStringLiteral("/server-console");
+    s.logFile = state + QStringLiteral("/server-console.log");
+    s.journalFile = state + QStringLiteral("/journal.jsonl");
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QUrl>
 
 namespace sc {
 
@@ -61,6 +62,30 @@ struct Settings {
         QTime time = QTime(3, 30);
     } verifyAt;
     QString logFile;
+
+    // Who hears of the outcomes besides the log (see Monitoring).
+    struct Notify {
+        enum class When { Failure, Always, Never };
+        QStringList command; // program and its arguments; empty: none
+        QUrl webhook;        // empty: none
+        When on = When::Failure;
+        bool heartbeat = false; // one "all well" message a day, after the backup
+    } notify;
+    // The Prometheus text file rewritten after every outcome; empty: none.
+    QString metricsTextfile;
+
+    // The run journal (see Journal); the console's lock files go next to it.
+    QString journalFile;
+    // Whether a missed scheduled run is run late at start-up or after a clock jump.
+    struct CatchUp {
+        bool backup = true;
+        bool repair = false; // it locks tables during the working day
+    } catchUp;
+    // Ages of the newest good backup at which the health check warns and turns critical.
+    struct Alert {
+        int backupWarningHours = 26;
+        int backupCriticalHours = 50;
+    } alert;
     QString title = QStringLiteral("Server Management");
     bool showMaintenance = false;
 

@@ -81,6 +81,7 @@ void DatabaseOperations::run(Operation op, Reporter *reporter) {
     if (running_) {
         Log::write(QStringLiteral("%1: not started: a database operation is still running")
                        .arg(operationName(op)));
+        failure_ = QStringLiteral("a database operation is still running");
         if (reporter)
             reporter->notice(QStringLiteral("A database operation is still running."));
         emit finished(op, false);
@@ -107,19 +108,24 @@ void DatabaseOperations::work(Operation op, Reporter *target,
     mod_->batchLimits = limits;
     Log::write(name + QStringLiteral(": started"));
     bool ok = false;
+    QString failure;
     try {
         ok = operation.run(*mod_, reporter);
-        Log::write(name + (ok ? QStringLiteral(": done") : QStringLiteral(": not connected")));
+        if (!ok)
+            failure = QStringLiteral("not connected");
+        Log::write(name + QStringLiteral(": ") + (ok ? QStringLiteral("done") : failure));
     } catch (const DatabaseError &error) {
         const QString text = stopMessage(operation, error);
+        failure = text;
         Log::write(name + QStringLiteral(": ") + text);
         reporter.progressStopped(QString::fromLatin1(operation.title));
         reporter.message(text);
     }
     QMetaObject::invokeMethod(
         this,
-        [this, op, ok] {
+        [this, op, ok, failure] {
             running_ = false;
+            failure_ = failure;
             emit finished(op, ok);
         },
         Qt::QueuedConnection);

@@ -26,6 +26,8 @@ public:
     ~DatabaseOperations() override;
 
     bool isRunning() const { return running_; }
+    // Why the last run failed; empty after a success.
+    const QString &failure() const { return failure_; }
 
     // Starts op: a stock reset, clean-up or lab restore. The operations share one connection,
     // so while one runs another is refused (finished at once, not ok). The reporter (may be
@@ -51,6 +53,7 @@ private:
     QObject worker_;           // lives on thread_
     std::unique_ptr<Mod> mod_; // made, used and destroyed on thread_ only
     bool running_ = false;
+    QString failure_;
     std::function<void(int)> betweenRows_;
     BatchLimits batchLimits_;
 };

@@ -65,6 +65,11 @@ frmMain::frmMain(const WindowDefinition &definition, const Settings &settings,
             if (auto *widget = qobject_cast<QWidget *>(control(QLatin1String(name))))
                 widget->show();
     bindClicks(operations);
+    // A status line longer than its label wraps at word boundaries, as labels of the platform
+    // do; the lines below the label's height are cut, and the tooltip shows them whole.
+    for (const char *name : {"lbli", "lblm"})
+        if (auto *label = qobject_cast<QLabel *>(control(QLatin1String(name))))
+            label->setWordWrap(true);
 
     if (auto *timer2 = qobject_cast<QTimer *>(control(QStringLiteral("Timer2"))))
         connect(timer2, &QTimer::timeout, &clock_, &ConsoleClock::tick);
@@ -158,7 +163,7 @@ void frmMain::bindClicks(Operations &operations) {
         QObject *source = control(QLatin1String(binding.control));
         const auto handler = [this, &operations, op = binding.operation] {
             if (op)
-                operations.run(*op);
+                operations.run(*op, RunRecord::Trigger::Button);
             else
                 exitConsole();
         };
@@ -172,8 +177,10 @@ void frmMain::bindClicks(Operations &operations) {
 void frmMain::setStatus(StatusLine line, const QString &text) {
     const QString name =
         line == StatusLine::Backup ? QStringLiteral("lblm") : QStringLiteral("lbli");
-    if (auto *label = qobject_cast<QLabel *>(control(name)))
+    if (auto *label = qobject_cast<QLabel *>(control(name))) {
         label->setText(text);
+        label->setToolTip(text);
+    }
 }
 
 void frmMain::message(const QString &text) {

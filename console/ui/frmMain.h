@@ -30,6 +30,8 @@ public:
 
     // A control by the name its definition gives it (a QWidget, or a QTimer for timers).
     QObject *control(const QString &name) const;
+    // The clock behind Timer2 and the schedule it runs.
+    const ConsoleClock &clock() const { return clock_; }
 
     void setStatus(StatusLine line, const QString &text) override;
     void message(const QString &text) override;

@@ -19,7 +19,8 @@ protected:
         QFile file(config);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[database]\npassword=" + password +
-                   "\n[log]\nfile=" + dir.filePath("console.log").toUtf8() + "\n");
+                   "\n[log]\nfile=" + dir.filePath("console.log").toUtf8() +
+                   "\n[state]\njournal=" + dir.filePath("journal.jsonl").toUtf8() + "\n");
         file.close();
         // Readable by others on purpose: the console must warn, without naming the password.
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -35,7 +35,8 @@ protected:
         config = dir.filePath("console.conf");
         QFile file(config);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[log]\nfile=" + dir.filePath("console.log").toUtf8() + "\n");
+        file.write("[log]\nfile=" + dir.filePath("console.log").toUtf8() +
+                   "\n[state]\njournal=" + dir.filePath("journal.jsonl").toUtf8() + "\n");
     }
 
     void TearDown() override {

@@ -28,7 +28,7 @@ TEST(BackupOperationTest, FailureInTheWindowLeavesItLive) {
     operations.setReporter(&window);
     window.show();
     QSignalSpy finished(&operations, &Operations::finished);
-    operations.run(Operation::Backup);
+    operations.run(Operation::Backup, RunRecord::Trigger::Button);
     ASSERT_TRUE(test::waitForSignal(finished));
 
     EXPECT_TRUE(qobject_cast<QLabel *>(window.control(QStringLiteral("lblm")))

@@ -1,13 +1,18 @@
+#include "core/Journal.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
+
+using sc::Journal;
+using sc::RunRecord;
 
 struct RunCase {
     const char *operation;
@@ -35,6 +40,7 @@ TEST_P(RunOperationCommand, WaitsForTheToolAndExitsWithTheOutcome) {
         QSettings ini(copy, QSettings::IniFormat);
         ini.setValue("backup/folder", folder);
         ini.setValue("log/file", dir.filePath(QStringLiteral("console.log")));
+        ini.setValue("state/journal", dir.filePath(QStringLiteral("journal.jsonl")));
     }
 
     QProcess process;
@@ -54,6 +60,32 @@ TEST_P(RunOperationCommand, WaitsForTheToolAndExitsWithTheOutcome) {
         QFile dump(QDir(folder).filePath(files.first()));
         ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
         EXPECT_TRUE(dump.readAll().contains("-- Dump completed"));
+    }
+
+    // The journal: the start, then the outcome with why it failed or what it wrote.
+    const QList<RunRecord> records = Journal(dir.filePath(QStringLiteral("journal.jsonl"))).read();
+    ASSERT_EQ(records.size(), 2) << err.constData();
+    for (const RunRecord &r : records) {
+        EXPECT_EQ(r.operation, QLatin1String(GetParam().operation));
+        EXPECT_EQ(r.trigger, RunRecord::Trigger::CommandLine);
+    }
+    EXPECT_EQ(records[0].event, RunRecord::Event::Start);
+    const RunRecord &outcome = records[1];
+    EXPECT_EQ(outcome.event, RunRecord::Event::Outcome);
+    EXPECT_EQ(outcome.ok, GetParam().status == 0);
+    EXPECT_GE(outcome.durationMs, 0);
+    EXPECT_LE(outcome.durationMs, records[0].time.msecsTo(outcome.time) + 50);
+    EXPECT_EQ(outcome.reason.isEmpty(), outcome.ok) << outcome.reason.toStdString();
+    if (!outcome.ok) {
+        EXPECT_TRUE(err.contains(outcome.reason.toUtf8())) << outcome.reason.toStdString();
+    }
+    if (!files.isEmpty()) {
+        EXPECT_EQ(outcome.file, QDir(folder).filePath(files.first()));
+        EXPECT_EQ(outcome.size, QFileInfo(outcome.file).size());
+        EXPECT_GT(outcome.size, 0);
+    } else {
+        EXPECT_TRUE(outcome.file.isEmpty()) << outcome.file.toStdString();
+        EXPECT_EQ(outcome.size, -1);
     }
 }
 

@@ -52,7 +52,7 @@ public:
         operation.run(reporter);
         ASSERT_TRUE(test::waitForSignal(finished));
         ASSERT_TRUE(finished.value(0).value(0).toBool()) << log.text().toStdString();
-        backup = operation.lastBackup();
+        backup = operation.file();
         ASSERT_TRUE(QFile::exists(backup));
         reporter.status.clear();
     }

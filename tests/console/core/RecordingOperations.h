@@ -10,7 +10,9 @@ namespace sc::test {
 class RecordingOperations : public Operations {
 public:
     QList<Operation> runs;
-    void run(Operation op) override {
+    QList<RunRecord::Trigger> triggers;
+    void run(Operation op, RunRecord::Trigger trigger) override {
+        triggers.append(trigger);
         runs.append(op);
         emit finished(op, true);
     }

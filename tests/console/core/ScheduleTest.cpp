@@ -78,5 +78,21 @@ TEST(WeeklySchedule, RunsOnItsDayOnly) {
     EXPECT_EQ(without.due(at("2026-12-13T18:04:00")), QList<Operation>{Operation::Backup});
 }
 
+// The next run of each entry after a moment, in the order of the entries: today while its time
+// is ahead, else its next day; the weekly entry on its day.
+TEST(ScheduleTest, NextRunsAfterAMoment) {
+    Settings settings;
+    const Schedule schedule = Schedule::forSettings(settings);
+    // 2026-12-13 is a Sunday: the weekly check is at 03:30 that day.
+    EXPECT_EQ(schedule.nextRunsText(at("2026-12-13T03:29:59")),
+              QStringLiteral("next backup 2026-12-13 18:04:00, next repair 2026-12-13 08:15:00, "
+                             "next verify 2026-12-13 03:30:00"));
+    EXPECT_EQ(schedule.nextRunsText(at("2026-12-13T18:04:00")),
+              QStringLiteral("next backup 2026-12-14 18:04:00, next repair 2026-12-14 08:15:00, "
+                             "next verify 2026-12-20 03:30:00"));
+    EXPECT_EQ(Schedule::daily().nextRunsText(at("2026-12-31T23:59:59")),
+              QStringLiteral("next backup 2027-01-01 18:04:00, next repair 2027-01-01 08:15:00"));
+}
+
 } // namespace
 } // namespace sc

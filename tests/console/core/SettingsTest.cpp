@@ -57,6 +57,11 @@ TEST_F(SettingsTest, DefaultsWithoutAFile) {
     EXPECT_EQ(s.database.readTimeout, 300);
     EXPECT_TRUE(s.backupFolder.isEmpty());
     EXPECT_EQ(s.logFile, dir.filePath("state/server-console/server-console.log"));
+    EXPECT_EQ(s.journalFile, dir.filePath("state/server-console/journal.jsonl"));
+    EXPECT_TRUE(s.catchUp.backup);
+    EXPECT_FALSE(s.catchUp.repair);
+    EXPECT_EQ(s.alert.backupWarningHours, 26);
+    EXPECT_EQ(s.alert.backupCriticalHours, 50);
     EXPECT_EQ(s.title, QStringLiteral("Server Management"));
     EXPECT_FALSE(s.showMaintenance);
     EXPECT_TRUE(s.tools.dump.endsWith(QLatin1String("dump")));
@@ -182,6 +187,12 @@ TEST_F(SettingsTest, WrongFilesAreRefusedNamingLineKeyAndValue) {
         {"[database]\nport=99999999999999999999\n", {"is not a whole number"}},
         {"[tools]\nport=65536\n", {"tools/port='65536' is not within 1-65535"}},
         {"[ui]\nshow_maintenance=maybe\n", {"ui/show_maintenance='maybe' is not a switch"}},
+        {"[schedule]\ncatch_up_backup=sometimes\n",
+         {"bad.conf:2: schedule/catch_up_backup='sometimes' is not a switch"}},
+        {"[schedule]\ncatch_up_repair=2\n", {"schedule/catch_up_repair='2' is not a switch"}},
+        {"[state]\njournal=\n", {"bad.conf:2: state/journal='' must name a file"}},
+        {"[state]\njournal=/var/lib/\n", {"state/journal='/var/lib/' must name a file"}},
+        {"[state]\njournl=/j\n", {"unknown key 'journl' in [state] (known: journal)"}},
         {"[database]\nprot=3306\n", {"bad.conf:2: unknown key 'prot' in [database] (known: host"}},
         {"[backup]\nfolder=/a\nfolder=/b\n",
          {"bad.conf:3: 'backup/folder' is set again (first on line 2)"}},
@@ -245,6 +256,41 @@ TEST_F(SettingsTest, BackupRetentionAndVerifyValues) {
     EXPECT_EQ(s.drill.workFolder, QStringLiteral("/srv/scratch"));
 }
 
+TEST_F(SettingsTest, NotifyAndMetricsValues) {
+    const Settings defaults = Settings::load(write("empty.conf", ""));
+    EXPECT_TRUE(defaults.notify.command.isEmpty());
+    EXPECT_TRUE(defaults.notify.webhook.isEmpty());
+    EXPECT_EQ(defaults.notify.on, Settings::Notify::When::Failure);
+    EXPECT_FALSE(defaults.notify.heartbeat);
+    EXPECT_TRUE(defaults.metricsTextfile.isEmpty());
+
+    const Settings s = Settings::load(write(
+        "set.conf", "[notify]\ncommand=mail -s \"db1 console\" 'ops@example.org'\n"
+                    "webhook=https://hooks.example.org/T0/x?token=1\non=always\nheartbeat=yes\n"
+                    "[metrics]\ntextfile=/var/lib/node/textfile/server_console.prom\n"));
+    EXPECT_TRUE(s.problems.isEmpty()) << s.problems.values().join(' ').toStdString();
+    EXPECT_EQ(s.notify.command, QStringList({"mail", "-s", "db1 console", "ops@example.org"}));
+    EXPECT_EQ(s.notify.webhook, QUrl(QStringLiteral("https://hooks.example.org/T0/x?token=1")));
+    EXPECT_EQ(s.notify.on, Settings::Notify::When::Always);
+    EXPECT_TRUE(s.notify.heartbeat);
+    EXPECT_EQ(s.metricsTextfile, QStringLiteral("/var/lib/node/textfile/server_console.prom"));
+    EXPECT_EQ(Settings::load(write("never.conf", "[notify]\non=never\n")).notify.on,
+              Settings::Notify::When::Never);
+}
+
+TEST_F(SettingsTest, JournalCatchUpAndAlertValues) {
+    const Settings s =
+        Settings::load(write("set.conf", "[state]\njournal=/srv/console/runs.jsonl\n[schedule]\n"
+                                         "catch_up_backup=no\ncatch_up_repair=yes\n[alert]\n"
+                                         "backup_warning_hours=30\nbackup_critical_hours=72\n"));
+    EXPECT_TRUE(s.problems.isEmpty()) << s.problems.values().join(' ').toStdString();
+    EXPECT_EQ(s.journalFile, QStringLiteral("/srv/console/runs.jsonl"));
+    EXPECT_FALSE(s.catchUp.backup);
+    EXPECT_TRUE(s.catchUp.repair);
+    EXPECT_EQ(s.alert.backupWarningHours, 30);
+    EXPECT_EQ(s.alert.backupCriticalHours, 72);
+}
+
 struct BadValue {
     const char *key;
     const char *value;
@@ -291,7 +337,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{"schedule/verify", "Sunday 25:30", "Sunday 03:30"},
                       BadValue{"verify/drill", "yes", "auto, on or off"},
                       BadValue{"verify/drill", "", "auto, on or off"},
-                      BadValue{"verify/workdir", "scratch", "absolute folder path"}),
+                      BadValue{"verify/workdir", "scratch", "absolute folder path"},
+                      BadValue{"notify/on", "errors", "failure, always or never"},
+                      BadValue{"notify/on", "Always", "failure, always or never"},
+                      BadValue{"notify/webhook", "hooks.example.org/x", "http:// or https://"},
+                      BadValue{"notify/webhook", "ftp://hooks.example.org/x",
+                               "http:// or https://"},
+                      BadValue{"notify/webhook", "https://exa mple.org/", "http:// or https://"},
+                      BadValue{"notify/webhook", "https:///path", "http:// or https://"},
+                      BadValue{"notify/command", "mail -s 'oops", "not closed"},
+                      BadValue{"notify/heartbeat", "daily", "is not a switch"},
+                      BadValue{"metrics/textfile", "metrics.prom", "absolute file path"},
+                      BadValue{"alert/backup_warning_hours", "soon", "whole number"},
+                      BadValue{"alert/backup_warning_hours", "0", "within 1-999999"},
+                      BadValue{"alert/backup_critical_hours", "50h", "whole number"},
+                      BadValue{"alert/backup_critical_hours", "-2", "within 1-999999"}),
     [](const auto &info) {
         std::string name = std::string(info.param.key) + "_" + std::to_string(info.index);
         std::replace(name.begin(), name.end(), '/', '_');

@@ -187,12 +187,14 @@ TEST_F(FrmMainTest, EachButtonRunsItsOperation) {
     for (const auto &[name, op] : bindings) {
         SCOPED_TRACE(name);
         operations.runs.clear();
+        operations.triggers.clear();
         QObject *source = window.control(QLatin1String(name));
         if (auto *button = qobject_cast<vx::VxButton *>(source))
             emit button->Click();
         else
             qobject_cast<QPushButton *>(source)->click();
         EXPECT_EQ(operations.runs, QList<Operation>{op});
+        EXPECT_EQ(operations.triggers, QList<RunRecord::Trigger>{RunRecord::Trigger::Button});
     }
 }
 

@@ -1,0 +1,126 @@
+#include "app/Monitoring.h"
+
+#include "backup/BackupFiles.h"
+#include "core/Log.h"
+#include "core/Operation.h"
+#include "monitor/MetricsFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSysInfo>
+
+namespace sc {
+
+namespace {
+
+// The backups in the folder; nothing when there is no folder to look at.
+std::optional<StoredBackupTotals> storedBackups(const QString &folder) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return std::nullopt;
+    StoredBackupTotals totals;
+    for (const QString &name : BackupFiles::backupsIn(folder)) {
+        ++totals.count;
+        totals.bytes += QFileInfo(QDir(folder).filePath(name)).size();
+    }
+    return totals;
+}
+
+} // namespace
+
+Monitoring::Monitoring(const Settings &settings, Operations &operations, TimeSource now,
+                       DeliveryLimits limits, QObject *parent)
+    : QObject(parent), settings_(settings), journal_(settings.journalFile), now_(std::move(now)),
+      policy_(settings.notify, settings.alert.backupWarningHours,
+              settings.alert.backupCriticalHours, QSysInfo::machineHostName()),
+      notifier_(settings.notify.command, settings.notify.webhook, limits) {
+    readJournalIfChanged();
+    for (const RunRecord &record : history_.records())
+        policy_.remember(record);
+    connect(&operations, &Operations::recorded, this, &Monitoring::take);
+    connect(&notifier_, &Notifier::undeliverable, this, [this](const RunRecord &record) {
+        QString error;
+        if (!journal_.append(record, &error))
+            Log::write(QStringLiteral("warning: cannot write the journal %1: %2")
+                           .arg(journal_.path(), error));
+    });
+    minute_.setInterval(60000);
+    connect(&minute_, &QTimer::timeout, this, &Monitoring::checkAge);
+}
+
+QStringList Monitoring::settingProblems(const Settings &settings) {
+    const Settings::Alert defaults;
+    const QString thresholds =
+        QStringLiteral("overdue-backup notifications warn after %1 and turn critical after %2 "
+                       "hours")
+            .arg(defaults.backupWarningHours)
+            .arg(defaults.backupCriticalHours);
+    const QList<std::pair<const char *, QString>> consequences = {
+        {"notify/on", QStringLiteral("notifications are sent on failures only")},
+        {"notify/command", QStringLiteral("the notify command is not run")},
+        {"notify/webhook", QStringLiteral("nothing is posted to the webhook")},
+        {"notify/heartbeat", QStringLiteral("no daily all-well message is sent")},
+        {"metrics/textfile", QStringLiteral("no metrics file is written")},
+        {"alert/backup_warning_hours", thresholds},
+        {"alert/backup_critical_hours", thresholds},
+    };
+    QStringList found;
+    for (const auto &[key, consequence] : consequences)
+        if (const QString problem = settings.problems.value(QLatin1String(key)); !problem.isEmpty())
+            found.append(QStringLiteral("%1; %2").arg(problem, consequence));
+    return found;
+}
+
+void Monitoring::watchBackupAge() {
+    checkAge();
+    minute_.start();
+}
+
+void Monitoring::take(const RunRecord &record) {
+    if (record.event != RunRecord::Event::Outcome)
+        return;
+    if (record.operation == operationName(Operation::Backup) ||
+        record.operation == operationName(Operation::Prune))
+        stored_ = storedBackups(settings_.backupFolder);
+    writeMetrics();
+    for (const Notification &n : policy_.take(record))
+        notifier_.send(n);
+}
+
+void Monitoring::checkAge() {
+    readJournalIfChanged();
+    const std::optional<RunRecord> newest = history_.newestGoodBackup();
+    // The log has every outcome already, but not this.
+    if (const auto n = policy_.checkAge(now_(), newest ? newest->time : QDateTime())) {
+        Log::write(QStringLiteral("alert: %1").arg(n->subject));
+        notifier_.send(*n);
+    }
+    writeMetrics();
+}
+
+void Monitoring::writeMetrics() {
+    if (settings_.metricsTextfile.isEmpty())
+        return;
+    if (!stored_)
+        stored_ = storedBackups(settings_.backupFolder);
+    readJournalIfChanged();
+    QString error;
+    const bool written =
+        writeMetricsFile(settings_.metricsTextfile, metricsText(history_, stored_, now_()), &error);
+    // One line per new problem, not one a minute.
+    if (!written && error != lastMetricsProblem_)
+        Log::write(QStringLiteral("warning: cannot write the metrics file %1: %2")
+                       .arg(settings_.metricsTextfile, error));
+    lastMetricsProblem_ = written ? QString() : error;
+}
+
+void Monitoring::readJournalIfChanged() {
+    QList<QVariant> seen;
+    for (const QFileInfo &file : {QFileInfo(journal_.path()), QFileInfo(journal_.oldPath())})
+        seen << file.size() << file.lastModified();
+    if (seen == journalSeen_)
+        return;
+    journalSeen_ = seen;
+    history_ = RunHistory(journal_.read());
+}
+
+} // namespace sc

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/ConsoleClock.h"
+#include "core/Journal.h"
+#include "core/RunHistory.h"
+#include "core/RunRecord.h"
+#include "core/Settings.h"
+#include "monitor/MetricsText.h"
+#include "monitor/NotificationPolicy.h"
+#include "monitor/Notifier.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <optional>
+
+namespace sc {
+
+class Operations;
+
+// What a person and a monitoring system hear of the operations: after each outcome the
+// metrics file is rewritten and the notifications it calls for are sent; once a minute the
+// age of the newest good backup is checked (and the metrics file's age gauge renewed). The
+// metrics are of the journal, read again whenever it changed, so that they include the runs of
+// a --run beside this console; the notifications are of this console's own runs.
+class Monitoring : public QObject {
+    Q_OBJECT
+public:
+    // Made after the journal's connection to operations: the journal has each record by the
+    // time it is taken here.
+    Monitoring(const Settings &settings, Operations &operations, TimeSource now,
+               DeliveryLimits limits = {}, QObject *parent = nullptr);
+
+    // The wrong notify and metrics settings, each with what is off because of it.
+    static QStringList settingProblems(const Settings &settings);
+
+    // Starts the age check, now and then once a minute (not for a single --run).
+    void watchBackupAge();
+    // Whether a notification is still on its way.
+    bool isBusy() const { return notifier_.isBusy(); }
+
+    Notifier &notifier() { return notifier_; }
+
+public slots:
+    void take(const sc::RunRecord &record);
+    void checkAge();
+
+private:
+    void writeMetrics();
+    // The journal read again into history_ when it changed since the last time.
+    void readJournalIfChanged();
+
+    const Settings &settings_;
+    Journal journal_;
+    TimeSource now_;
+    RunHistory history_{{}};
+    QList<QVariant> journalSeen_; // size and time of change of the journal and its old file
+    NotificationPolicy policy_;
+    Notifier notifier_;
+    std::optional<StoredBackupTotals> stored_;
+    QString lastMetricsProblem_;
+    QTimer minute_;
+};
+
+} // namespace sc

@@ -1,0 +1,178 @@
+#include "core/HealthCheck.h"
+
+#include "core/RunLock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QStorageInfo>
+#include <algorithm>
+#include <array>
+
+namespace sc {
+
+namespace {
+
+// Free space wanted before a backup, as a multiple of its estimated size (as the backup asks).
+constexpr double kSpaceMargin = 1.2;
+
+QString when(const QDateTime &time, const QDateTime &now) {
+    const qint64 hours = time.secsTo(now) / 3600;
+    return QStringLiteral("%1 (%2 h ago)")
+        .arg(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+        .arg(hours);
+}
+
+QString bytesText(qint64 bytes) {
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+HealthCheck backupCheck(const Settings &settings, const RunHistory &history, const QDateTime &now) {
+    const QString name = QStringLiteral("backup");
+    if (const QStringList problems = settings.problemsIn({QStringLiteral("alert")});
+        !problems.isEmpty())
+        return {name, Health::Unknown, problems.join(QStringLiteral("; "))};
+    const std::optional<RunRecord> good = history.newestGoodBackup();
+    if (!good)
+        return {name, Health::Critical, QStringLiteral("no good backup in the journal")};
+    const QString text =
+        QStringLiteral("newest good backup %1 %2").arg(good->file, when(good->time, now));
+    const qint64 ageSeconds = good->time.secsTo(now);
+    if (ageSeconds > qint64(settings.alert.backupCriticalHours) * 3600)
+        return {name, Health::Critical, text};
+    if (ageSeconds > qint64(settings.alert.backupWarningHours) * 3600)
+        return {name, Health::Warning, text};
+    return {name, Health::Ok, text};
+}
+
+HealthCheck drillCheck(const RunHistory &history, const QDateTime &now) {
+    const QString name = QStringLiteral("drill");
+    const std::optional<RunRecord> last = history.lastOutcome(QStringLiteral("drill"));
+    if (!last)
+        return {name, Health::Ok, QStringLiteral("no drill in the journal")};
+    if (!last->ok)
+        return {
+            name, Health::Critical,
+            QStringLiteral("last drill %1 failed: %2").arg(when(last->time, now), last->reason)};
+    return {name, Health::Ok,
+            QStringLiteral("last drill %1 restored %2").arg(when(last->time, now), last->file)};
+}
+
+HealthCheck repairCheck(const Settings &settings, const RunHistory &history, const QDateTime &now) {
+    const QString name = QStringLiteral("repair");
+    const std::optional<RunRecord> last = history.lastOutcome(QStringLiteral("repair"));
+    if (!last)
+        return {name, Health::Ok, QStringLiteral("no repair in the journal")};
+    if (!last->ok)
+        return {
+            name, Health::Warning,
+            QStringLiteral("last repair %1 failed: %2").arg(when(last->time, now), last->reason)};
+    const QString text = QStringLiteral("last repair %1 succeeded").arg(when(last->time, now));
+    if (last->time.secsTo(now) > qint64(settings.alert.backupWarningHours) * 3600)
+        return {name, Health::Warning, text};
+    return {name, Health::Ok, text};
+}
+
+HealthCheck spaceCheck(const Settings &settings, const RunHistory &history,
+                       const HealthFacts &facts) {
+    const QString name = QStringLiteral("space");
+    if (settings.backupFolder.isEmpty())
+        return {name, Health::Critical, QStringLiteral("backup/folder is not set")};
+    if (facts.freeBytes < 0)
+        return {name, Health::Unknown,
+                QStringLiteral("cannot read the free space of %1").arg(settings.backupFolder)};
+    const QString free =
+        QStringLiteral("%1 free in %2").arg(bytesText(facts.freeBytes), settings.backupFolder);
+    const std::optional<RunRecord> last = history.lastSuccess(QStringLiteral("backup"));
+    if (!last || last->size < 0)
+        return {name, Health::Ok, free + QStringLiteral(", no backup size to estimate from")};
+    const QString text =
+        QStringLiteral("%1, next backup about %2").arg(free, bytesText(last->size));
+    if (facts.freeBytes < last->size)
+        return {name, Health::Critical, text};
+    if (double(facts.freeBytes) < double(last->size) * kSpaceMargin)
+        return {name, Health::Warning, text};
+    return {name, Health::Ok, text};
+}
+
+HealthCheck consoleCheck(const HealthFacts &facts) {
+    const QString name = QStringLiteral("console");
+    if (facts.console.isEmpty())
+        return {name, Health::Warning,
+                QStringLiteral("no console is running: nothing runs the schedule")};
+    return {name, Health::Ok, QStringLiteral("console running: %1").arg(facts.console)};
+}
+
+int rank(Health health) {
+    constexpr std::array<Health, 4> order = {Health::Ok, Health::Unknown, Health::Warning,
+                                             Health::Critical};
+    return int(std::find(order.begin(), order.end(), health) - order.begin());
+}
+
+} // namespace
+
+QString healthName(Health health) {
+    switch (health) {
+    case Health::Ok:
+        return QStringLiteral("OK");
+    case Health::Warning:
+        return QStringLiteral("WARNING");
+    case Health::Critical:
+        return QStringLiteral("CRITICAL");
+    case Health::Unknown:
+        break;
+    }
+    return QStringLiteral("UNKNOWN");
+}
+
+HealthFacts HealthFacts::gather(const Settings &settings) {
+    HealthFacts facts;
+    if (!settings.backupFolder.isEmpty()) {
+        const QStorageInfo storage(settings.backupFolder);
+        if (storage.isValid() && storage.isReady())
+            facts.freeBytes = storage.bytesAvailable();
+    }
+    facts.console =
+        RunLock::holderOf(RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
+    return facts;
+}
+
+QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &history,
+                               const HealthFacts &facts, const QDateTime &now) {
+    return {backupCheck(settings, history, now), drillCheck(history, now),
+            repairCheck(settings, history, now), spaceCheck(settings, history, facts),
+            consoleCheck(facts)};
+}
+
+Health overallHealth(const QList<HealthCheck> &checks) {
+    Health worst = Health::Ok;
+    for (const HealthCheck &check : checks)
+        if (rank(check.health) > rank(worst))
+            worst = check.health;
+    return worst;
+}
+
+QString healthText(const QList<HealthCheck> &checks) {
+    QString text;
+    for (const HealthCheck &check : checks)
+        text += QStringLiteral("%1 %2: %3\n").arg(check.name, healthName(check.health), check.text);
+    return text;
+}
+
+QByteArray healthJson(const QList<HealthCheck> &checks) {
+    QJsonArray array;
+    for (const HealthCheck &check : checks)
+        array.append(QJsonObject{{QStringLiteral("name"), check.name},
+                                 {QStringLiteral("status"), healthName(check.health)},
+                                 {QStringLiteral("code"), int(check.health)},
+                                 {QStringLiteral("text"), check.text}});
+    const Health overall = overallHealth(checks);
+    return QJsonDocument(QJsonObject{{QStringLiteral("status"), healthName(overall)},
+                                     {QStringLiteral("code"), int(overall)},
+                                     {QStringLiteral("checks"), array}})
+               .toJson(QJsonDocument::Compact) +
+           '\n';
+}
+
+} // namespace sc

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/RunHistory.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace sc {
+
+// The backups in the backup folder.
+struct StoredBackupTotals {
+    qint64 count = 0;
+    qint64 bytes = 0;
+};
+
+// The Prometheus text exposition of the journal's outcomes, for the node exporter's textfile
+// collector: per operation the last attempt and success (Unix seconds), whether the last run
+// succeeded, its duration, and the runs by outcome; the size of the last successful backup,
+// the age at now of the newest good backup; the backups in the folder when known. A value that is
+// not known is left out rather than written as 0, so that an alert can tell "never" from "long
+// ago".
+QString metricsText(const RunHistory &history, const std::optional<StoredBackupTotals> &stored,
+                    const QDateTime &now);
+
+} // namespace sc

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/RunRecord.h"
+#include "monitor/DeliveryLimits.h"
+#include "monitor/Notification.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+namespace sc {
+
+// Sends each notification by the notify command and to the webhook, whichever are set, in
+// the background: send() returns at once. What cannot be delivered is a log line and an
+// undeliverable() record for the journal.
+class Notifier : public QObject {
+    Q_OBJECT
+public:
+    Notifier(QStringList command, QUrl webhook, DeliveryLimits limits = {},
+             QObject *parent = nullptr);
+
+    void send(const Notification &notification);
+    // Whether a delivery is still under way.
+    bool isBusy() const { return underWay_ > 0; }
+
+signals:
+    // A journal entry for a delivery that failed: operation "notify", a failed outcome.
+    void undeliverable(const sc::RunRecord &record);
+    // The last delivery under way has ended.
+    void idle();
+
+private:
+    // Counts a delivery under way until finished(problem) of sender.
+    template <typename Delivery>
+    void track(Delivery *delivery, const QString &how, const Notification &notification);
+
+    QStringList command_;
+    QUrl webhook_;
+    DeliveryLimits limits_;
+    QNetworkAccessManager network_;
+    int underWay_ = 0;
+};
+
+} // namespace sc

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/Journal.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace sc::test {
+
+// A folder for a console run by a test: its settings file (console.conf), journal
+// (journal.jsonl), log and backup folder (backups/), and the program started on them.
+class ConsoleFolder {
+public:
+    ConsoleFolder();
+
+    QString path(const QString &name) const { return dir_.filePath(name); }
+    QString config() const { return path(QStringLiteral("console.conf")); }
+    Journal journal() const { return Journal(path(QStringLiteral("journal.jsonl"))); }
+
+    // Writes console.conf: the test database's settings when databaseConfig is not empty,
+    // then the folder's own journal, log and backup folder, then extra (INI text).
+    void writeConfig(const QString &databaseConfig = {}, const QByteArray &extra = {}) const;
+
+    // Starts the program with --config console.conf and arguments, in TZ=UTC. With fakeTime,
+    // its clock is libfaketime's (FAKETIME, e.g. "@2026-12-13 19:00:00 x100"), preloaded
+    // into the program itself so that its process id is the console's.
+    void start(QProcess &process, const QStringList &arguments, const QString &fakeTime = {}) const;
+
+    // libfaketime (multithreaded) of Debian's faketime package; empty when not installed.
+    static QString fakeTimeLibrary();
+
+    // Reads process's stderr into seen until it holds text or timeoutMs passed.
+    static bool waitForError(QProcess &process, QByteArray &seen, const QByteArray &text,
+                             int timeoutMs = 10000);
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace sc::test

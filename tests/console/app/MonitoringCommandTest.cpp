@@ -1,0 +1,221 @@
+#include "ConsoleProcess.h"
+#include "console/monitor/HttpListener.h"
+#include "console/monitor/MetricsParser.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTest>
+#include <QTimeZone>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+using test::ConsoleFolder;
+
+// A notify command that appends what it gets to calls.txt in its folder, one block a call.
+QString writeRecorder(const ConsoleFolder &folder, int status = 0) {
+    const QString path = folder.path(QStringLiteral("record-notification"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("#!/bin/sh\n{ printf 'args:'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done\n"
+               "printf '\\nenv: %s|%s|%s\\n' \"$SC_OPERATION\" \"$SC_OUTCOME\" \"$SC_REASON\"\n"
+               "cat; printf '.\\n'; } >> \"$(dirname \"$0\")/calls.txt\"\nexit " +
+               QByteArray::number(status) + "\n");
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs the program to its end with the event loop running (a listener in this process must
+// answer meanwhile); its exit code, stderr in err.
+int runToEnd(const ConsoleFolder &folder, const QStringList &arguments, QByteArray *err) {
+    QProcess process;
+    QSignalSpy finished(&process, &QProcess::finished);
+    folder.start(process, arguments);
+    EXPECT_TRUE(finished.wait(120000));
+    *err = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+struct BackupCase {
+    const char *name;
+    bool folderExists;
+    const char *on; // notify/on
+    bool ok;
+    const char *notified; // the outcome the command hears of; nullptr: none
+};
+
+void PrintTo(const BackupCase &c, std::ostream *os) { *os << c.name; }
+
+class MonitoredBackup : public ::testing::TestWithParam<BackupCase> {};
+
+// A real backup through the program: the metrics file read back, and the notify command run
+// (or not) with the subject, the message and the environment.
+TEST_P(MonitoredBackup, WritesMetricsAndNotifies) {
+    SC_REQUIRE_TEST_DATABASE(config);
+    const BackupCase &c = GetParam();
+    ConsoleFolder folder;
+    const QString metrics = folder.path(QStringLiteral("textfile/server_console.prom"));
+    ASSERT_TRUE(QDir().mkpath(folder.path(QStringLiteral("textfile"))));
+    folder.writeConfig(config, "[notify]\ncommand=\"" + writeRecorder(folder).toUtf8() + "\"\non=" +
+                                   c.on + "\n[metrics]\ntextfile=" + metrics.toUtf8() + "\n");
+    if (!c.folderExists) {
+        ASSERT_TRUE(QDir(folder.path(QStringLiteral("backups"))).removeRecursively());
+    }
+
+    QByteArray err;
+    ASSERT_EQ(runToEnd(folder, {QStringLiteral("--run"), QStringLiteral("backup")}, &err),
+              c.ok ? 0 : 1)
+        << err.constData();
+
+    const test::ParsedMetrics m = test::parseMetrics(QString::fromUtf8(readFile(metrics)));
+    EXPECT_TRUE(m.problems.isEmpty()) << m.problems.join('\n').toStdString();
+    const auto value = [&](const char *key) {
+        EXPECT_TRUE(m.samples.contains(QLatin1String(key))) << key << "\n" << err.constData();
+        return m.samples.value(QLatin1String(key), -1);
+    };
+    EXPECT_EQ(value(R"(server_console_last_run_success{operation="backup"})"), c.ok ? 1 : 0);
+    EXPECT_EQ(value(R"(server_console_runs_total{operation="backup",outcome="success"})"),
+              c.ok ? 1 : 0);
+    EXPECT_EQ(value(R"(server_console_runs_total{operation="backup",outcome="failure"})"),
+              c.ok ? 0 : 1);
+    const double attempt =
+        value(R"(server_console_last_attempt_timestamp_seconds{operation="backup"})");
+    EXPECT_NEAR(attempt, QDateTime::currentSecsSinceEpoch(), 120);
+    EXPECT_GE(value(R"(server_console_last_duration_seconds{operation="backup"})"), 0);
+    EXPECT_EQ(m.types.value(QStringLiteral("server_console_runs_total")),
+              QStringLiteral("counter"));
+    if (c.ok) {
+        const QStringList files =
+            QDir(folder.path(QStringLiteral("backups"))).entryList({QStringLiteral("BACKUP*.sql")});
+        ASSERT_EQ(files.size(), 1);
+        const double size = QFileInfo(folder.path(QStringLiteral("backups/") + files[0])).size();
+        EXPECT_EQ(value("server_console_last_backup_size_bytes"), size);
+        EXPECT_EQ(value("server_console_stored_backups"), 1);
+        EXPECT_EQ(value("server_console_stored_backups_size_bytes"), size);
+        const double age = value("server_console_newest_backup_age_seconds");
+        EXPECT_GE(age, 0);
+        EXPECT_LT(age, 120);
+    } else {
+        EXPECT_FALSE(
+            m.samples.contains(QStringLiteral("server_console_newest_backup_age_seconds")));
+        EXPECT_FALSE(m.samples.contains(QStringLiteral("server_console_stored_backups")));
+    }
+    if (const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
+        !promtool.isEmpty()) {
+        QProcess check;
+        check.setStandardInputFile(metrics);
+        check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAll().constData();
+    }
+
+    const QByteArray calls = readFile(folder.path(QStringLiteral("calls.txt")));
+    if (!c.notified) {
+        EXPECT_TRUE(calls.isEmpty()) << calls.constData();
+        return;
+    }
+    EXPECT_EQ(calls.count("args:"), 1) << calls.constData();
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray verb = c.ok ? "succeeded" : "failed";
+    EXPECT_TRUE(calls.startsWith("args: [[" + host + "] backup " + verb + "]\nenv: backup|" +
+                                 c.notified + "|"))
+        << calls.constData();
+    EXPECT_TRUE(calls.contains("backup on " + host + " " + verb + " at ")) << calls.constData();
+    EXPECT_TRUE(calls.contains("(started by command line)")) << calls.constData();
+    if (!c.ok) {
+        // The reason, in the environment and in the message.
+        const QByteArray reason = calls.split('\n').value(1).split('|').value(2);
+        EXPECT_TRUE(reason.contains(folder.path(QStringLiteral("backups")).toUtf8()))
+            << calls.constData();
+        EXPECT_TRUE(calls.contains("Reason: " + reason)) << calls.constData();
+    }
+    EXPECT_FALSE(err.contains("cannot deliver")) << err.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, MonitoredBackup,
+    ::testing::Values(BackupCase{"succeeds", true, "failure", true, nullptr},
+                      BackupCase{"fails", false, "failure", false, "failed"},
+                      BackupCase{"succeeds_told_always", true, "always", true, "succeeded"},
+                      BackupCase{"fails_told_never", false, "never", false, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The notification of a failure goes to the webhook through two failed attempts; a command that
+// fails is logged and journaled, and the program still exits with the backup's outcome.
+TEST(MonitoredBackupDelivery, RetriesTheWebhookAndJournalsWhatFails) {
+    ConsoleFolder folder;
+    test::HttpListener listener({500, 500, 200});
+    folder.writeConfig({}, "[notify]\ncommand=" + writeRecorder(folder, 3).toUtf8() + "\nwebhook=" +
+                               listener.url(QStringLiteral("/hook")).toEncoded() + "\n");
+    ASSERT_TRUE(QDir(folder.path(QStringLiteral("backups"))).removeRecursively());
+
+    QByteArray err;
+    EXPECT_EQ(runToEnd(folder, {QStringLiteral("--run"), QStringLiteral("backup")}, &err), 1)
+        << err.constData();
+    ASSERT_EQ(listener.requests().size(), 3) << err.constData();
+    const QJsonObject json = QJsonDocument::fromJson(listener.requests().last().body).object();
+    EXPECT_EQ(json.value("operation").toString(), QStringLiteral("backup"));
+    EXPECT_EQ(json.value("outcome").toString(), QStringLiteral("failed"));
+    EXPECT_TRUE(err.contains("notify: sent \"[")) << err.constData();
+
+    EXPECT_EQ(readFile(folder.path(QStringLiteral("calls.txt"))).count("args:"), 1);
+    EXPECT_TRUE(err.contains("notify: cannot deliver")) << err.constData();
+    QList<RunRecord> notify;
+    for (const RunRecord &r : folder.journal().read())
+        if (r.operation == QLatin1String("notify"))
+            notify.append(r);
+    ASSERT_EQ(notify.size(), 1);
+    EXPECT_FALSE(notify[0].ok);
+    EXPECT_TRUE(notify[0].reason.contains(QStringLiteral("exited with status 3")))
+        << notify[0].reason.toStdString();
+}
+
+// --headless with a backup 30 hours old, on a clock sixty times as fast: the warning goes out
+// once, not at every minute's check.
+TEST(MonitoredHeadless, OverdueBackupIsToldOncePerEpisode) {
+    ASSERT_FALSE(ConsoleFolder::fakeTimeLibrary().isEmpty())
+        << "libfaketime is not installed (scripts/setup)";
+    ConsoleFolder folder;
+    folder.writeConfig({}, "[schedule]\ncatch_up_backup=false\n[notify]\ncommand=" +
+                               writeRecorder(folder).toUtf8() + "\n");
+    // Thursday noon, far from the scheduled runs; the backup of the day before at 06:00.
+    RunRecord good;
+    good.time = QDateTime(QDate(2026, 12, 9), QTime(6, 0), QTimeZone::utc());
+    good.operation = QStringLiteral("backup");
+    good.event = RunRecord::Event::Outcome;
+    good.ok = true;
+    good.file = folder.path(QStringLiteral("backups/BACKUP1.sql"));
+    ASSERT_TRUE(folder.journal().append(good));
+
+    QProcess process;
+    folder.start(process, {QStringLiteral("--headless")},
+                 QStringLiteral("@2026-12-10 12:00:00 x60"));
+    QByteArray seen;
+    ASSERT_TRUE(ConsoleFolder::waitForError(process, seen, "alert: ")) << seen.constData();
+    // Five minutes of the console's time: five more checks.
+    QTest::qWait(5000);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    seen += process.readAllStandardError();
+    const QByteArray calls = readFile(folder.path(QStringLiteral("calls.txt")));
+    EXPECT_EQ(calls.count("|warning|"), 1) << calls.constData() << seen.constData();
+    EXPECT_EQ(seen.count("] WARNING: backup overdue\n"), 1) << seen.constData();
+    EXPECT_TRUE(calls.contains("WARNING: backup overdue")) << calls.constData();
+}
+
+} // namespace
+} // namespace sc

@@ -1,0 +1,208 @@
+#include "core/HealthCheck.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 13), QTime(12, 0), QTimeZone(3600));
+constexpr qint64 kGiB = 1'000'000'000;
+
+RunRecord outcome(const char *operation, double hoursAgo, bool ok, const QString &file = {},
+                  qint64 size = -1) {
+    RunRecord r;
+    r.operation = QLatin1String(operation);
+    r.event = RunRecord::Event::Outcome;
+    r.time = kNow.addSecs(qint64(-hoursAgo * 3600));
+    r.ok = ok;
+    r.reason = ok ? QString() : QStringLiteral("it broke");
+    r.file = file;
+    r.size = size;
+    return r;
+}
+
+const QString kOld = QStringLiteral("/b/BACKUP20261211180400.sql");
+const QString kNew = QStringLiteral("/b/BACKUP20261212180400.sql");
+
+struct HealthCase {
+    const char *name;
+    QList<RunRecord> journal;
+    HealthFacts facts;
+    const char *settings;   // extra INI text
+    QList<Health> expected; // backup, drill, repair, space, console
+    const char *says;       // in the text of the first check that is not OK
+};
+
+void PrintTo(const HealthCase &c, std::ostream *os) { *os << c.name; }
+
+class HealthTable : public ::testing::TestWithParam<HealthCase> {};
+
+TEST_P(HealthTable, EachCheckAndTheOverallCode) {
+    const HealthCase &c = GetParam();
+    QString error;
+    Settings settings = Settings::parse(QByteArray("[backup]\nfolder=/b\n") + c.settings,
+                                        QStringLiteral("t.conf"), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QList<HealthCheck> checks = checkHealth(settings, RunHistory(c.journal), c.facts, kNow);
+    QList<Health> got;
+    for (const HealthCheck &check : checks)
+        got.append(check.health);
+    EXPECT_EQ(got, c.expected);
+
+    // Each case has at most one check that is not OK: that one is the whole answer.
+    Health expectedOverall = Health::Ok;
+    for (Health h : c.expected)
+        if (h != Health::Ok)
+            expectedOverall = h;
+    EXPECT_EQ(overallHealth(checks), expectedOverall);
+    for (const HealthCheck &check : checks)
+        if (check.health != Health::Ok) {
+            EXPECT_TRUE(check.text.contains(QLatin1String(c.says))) << check.text.toStdString();
+            break;
+        }
+
+    // The text has one line per check; the JSON says the same.
+    const QStringList lines = healthText(checks).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), checks.size());
+    const QJsonObject json = QJsonDocument::fromJson(healthJson(checks)).object();
+    EXPECT_EQ(json.value("code").toInt(), int(overallHealth(checks)));
+    EXPECT_EQ(json.value("status").toString(), healthName(overallHealth(checks)));
+    const QJsonArray array = json.value("checks").toArray();
+    ASSERT_EQ(array.size(), checks.size());
+    for (qsizetype i = 0; i < checks.size(); ++i) {
+        const QJsonObject o = array[i].toObject();
+        EXPECT_EQ(lines[i], QStringLiteral("%1 %2: %3")
+                                .arg(o.value("name").toString(), o.value("status").toString(),
+                                     o.value("text").toString()));
+        EXPECT_EQ(o.value("code").toInt(), int(checks[i].health));
+    }
+}
+
+const HealthFacts kWell{100 * kGiB, QStringLiteral("process 42 (server-console) on host")};
+const QList<RunRecord> kFresh = {outcome("backup", 30, true, kOld, kGiB),
+                                 outcome("repair", 3.75, true),
+                                 outcome("backup", 18, true, kNew, 2 * kGiB)};
+
+using H = Health;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HealthTable,
+    ::testing::Values(
+        HealthCase{"Fresh", kFresh, kWell, "", {H::Ok, H::Ok, H::Ok, H::Ok, H::Ok}, ""},
+        HealthCase{"BackupPastWarning",
+                   {outcome("backup", 27, true, kNew, kGiB), outcome("repair", 3, true)},
+                   kWell,
+                   "",
+                   {H::Warning, H::Ok, H::Ok, H::Ok, H::Ok},
+                   "(27 h ago)"},
+        HealthCase{"BackupPastCritical",
+                   {outcome("backup", 51, true, kNew, kGiB), outcome("backup", 2, false)},
+                   kWell,
+                   "",
+                   {H::Critical, H::Ok, H::Ok, H::Ok, H::Ok},
+                   "(51 h ago)"},
+        HealthCase{"ThresholdsFromTheSettings",
+                   {outcome("backup", 5, true, kNew, kGiB)},
+                   kWell,
+                   "[alert]\nbackup_warning_hours=4\nbackup_critical_hours=6\n",
+                   {H::Warning, H::Ok, H::Ok, H::Ok, H::Ok},
+                   "(5 h ago)"},
+        HealthCase{"NoBackupAtAll",
+                   {},
+                   kWell,
+                   "",
+                   {H::Critical, H::Ok, H::Ok, H::Ok, H::Ok},
+                   "no good backup"},
+        HealthCase{"OnlyFailedBackups",
+                   {outcome("backup", 2, false)},
+                   kWell,
+                   "",
+                   {H::Critical, H::Ok, H::Ok, H::Ok, H::Ok},
+                   "no good backup"},
+        // The newest backup did not restore: the one before it is the newest good one.
+        HealthCase{"FailedDrillOfTheNewestBackup",
+                   kFresh + QList{outcome("drill", 1, false, kNew)},
+                   kWell,
+                   "",
+                   {H::Warning, H::Critical, H::Ok, H::Ok, H::Ok},
+                   "(30 h ago)"},
+        HealthCase{"GoodDrill",
+                   kFresh + QList{outcome("drill", 1, true, kNew)},
+                   kWell,
+                   "",
+                   {H::Ok, H::Ok, H::Ok, H::Ok, H::Ok},
+                   ""},
+        HealthCase{"FailedRepair",
+                   kFresh + QList{outcome("repair", 1, false)},
+                   kWell,
+                   "",
+                   {H::Ok, H::Ok, H::Warning, H::Ok, H::Ok},
+                   "it broke"},
+        HealthCase{"OldRepair",
+                   {outcome("backup", 1, true, kNew, kGiB), outcome("repair", 28, true)},
+                   kWell,
+                   "",
+                   {H::Ok, H::Ok, H::Warning, H::Ok, H::Ok},
+                   "(28 h ago)"},
+        HealthCase{"LessSpaceThanTheNextBackup",
+                   kFresh,
+                   {2 * kGiB - 1, kWell.console},
+                   "",
+                   {H::Ok, H::Ok, H::Ok, H::Critical, H::Ok},
+                   "next backup about 2.0 GB"},
+        HealthCase{"SpaceWithoutTheMargin",
+                   kFresh,
+                   {2 * kGiB + kGiB / 10, kWell.console},
+                   "",
+                   {H::Ok, H::Ok, H::Ok, H::Warning, H::Ok},
+                   "2.1 GB free in /b"},
+        HealthCase{"SpaceUnreadable",
+                   kFresh,
+                   {-1, kWell.console},
+                   "",
+                   {H::Ok, H::Ok, H::Ok, H::Unknown, H::Ok},
+                   "cannot read the free space of /b"},
+        HealthCase{"NoConsole",
+                   kFresh,
+                   {kWell.freeBytes, {}},
+                   "",
+                   {H::Ok, H::Ok, H::Ok, H::Ok, H::Warning},
+                   "no console is running"},
+        HealthCase{"ThresholdNotANumber",
+                   kFresh,
+                   kWell,
+                   "[alert]\nbackup_warning_hours=soon\n",
+                   {H::Unknown, H::Ok, H::Ok, H::Ok, H::Ok},
+                   "alert/backup_warning_hours='soon' is not a whole number"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Critical outranks warning, which outranks unknown.
+TEST(HealthCheckTest, TheWorstCheckDecides) {
+    const auto of = [](QList<Health> healths) {
+        QList<HealthCheck> checks;
+        for (Health h : healths)
+            checks.append({QStringLiteral("x"), h, {}});
+        return overallHealth(checks);
+    };
+    EXPECT_EQ(of({}), Health::Ok);
+    EXPECT_EQ(of({Health::Ok, Health::Unknown}), Health::Unknown);
+    EXPECT_EQ(of({Health::Unknown, Health::Warning, Health::Ok}), Health::Warning);
+    EXPECT_EQ(of({Health::Warning, Health::Unknown}), Health::Warning);
+    EXPECT_EQ(of({Health::Critical, Health::Unknown, Health::Warning}), Health::Critical);
+}
+
+TEST(HealthCheckTest, NoBackupFolderIsCritical) {
+    const Settings settings;
+    const QList<HealthCheck> checks = checkHealth(settings, RunHistory(kFresh), kWell, kNow);
+    EXPECT_EQ(checks[3].health, Health::Critical);
+    EXPECT_TRUE(checks[3].text.contains(QLatin1String("backup/folder")))
+        << checks[3].text.toStdString();
+    EXPECT_EQ(overallHealth(checks), Health::Critical);
+}
+
+} // namespace
+} // namespace sc
