@@ -29,8 +29,9 @@ void removeLeftovers(const QString &folder) {
     if (!started.isValid())
         return;
     const QDir dir(folder);
-    // The start time from /proc is rounded to a clock tick and boot time to a second.
-    const QDateTime before = started.addSecs(-1);
+    // The start time is rounded down to a clock tick, and a file's time to the kernel's
+    // coarse clock: a margin keeps the file of a run that began just before this one.
+    const QDateTime before = started.addMSecs(-100);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
         if (!BackupFiles::isPart(name))
             continue;

@@ -1,6 +1,7 @@
 #include "core/ProcessStart.h"
 
 #include <QFile>
+#include <ctime>
 #include <unistd.h>
 
 namespace sc {
@@ -18,16 +19,18 @@ QByteArray processStartTicks(qint64 pid) {
 
 QDateTime processStartTime() {
     const QByteArray ticks = processStartTicks(::getpid());
-    QFile system(QStringLiteral("/proc/stat"));
-    if (ticks.isEmpty() || !system.open(QIODevice::ReadOnly))
+    timespec realtime{};
+    timespec sinceBoot{};
+    if (ticks.isEmpty() || ::clock_gettime(CLOCK_REALTIME, &realtime) != 0 ||
+        ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0)
         return {};
-    qint64 bootTime = -1;
-    for (const QByteArray &line : system.readAll().split('\n'))
-        if (line.startsWith("btime "))
-            bootTime = line.mid(6).trimmed().toLongLong();
-    if (bootTime < 0)
-        return {};
-    return QDateTime::fromMSecsSinceEpoch(bootTime * 1000 +
+    // The moment of boot to the millisecond (/proc/stat's btime is whole seconds, rounded
+    // down): the start ticks count from it, on the same clock, suspends included.
+    const auto msecs = [](const timespec &t) {
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    const qint64 bootTime = msecs(realtime) - msecs(sinceBoot);
+    return QDateTime::fromMSecsSinceEpoch(bootTime +
                                           ticks.toLongLong() * 1000 / ::sysconf(_SC_CLK_TCK));
 }
 
