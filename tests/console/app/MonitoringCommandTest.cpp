@@ -154,6 +154,51 @@ INSTANTIATE_TEST_SUITE_P(
                       BackupCase{"fails_told_never", false, "never", false, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Each --run is a console of its own: the one after a failure knows of it from the journal
+// and tells of the recovery.
+TEST(MonitoredBackupRecovery, IsToldByTheNextRun) {
+    SC_REQUIRE_TEST_DATABASE(config);
+    ConsoleFolder folder;
+    folder.writeConfig(config, "[notify]\ncommand=" + writeRecorder(folder).toUtf8() + "\n");
+    const QDir backups(folder.path(QStringLiteral("backups")));
+    ASSERT_TRUE(QDir(backups).removeRecursively());
+    QByteArray err;
+    EXPECT_EQ(runToEnd(folder, {QStringLiteral("--run"), QStringLiteral("backup")}, &err), 1);
+    ASSERT_TRUE(backups.mkpath(QStringLiteral(".")));
+    for (int run = 0; run < 2; ++run) {
+        QTest::qWait(1100); // a backup's name has the second it started in
+        EXPECT_EQ(runToEnd(folder, {QStringLiteral("--run"), QStringLiteral("backup")}, &err), 0)
+            << err.constData();
+    }
+    const QByteArray calls = readFile(folder.path(QStringLiteral("calls.txt")));
+    EXPECT_EQ(calls.count("args:"), 2) << calls.constData();
+    EXPECT_TRUE(calls.contains("\nenv: backup|failed|")) << calls.constData();
+    EXPECT_TRUE(calls.contains("backup succeeded again]\nenv: backup|recovered|\n"))
+        << calls.constData();
+}
+
+// Wrong notify and metrics values are named in the log with what is off; the backup runs.
+TEST(MonitoredBackupSettings, WrongValuesAreLoggedAndTheOperationRuns) {
+    ConsoleFolder folder;
+    folder.writeConfig({}, "[notify]\non=errors\nwebhook=hooks.example.org/x\ncommand=mail 'x\n"
+                           "[metrics]\ntextfile=metrics.prom\n");
+    QByteArray err;
+    // No database: the backup fails, and says so, rather than the console refusing to start.
+    EXPECT_EQ(runToEnd(folder, {QStringLiteral("--run"), QStringLiteral("backup")}, &err), 1)
+        << err.constData();
+    for (const char *says : {"notify/on='errors' must be failure, always or never; notifications "
+                             "are sent on failures only",
+                             "notify/webhook='hooks.example.org/x' must be an http:// or https:// "
+                             "address; nothing is posted to the webhook",
+                             "notify/command='mail 'x' has a ' that is not closed; the notify "
+                             "command is not run",
+                             "metrics/textfile='metrics.prom' must be an absolute file path; no "
+                             "metrics file is written",
+                             "backup: failed"})
+        EXPECT_TRUE(err.contains(says)) << says << "\n" << err.constData();
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("metrics.prom"))));
+}
+
 // The notification of a failure goes to the webhook through two failed attempts; a command that
 // fails is logged and journaled, and the program still exits with the backup's outcome.
 TEST(MonitoredBackupDelivery, RetriesTheWebhookAndJournalsWhatFails) {
