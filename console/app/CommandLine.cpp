@@ -163,7 +163,6 @@ int runHeadless(const Settings &settings) {
     MaintenanceOperations operations(settings, &reporter);
     keepJournal(operations, settings);
     Monitoring monitoring(settings, operations, localNow);
-    monitoring.watchBackupAge();
     ConsoleClock clock(operations, localNow);
     const Schedule schedule = Schedule::forSettings(settings);
     clock.setSchedule(schedule);
@@ -178,6 +177,7 @@ int runHeadless(const Settings &settings) {
     Log::write(QStringLiteral("headless: clock and schedule running"));
     showNextRuns();
     catchUpNowAndAfterJumps(operations, settings, clock);
+    monitoring.watchBackupAge();
     const int status = QCoreApplication::exec();
     Log::write(QStringLiteral("headless: stopped"));
     return status;
@@ -188,13 +188,13 @@ int runWindow(const Settings &settings) {
     MaintenanceOperations operations(settings);
     keepJournal(operations, settings);
     Monitoring monitoring(settings, operations, localNow);
-    monitoring.watchBackupAge();
     frmMain window(frmMain::shippedDefinition(), settings, operations, localNow);
     operations.setReporter(&window);
     window.show();
     for (const QString &problem : Monitoring::settingProblems(settings))
         window.notice(problem);
     catchUpNowAndAfterJumps(operations, settings, window.clock());
+    monitoring.watchBackupAge();
     if (const QString problem = settings.problems.value(QStringLiteral("schedule/verify"));
         !problem.isEmpty())
         window.notice(problem);

@@ -76,6 +76,8 @@ void Monitoring::watchBackupAge() {
 }
 
 void Monitoring::take(const RunRecord &record) {
+    if (record.operation == operationName(Operation::Backup))
+        backupsRunning_ += record.event == RunRecord::Event::Start ? 1 : -1;
     if (record.event != RunRecord::Event::Outcome)
         return;
     if (record.operation == operationName(Operation::Backup) ||
@@ -88,13 +90,16 @@ void Monitoring::take(const RunRecord &record) {
 
 void Monitoring::checkAge() {
     readJournalIfChanged();
+    writeMetrics();
+    // A backup under way (a catch-up at the start, say) will tell its own outcome.
+    if (backupsRunning_ > 0)
+        return;
     const std::optional<RunRecord> newest = history_.newestGoodBackup();
     // The log has every outcome already, but not this.
     if (const auto n = policy_.checkAge(now_(), newest ? newest->time : QDateTime())) {
         Log::write(QStringLiteral("alert: %1").arg(n->subject));
         notifier_.send(*n);
     }
-    writeMetrics();
 }
 
 void Monitoring::writeMetrics() {

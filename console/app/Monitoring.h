@@ -35,7 +35,8 @@ public:
     // The wrong notify and metrics settings, each with what is off because of it.
     static QStringList settingProblems(const Settings &settings);
 
-    // Starts the age check, now and then once a minute (not for a single --run).
+    // Starts the age check, now and then once a minute (not for a single --run); skipped while
+    // a backup runs.
     void watchBackupAge();
     // Whether a notification is still on its way.
     bool isBusy() const { return notifier_.isBusy(); }
@@ -60,6 +61,7 @@ private:
     Notifier notifier_;
     std::optional<StoredBackupTotals> stored_;
     QString lastMetricsProblem_;
+    int backupsRunning_ = 0;
     QTimer minute_;
 };
 

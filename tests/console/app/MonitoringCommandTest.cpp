@@ -229,14 +229,32 @@ TEST(MonitoredBackupDelivery, RetriesTheWebhookAndJournalsWhatFails) {
         << notify[0].reason.toStdString();
 }
 
+struct HeadlessCase {
+    const char *name;
+    bool catchUp;        // schedule/catch_up_backup, with the test database to back up
+    const char *waitFor; // on stderr, before five minutes of checks
+    int warnings;
+};
+
+void PrintTo(const HeadlessCase &c, std::ostream *os) { *os << c.name; }
+
+class MonitoredHeadless : public ::testing::TestWithParam<HeadlessCase> {};
+
 // --headless with a backup 30 hours old, on a clock sixty times as fast: the warning goes out
-// once, not at every minute's check.
-TEST(MonitoredHeadless, OverdueBackupIsToldOncePerEpisode) {
+// once, not at every minute's check; none when the catch-up backup at the start ends the age.
+TEST_P(MonitoredHeadless, OverdueBackupIsToldOncePerEpisode) {
+    const HeadlessCase &c = GetParam();
     ASSERT_FALSE(ConsoleFolder::fakeTimeLibrary().isEmpty())
         << "libfaketime is not installed (scripts/setup)";
+    QString config;
+    if (c.catchUp) {
+        SC_REQUIRE_TEST_DATABASE(database);
+        config = database;
+    }
     ConsoleFolder folder;
-    folder.writeConfig({}, "[schedule]\ncatch_up_backup=false\n[notify]\ncommand=" +
-                               writeRecorder(folder).toUtf8() + "\n");
+    folder.writeConfig(config, QByteArray("[schedule]\ncatch_up_backup=") +
+                                   (c.catchUp ? "true" : "false") +
+                                   "\n[notify]\ncommand=" + writeRecorder(folder).toUtf8() + "\n");
     // Thursday noon, far from the scheduled runs; the backup of the day before at 06:00.
     RunRecord good;
     good.time = QDateTime(QDate(2026, 12, 9), QTime(6, 0), QTimeZone::utc());
@@ -250,17 +268,21 @@ TEST(MonitoredHeadless, OverdueBackupIsToldOncePerEpisode) {
     folder.start(process, {QStringLiteral("--headless")},
                  QStringLiteral("@2026-12-10 12:00:00 x60"));
     QByteArray seen;
-    ASSERT_TRUE(ConsoleFolder::waitForError(process, seen, "alert: ")) << seen.constData();
-    // Five minutes of the console's time: five more checks.
+    ASSERT_TRUE(ConsoleFolder::waitForError(process, seen, c.waitFor)) << seen.constData();
     QTest::qWait(5000);
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(10000));
     seen += process.readAllStandardError();
     const QByteArray calls = readFile(folder.path(QStringLiteral("calls.txt")));
-    EXPECT_EQ(calls.count("|warning|"), 1) << calls.constData() << seen.constData();
-    EXPECT_EQ(seen.count("] WARNING: backup overdue\n"), 1) << seen.constData();
-    EXPECT_TRUE(calls.contains("WARNING: backup overdue")) << calls.constData();
+    EXPECT_EQ(calls.count("|warning|"), c.warnings) << calls.constData() << seen.constData();
+    EXPECT_EQ(seen.count("] WARNING: backup overdue\n"), c.warnings) << seen.constData();
+    EXPECT_EQ(calls.count("args:"), c.warnings) << calls.constData();
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, MonitoredHeadless,
+                         ::testing::Values(HeadlessCase{"overdue", false, "alert: ", 1},
+                                           HeadlessCase{"caught_up", true, "backup: created ", 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sc
