@@ -6,6 +6,7 @@
 #include "monitor/MetricsFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -119,13 +120,26 @@ void Monitoring::writeMetrics() {
 }
 
 void Monitoring::readJournalIfChanged() {
-    QList<QVariant> seen;
-    for (const QFileInfo &file : {QFileInfo(journal_.path()), QFileInfo(journal_.oldPath())})
-        seen << file.size() << file.lastModified();
-    if (seen == journalSeen_)
+    const QFileInfo old(journal_.oldPath());
+    const QList<QVariant> oldSeen = {old.size(), old.lastModified()};
+    const qint64 size = QFileInfo(journal_.path()).size();
+    if (journalReadUpTo_ < 0 || oldSeen != oldJournalSeen_ || size < journalReadUpTo_) {
+        oldJournalSeen_ = oldSeen;
+        journalReadUpTo_ = size;
+        records_ = journal_.read();
+    } else if (size > journalReadUpTo_) {
+        QFile file(journal_.path());
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(journalReadUpTo_))
+            return;
+        QByteArray added = file.readAll();
+        // A line still being written is read with the next change.
+        added.truncate(added.lastIndexOf('\n') + 1);
+        journalReadUpTo_ += added.size();
+        records_ += Journal::parse(added, journal_.path());
+    } else {
         return;
-    journalSeen_ = seen;
-    history_ = RunHistory(journal_.read());
+    }
+    history_ = RunHistory(records_);
 }
 
 } // namespace sc

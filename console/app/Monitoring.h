@@ -9,6 +9,7 @@
 #include "monitor/NotificationPolicy.h"
 #include "monitor/Notifier.h"
 
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -49,14 +50,17 @@ public slots:
 
 private:
     void writeMetrics();
-    // The journal read again into history_ when it changed since the last time.
+    // The journal's new lines added to history_; the whole journal read again when it was
+    // rotated (a full read of 10 MB takes the better part of a second).
     void readJournalIfChanged();
 
     const Settings &settings_;
     Journal journal_;
     TimeSource now_;
+    QList<RunRecord> records_;
     RunHistory history_{{}};
-    QList<QVariant> journalSeen_; // size and time of change of the journal and its old file
+    qint64 journalReadUpTo_ = -1;    // bytes of the journal in records_; -1: none read
+    QList<QVariant> oldJournalSeen_; // size and time of change of the rotated file
     NotificationPolicy policy_;
     Notifier notifier_;
     std::optional<StoredBackupTotals> stored_;
