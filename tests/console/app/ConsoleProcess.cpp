@@ -38,7 +38,7 @@ void ConsoleFolder::start(QProcess &process, const QStringList &arguments, const
         env.insert(QStringLiteral("LD_PRELOAD"), fakeTimeLibrary());
         if (fromFile) {
             env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), fakeTime);
-            env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
+            env.insert(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1"));
         } else {
             env.insert(QStringLiteral("FAKETIME"), fakeTime);
         }

@@ -26,7 +26,7 @@ public:
     // Starts the program with --config console.conf and arguments, in TZ=UTC. With fakeTime,
     // its clock is libfaketime's, preloaded into the program itself so that its process id is
     // the console's: fakeTime is the FAKETIME value ("@2026-12-13 19:00:00 x100"), or with
-    // fromFile a file holding it, read at every look at the clock (writing it moves the
+    // fromFile a file holding it, read again every second (writing it moves the
     // clock).
     void start(QProcess &process, const QStringList &arguments, const QString &fakeTime = {},
                bool fromFile = false) const;

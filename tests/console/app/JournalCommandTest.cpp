@@ -283,20 +283,27 @@ TEST(CatchUpCommandTest, AJumpOverTheBackupTimeCatchesItUp) {
     ASSERT_TRUE(folder.journal().append(
         record("backup", QDateTime(QDate(2026, 12, 12), QTime(18, 5), QTimeZone::utc()), true,
                QStringLiteral("/old/BACKUP.sql"))));
+    // The clock as an offset from the real one, so that it runs on; rewriting the file (by a
+    // rename, never half written) moves it.
     const QString clock = folder.path(QStringLiteral("clock"));
-    const auto setClock = [&](const char *time) {
-        QFile file(clock);
+    const auto setClock = [&](const QDateTime &to) {
+        const qint64 offset = QDateTime::currentDateTimeUtc().secsTo(to);
+        QFile file(clock + QStringLiteral(".new"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("@") + time + '\n');
+        file.write((offset >= 0 ? "+" : "") + QByteArray::number(offset) + '\n');
+        file.close();
+        QFile::remove(clock);
+        ASSERT_TRUE(file.rename(clock));
     };
-    setClock("2026-12-13 18:02:00");
+    setClock(QDateTime(QDate(2026, 12, 13), QTime(18, 2), QTimeZone::utc()));
     QProcess console;
     folder.start(console, {QStringLiteral("--headless")}, clock, true);
     QByteArray seen;
     ASSERT_TRUE(ConsoleFolder::waitForError(console, seen, "next repair")) << seen.constData();
     EXPECT_TRUE(seen.contains("next backup 2026-12-13 18:04:00")) << seen.constData();
-    setClock("2026-12-13 20:00:00");
-    EXPECT_TRUE(ConsoleFolder::waitForError(console, seen, "catching up")) << seen.constData();
+    setClock(QDateTime(QDate(2026, 12, 13), QTime(20, 0), QTimeZone::utc()));
+    EXPECT_TRUE(ConsoleFolder::waitForError(console, seen, "catching up", 30000))
+        << seen.constData();
     seen = seen.mid(seen.indexOf("catching up"));
     EXPECT_TRUE(ConsoleFolder::waitForError(console, seen, "next backup", 60000))
         << seen.constData();
