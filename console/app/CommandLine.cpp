@@ -99,8 +99,7 @@ bool lockConsole(RunLock &lock, const Settings &settings) {
     if (lock.tryLock(&holder))
         return true;
     const QString text =
-        QStringLiteral("another console is running with these settings: %1 "
-                       "holds %2")
+        QStringLiteral("another console is running with these settings: %1 holds %2")
             .arg(holder, RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
     Log::write(QStringLiteral("not started: %1").arg(text));
     std::fprintf(stderr, "server-console: %s\n", qPrintable(text));
