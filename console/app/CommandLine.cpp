@@ -101,8 +101,7 @@ bool lockConsole(RunLock &lock, const Settings &settings) {
     if (lock.tryLock(&holder))
         return true;
     const QString text =
-        QStringLiteral("another console is running with these settings: %1 "
-                       "holds %2")
+        QStringLiteral("another console is running with these settings: %1 holds %2")
             .arg(holder, RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
     Log::write(QStringLiteral("not started: %1").arg(text));
     std::fprintf(stderr, "server-console: %s\n", qPrintable(text));
@@ -173,7 +172,6 @@ int runHeadless(const Settings &settings) {
     MaintenanceOperations operations(settings, &reporter);
     keepJournal(operations, settings);
     Monitoring monitoring(settings, operations, localNow);
-    monitoring.watchBackupAge();
     ConsoleClock clock(operations, localNow);
     const Schedule schedule = Schedule::forSettings(settings);
     clock.setSchedule(schedule);
@@ -188,6 +186,7 @@ int runHeadless(const Settings &settings) {
     Log::write(QStringLiteral("headless: clock and schedule running"));
     showNextRuns();
     catchUpNowAndAfterJumps(operations, settings, clock);
+    monitoring.watchBackupAge();
     const int status = QCoreApplication::exec();
     Log::write(QStringLiteral("headless: stopped"));
     return status;
@@ -198,13 +197,13 @@ int runWindow(const Settings &settings) {
     MaintenanceOperations operations(settings);
     keepJournal(operations, settings);
     Monitoring monitoring(settings, operations, localNow);
-    monitoring.watchBackupAge();
     frmMain window(frmMain::shippedDefinition(), settings, operations, localNow);
     operations.setReporter(&window);
     window.show();
     for (const QString &problem : Monitoring::settingProblems(settings))
         window.notice(problem);
     catchUpNowAndAfterJumps(operations, settings, window.clock());
+    monitoring.watchBackupAge();
     if (const QString problem = settings.problems.value(QStringLiteral("schedule/verify"));
         !problem.isEmpty())
         window.notice(problem);

@@ -6,6 +6,7 @@
 #include "monitor/MetricsFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -76,6 +77,8 @@ void Monitoring::watchBackupAge() {
 }
 
 void Monitoring::take(const RunRecord &record) {
+    if (record.operation == operationName(Operation::Backup))
+        backupsRunning_ += record.event == RunRecord::Event::Start ? 1 : -1;
     if (record.event != RunRecord::Event::Outcome)
         return;
     if (record.operation == operationName(Operation::Backup) ||
@@ -88,13 +91,16 @@ void Monitoring::take(const RunRecord &record) {
 
 void Monitoring::checkAge() {
     readJournalIfChanged();
+    writeMetrics();
+    // A backup under way (a catch-up at the start, say) will tell its own outcome.
+    if (backupsRunning_ > 0)
+        return;
     const std::optional<RunRecord> newest = history_.newestGoodBackup();
     // The log has every outcome already, but not this.
     if (const auto n = policy_.checkAge(now_(), newest ? newest->time : QDateTime())) {
         Log::write(QStringLiteral("alert: %1").arg(n->subject));
         notifier_.send(*n);
     }
-    writeMetrics();
 }
 
 void Monitoring::writeMetrics() {
@@ -114,13 +120,26 @@ void Monitoring::writeMetrics() {
 }
 
 void Monitoring::readJournalIfChanged() {
-    QList<QVariant> seen;
-    for (const QFileInfo &file : {QFileInfo(journal_.path()), QFileInfo(journal_.oldPath())})
-        seen << file.size() << file.lastModified();
-    if (seen == journalSeen_)
+    const QFileInfo old(journal_.oldPath());
+    const QList<QVariant> oldSeen = {old.size(), old.lastModified()};
+    const qint64 size = QFileInfo(journal_.path()).size();
+    if (journalReadUpTo_ < 0 || oldSeen != oldJournalSeen_ || size < journalReadUpTo_) {
+        oldJournalSeen_ = oldSeen;
+        journalReadUpTo_ = size;
+        records_ = journal_.read();
+    } else if (size > journalReadUpTo_) {
+        QFile file(journal_.path());
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(journalReadUpTo_))
+            return;
+        QByteArray added = file.readAll();
+        // A line still being written is read with the next change.
+        added.truncate(added.lastIndexOf('\n') + 1);
+        journalReadUpTo_ += added.size();
+        records_ += Journal::parse(added, journal_.path());
+    } else {
         return;
-    journalSeen_ = seen;
-    history_ = RunHistory(journal_.read());
+    }
+    history_ = RunHistory(records_);
 }
 
 } // namespace sc

@@ -9,6 +9,7 @@
 #include "monitor/NotificationPolicy.h"
 #include "monitor/Notifier.h"
 
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -35,7 +36,8 @@ public:
     // The wrong notify and metrics settings, each with what is off because of it.
     static QStringList settingProblems(const Settings &settings);
 
-    // Starts the age check, now and then once a minute (not for a single --run).
+    // Starts the age check, now and then once a minute (not for a single --run); skipped while
+    // a backup runs.
     void watchBackupAge();
     // Whether a notification is still on its way.
     bool isBusy() const { return notifier_.isBusy(); }
@@ -48,18 +50,22 @@ public slots:
 
 private:
     void writeMetrics();
-    // The journal read again into history_ when it changed since the last time.
+    // The journal's new lines added to history_; the whole journal read again when it was
+    // rotated (a full read of 10 MB takes the better part of a second).
     void readJournalIfChanged();
 
     const Settings &settings_;
     Journal journal_;
     TimeSource now_;
+    QList<RunRecord> records_;
     RunHistory history_{{}};
-    QList<QVariant> journalSeen_; // size and time of change of the journal and its old file
+    qint64 journalReadUpTo_ = -1;    // bytes of the journal in records_; -1: none read
+    QList<QVariant> oldJournalSeen_; // size and time of change of the rotated file
     NotificationPolicy policy_;
     Notifier notifier_;
     std::optional<StoredBackupTotals> stored_;
     QString lastMetricsProblem_;
+    int backupsRunning_ = 0;
     QTimer minute_;
 };
 

@@ -1,5 +1,7 @@
 #include "monitor/NotificationPolicy.h"
 
+#include "core/Journal.h"
+
 #include <utility>
 
 namespace sc {
@@ -12,20 +14,6 @@ bool isAboutNotifying(const RunRecord &record) {
 }
 
 QString when(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
-
-QString triggerText(RunRecord::Trigger trigger) {
-    switch (trigger) {
-    case RunRecord::Trigger::Schedule:
-        return QStringLiteral("schedule");
-    case RunRecord::Trigger::Button:
-        return QStringLiteral("button");
-    case RunRecord::Trigger::CommandLine:
-        return QStringLiteral("command line");
-    case RunRecord::Trigger::CatchUp:
-        return QStringLiteral("catch-up");
-    }
-    return {};
-}
 
 } // namespace
 
@@ -117,7 +105,7 @@ Notification NotificationPolicy::make(const RunRecord &record, const QString &ou
     n.subject = QStringLiteral("[%1] %2 %3").arg(host_, record.operation, verbs.value(outcome));
     n.message = QStringLiteral("%1 on %2 %3 at %4 (started by %5).\n")
                     .arg(record.operation, host_, verbs.value(outcome), when(record.time),
-                         triggerText(record.trigger));
+                         Journal::triggerName(record.trigger));
     if (!record.reason.isEmpty())
         n.message += QStringLiteral("Reason: %1\n").arg(record.reason);
     if (!record.file.isEmpty())

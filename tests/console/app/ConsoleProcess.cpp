@@ -30,13 +30,18 @@ void ConsoleFolder::writeConfig(const QString &databaseConfig, const QByteArray 
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-void ConsoleFolder::start(QProcess &process, const QStringList &arguments,
-                          const QString &fakeTime) const {
+void ConsoleFolder::start(QProcess &process, const QStringList &arguments, const QString &fakeTime,
+                          bool fromFile) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     if (!fakeTime.isEmpty()) {
         env.insert(QStringLiteral("LD_PRELOAD"), fakeTimeLibrary());
-        env.insert(QStringLiteral("FAKETIME"), fakeTime);
+        if (fromFile) {
+            env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), fakeTime);
+            env.insert(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1"));
+        } else {
+            env.insert(QStringLiteral("FAKETIME"), fakeTime);
+        }
     }
     process.setProcessEnvironment(env);
     // What the tests wait for comes on stderr.

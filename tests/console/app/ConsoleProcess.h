@@ -24,9 +24,12 @@ public:
     void writeConfig(const QString &databaseConfig = {}, const QByteArray &extra = {}) const;
 
     // Starts the program with --config console.conf and arguments, in TZ=UTC. With fakeTime,
-    // its clock is libfaketime's (FAKETIME, e.g. "@2026-12-13 19:00:00 x100"), preloaded
-    // into the program itself so that its process id is the console's.
-    void start(QProcess &process, const QStringList &arguments, const QString &fakeTime = {}) const;
+    // its clock is libfaketime's, preloaded into the program itself so that its process id is
+    // the console's: fakeTime is the FAKETIME value ("@2026-12-13 19:00:00 x100"), or with
+    // fromFile a file holding it, read again every second (writing it moves the
+    // clock).
+    void start(QProcess &process, const QStringList &arguments, const QString &fakeTime = {},
+               bool fromFile = false) const;
 
     // libfaketime (multithreaded) of Debian's faketime package; empty when not installed.
     static QString fakeTimeLibrary();

@@ -272,5 +272,51 @@ INSTANTIATE_TEST_SUITE_P(
         CatchUpCase{"After1804WithoutTodays", "2026-12-12T18:05:10", "2026-12-13 19:00:00", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The clock jumps forward over 18:04:00 while the console runs (a suspend): the backup the
+// jump passed over is caught up at once; the schedule did not run it.
+TEST(CatchUpCommandTest, AJumpOverTheBackupTimeCatchesItUp) {
+    SC_REQUIRE_TEST_DATABASE(config);
+    ASSERT_FALSE(ConsoleFolder::fakeTimeLibrary().isEmpty())
+        << "faketime is missing (scripts/setup)";
+    ConsoleFolder folder;
+    folder.writeConfig(config);
+    ASSERT_TRUE(folder.journal().append(
+        record("backup", QDateTime(QDate(2026, 12, 12), QTime(18, 5), QTimeZone::utc()), true,
+               QStringLiteral("/old/BACKUP.sql"))));
+    // The clock as an offset from the real one, so that it runs on; rewriting the file (by a
+    // rename, never half written) moves it.
+    const QString clock = folder.path(QStringLiteral("clock"));
+    const auto setClock = [&](const QDateTime &to) {
+        const qint64 offset = QDateTime::currentDateTimeUtc().secsTo(to);
+        QFile file(clock + QStringLiteral(".new"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((offset >= 0 ? "+" : "") + QByteArray::number(offset) + '\n');
+        file.close();
+        QFile::remove(clock);
+        ASSERT_TRUE(file.rename(clock));
+    };
+    setClock(QDateTime(QDate(2026, 12, 13), QTime(18, 2), QTimeZone::utc()));
+    QProcess console;
+    folder.start(console, {QStringLiteral("--headless")}, clock, true);
+    QByteArray seen;
+    ASSERT_TRUE(ConsoleFolder::waitForError(console, seen, "next repair")) << seen.constData();
+    EXPECT_TRUE(seen.contains("next backup 2026-12-13 18:04:00")) << seen.constData();
+    setClock(QDateTime(QDate(2026, 12, 13), QTime(20, 0), QTimeZone::utc()));
+    EXPECT_TRUE(ConsoleFolder::waitForError(console, seen, "catching up", 30000))
+        << seen.constData();
+    seen = seen.mid(seen.indexOf("catching up"));
+    EXPECT_TRUE(ConsoleFolder::waitForError(console, seen, "next backup", 60000))
+        << seen.constData();
+    ::kill(pid_t(console.processId()), SIGTERM);
+    ASSERT_TRUE(console.waitForFinished(30000));
+
+    const QList<RunRecord> runs = folder.journal().read().mid(1);
+    ASSERT_EQ(runs.size(), 2) << seen.constData();
+    for (const RunRecord &r : runs)
+        EXPECT_EQ(r.trigger, RunRecord::Trigger::CatchUp);
+    EXPECT_TRUE(runs[1].ok) << runs[1].reason.toStdString();
+    EXPECT_GE(runs[0].time, QDateTime(QDate(2026, 12, 13), QTime(20, 0), QTimeZone::utc()));
+}
+
 } // namespace
 } // namespace sc

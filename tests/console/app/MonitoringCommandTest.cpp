@@ -154,6 +154,51 @@ INSTANTIATE_TEST_SUITE_P(
                       BackupCase{"fails_told_never", false, "never", false, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Each --run is a console of its own: the one after a failure knows of it from the journal
+// and tells of the recovery.
+TEST(MonitoredBackupRecovery, IsToldByTheNextRun) {
+    SC_REQUIRE_TEST_DATABASE(config);
+    ConsoleFolder folder;
+    folder.writeConfig(config, "[notify]\ncommand=" + writeRecorder(folder).toUtf8() + "\n");
+    const QDir backups(folder.path(QStringLiteral("backups")));
+    ASSERT_TRUE(QDir(backups).removeRecursively());
+    QByteArray err;
+    EXPECT_EQ(runToEnd(folder, {QStringLiteral("--run"), QStringLiteral("backup")}, &err), 1);
+    ASSERT_TRUE(backups.mkpath(QStringLiteral(".")));
+    for (int run = 0; run < 2; ++run) {
+        QTest::qWait(1100); // a backup's name has the second it started in
+        EXPECT_EQ(runToEnd(folder, {QStringLiteral("--run"), QStringLiteral("backup")}, &err), 0)
+            << err.constData();
+    }
+    const QByteArray calls = readFile(folder.path(QStringLiteral("calls.txt")));
+    EXPECT_EQ(calls.count("args:"), 2) << calls.constData();
+    EXPECT_TRUE(calls.contains("\nenv: backup|failed|")) << calls.constData();
+    EXPECT_TRUE(calls.contains("backup succeeded again]\nenv: backup|recovered|\n"))
+        << calls.constData();
+}
+
+// Wrong notify and metrics values are named in the log with what is off; the backup runs.
+TEST(MonitoredBackupSettings, WrongValuesAreLoggedAndTheOperationRuns) {
+    ConsoleFolder folder;
+    folder.writeConfig({}, "[notify]\non=errors\nwebhook=hooks.example.org/x\ncommand=mail 'x\n"
+                           "[metrics]\ntextfile=metrics.prom\n");
+    QByteArray err;
+    // No database: the backup fails, and says so, rather than the console refusing to start.
+    EXPECT_EQ(runToEnd(folder, {QStringLiteral("--run"), QStringLiteral("backup")}, &err), 1)
+        << err.constData();
+    for (const char *says : {"notify/on='errors' must be failure, always or never; notifications "
+                             "are sent on failures only",
+                             "notify/webhook='hooks.example.org/x' must be an http:// or https:// "
+                             "address; nothing is posted to the webhook",
+                             "notify/command='mail 'x' has a ' that is not closed; the notify "
+                             "command is not run",
+                             "metrics/textfile='metrics.prom' must be an absolute file path; no "
+                             "metrics file is written",
+                             "backup: failed"})
+        EXPECT_TRUE(err.contains(says)) << says << "\n" << err.constData();
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("metrics.prom"))));
+}
+
 // The notification of a failure goes to the webhook through two failed attempts; a command that
 // fails is logged and journaled, and the program still exits with the backup's outcome.
 TEST(MonitoredBackupDelivery, RetriesTheWebhookAndJournalsWhatFails) {
@@ -184,14 +229,32 @@ TEST(MonitoredBackupDelivery, RetriesTheWebhookAndJournalsWhatFails) {
         << notify[0].reason.toStdString();
 }
 
+struct HeadlessCase {
+    const char *name;
+    bool catchUp;        // schedule/catch_up_backup, with the test database to back up
+    const char *waitFor; // on stderr, before five minutes of checks
+    int warnings;
+};
+
+void PrintTo(const HeadlessCase &c, std::ostream *os) { *os << c.name; }
+
+class MonitoredHeadless : public ::testing::TestWithParam<HeadlessCase> {};
+
 // --headless with a backup 30 hours old, on a clock sixty times as fast: the warning goes out
-// once, not at every minute's check.
-TEST(MonitoredHeadless, OverdueBackupIsToldOncePerEpisode) {
+// once, not at every minute's check; none when the catch-up backup at the start ends the age.
+TEST_P(MonitoredHeadless, OverdueBackupIsToldOncePerEpisode) {
+    const HeadlessCase &c = GetParam();
     ASSERT_FALSE(ConsoleFolder::fakeTimeLibrary().isEmpty())
         << "libfaketime is not installed (scripts/setup)";
+    QString config;
+    if (c.catchUp) {
+        SC_REQUIRE_TEST_DATABASE(database);
+        config = database;
+    }
     ConsoleFolder folder;
-    folder.writeConfig({}, "[schedule]\ncatch_up_backup=false\n[notify]\ncommand=" +
-                               writeRecorder(folder).toUtf8() + "\n");
+    folder.writeConfig(config, QByteArray("[schedule]\ncatch_up_backup=") +
+                                   (c.catchUp ? "true" : "false") +
+                                   "\n[notify]\ncommand=" + writeRecorder(folder).toUtf8() + "\n");
     // Thursday noon, far from the scheduled runs; the backup of the day before at 06:00.
     RunRecord good;
     good.time = QDateTime(QDate(2026, 12, 9), QTime(6, 0), QTimeZone::utc());
@@ -205,17 +268,21 @@ TEST(MonitoredHeadless, OverdueBackupIsToldOncePerEpisode) {
     folder.start(process, {QStringLiteral("--headless")},
                  QStringLiteral("@2026-12-10 12:00:00 x60"));
     QByteArray seen;
-    ASSERT_TRUE(ConsoleFolder::waitForError(process, seen, "alert: ")) << seen.constData();
-    // Five minutes of the console's time: five more checks.
+    ASSERT_TRUE(ConsoleFolder::waitForError(process, seen, c.waitFor)) << seen.constData();
     QTest::qWait(5000);
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(10000));
     seen += process.readAllStandardError();
     const QByteArray calls = readFile(folder.path(QStringLiteral("calls.txt")));
-    EXPECT_EQ(calls.count("|warning|"), 1) << calls.constData() << seen.constData();
-    EXPECT_EQ(seen.count("] WARNING: backup overdue\n"), 1) << seen.constData();
-    EXPECT_TRUE(calls.contains("WARNING: backup overdue")) << calls.constData();
+    EXPECT_EQ(calls.count("|warning|"), c.warnings) << calls.constData() << seen.constData();
+    EXPECT_EQ(seen.count("] WARNING: backup overdue\n"), c.warnings) << seen.constData();
+    EXPECT_EQ(calls.count("args:"), c.warnings) << calls.constData();
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, MonitoredHeadless,
+                         ::testing::Values(HeadlessCase{"overdue", false, "alert: ", 1},
+                                           HeadlessCase{"caught_up", true, "backup: created ", 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sc

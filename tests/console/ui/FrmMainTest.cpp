@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include <QAccessible>
+#include <QImage>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QTimer>
@@ -227,16 +228,66 @@ TEST_F(FrmMainTest, EveryButtonReportsItsCaptionToAssistiveTools) {
     EXPECT_EQ(buttonNames.value(QStringLiteral("Command1")), QStringLiteral("Command1"));
 }
 
-TEST(FrmMainMaintenanceTest, SettingShowsTheHiddenControls) {
-    Settings settings;
-    settings.showMaintenance = true;
+// The window with its maintenance controls shown.
+class FrmMainMaintenanceTest : public ::testing::Test {
+protected:
+    static Settings maintenance() {
+        Settings s;
+        s.showMaintenance = true;
+        return s;
+    }
+    Settings settings = maintenance();
     test::RecordingOperations operations;
-    frmMain window(frmMain::shippedDefinition(), settings, operations,
-                   [] { return QDateTime::currentDateTime(); });
-    window.show();
+    frmMain window{frmMain::shippedDefinition(), settings, operations,
+                   [] { return QDateTime::currentDateTime(); }};
+    void SetUp() override { window.show(); }
+};
+
+TEST_F(FrmMainMaintenanceTest, SettingShowsTheHiddenControls) {
     for (const char *name : {"Commandb", "cmdRepair", "cmdConfig", "cmdReLab", "lbli", "lblm"})
         EXPECT_TRUE(qobject_cast<QWidget *>(window.control(QLatin1String(name)))->isVisible())
             << name;
+}
+
+// A status line longer than its label wraps at word boundaries from the top, so the label
+// shows the whole words of the first line, and its tooltip the whole text.
+TEST_F(FrmMainMaintenanceTest, LongStatusLinesWrapAtWordsWithTheWholeTextAsTooltip) {
+    const QString text = QStringLiteral("Back Up Ready Created ON 13/12/2026 18:04:05");
+    for (const auto &[line, name] :
+         {std::pair{StatusLine::Backup, "lblm"}, std::pair{StatusLine::Repair, "lbli"}}) {
+        SCOPED_TRACE(name);
+        window.setStatus(line, text);
+        auto *label = qobject_cast<QLabel *>(window.control(QLatin1String(name)));
+        EXPECT_EQ(label->toolTip(), text);
+
+        // The words that fit the label's width make its first line.
+        const QFontMetrics metrics(label->font());
+        QString first;
+        for (const QString &word : text.split(' ')) {
+            const QString longer = first.isEmpty() ? word : first + ' ' + word;
+            if (metrics.horizontalAdvance(longer) > label->contentsRect().width())
+                break;
+            first = longer;
+        }
+        ASSERT_FALSE(first.isEmpty());
+        ASSERT_LT(first.size(), text.size()) << "the text must be longer than the label";
+        // A label like it on a white window of its own.
+        const auto lookAlike = [&](const QString &shown, bool wrap) {
+            QWidget parent;
+            parent.setPalette(window.palette());
+            parent.setAutoFillBackground(true);
+            QLabel other(shown, &parent);
+            other.setFont(label->font());
+            other.setPalette(label->palette());
+            other.setAlignment(label->alignment());
+            other.setWordWrap(wrap);
+            other.setFixedSize(label->size());
+            return other.grab().toImage();
+        };
+        const QImage shown = label->grab().toImage();
+        EXPECT_EQ(shown, lookAlike(first, true));
+        EXPECT_NE(shown, lookAlike(text, false)) << "cut at the label's edge, not at a word";
+    }
 }
 
 } // namespace
