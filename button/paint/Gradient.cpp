@@ -122,6 +122,12 @@ void DrawGradient(Surface &surface, int x, int y, int width, int height, OleColo
                   OleColor color2, GradientDirection direction) {
     if (width <= 0 || height <= 0)
         return;
+    // Worked out in device pixels: at scale s the gradient has s times the steps.
+    const int s = surface.scale();
+    x = CheckedMultiply(x, s);
+    y = CheckedMultiply(y, s);
+    width = CheckedMultiply(width, s);
+    height = CheckedMultiply(height, s);
     int steps = 0;
     switch (direction) {
     case GradientDirection::Horizontal:
