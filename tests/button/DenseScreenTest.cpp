@@ -2,6 +2,7 @@
 // with QT_SCALE_FACTOR set (offscreen and under Xvfb) and names the ratio it must find in
 // SC_EXPECT_PIXEL_RATIO, so that a run whose scale factor did not take fails.
 
+#include "ShownButton.h"
 #include "VxButton.h"
 #include "styles/ButtonStyle.h"
 
@@ -16,18 +17,11 @@ namespace {
 
 double expectedRatio() { return qEnvironmentVariable("SC_EXPECT_PIXEL_RATIO", "1").toDouble(); }
 
-// A shown window holding one control of the given style at (10, 20).
-struct Window {
-    QWidget widget;
-    VxButton *button = new VxButton(&widget);
-
-    Window(ButtonStyle style, int width, int height) {
-        widget.resize(300, 200);
-        button->initNew();
-        button->setGeometry(10, 20, width, height);
-        button->setButtonStyle(static_cast<int>(style));
+// A shown window holding one control of the given style with a caption.
+struct Window : test::ShownButton {
+    Window(ButtonStyle style, int width, int height)
+        : ShownButton(static_cast<int>(style), width, height) {
         button->setCaption(QStringLiteral("E&xit"));
-        widget.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
     }
 };
