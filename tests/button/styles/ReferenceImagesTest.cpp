@@ -81,10 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
     ReferenceTestName());
 
 // What the window shows stays of the logical size: a repaint at scale 2 hands the window the
-// region and write-backs of the repaint at scale 1, for every style and look.
+// region and write-backs of the repaint at scale 1, caption layout included, for every style
+// and look.
 TEST(DenseScreen, WriteBacksAreThoseOfTheLogicalSize) {
     for (int style = 0; style < kButtonStyleCount; ++style)
-        for (const PaintInputs &inputs : looksOf(static_cast<ButtonStyle>(style))) {
+        for (PaintInputs inputs : looksOf(static_cast<ButtonStyle>(style))) {
+            inputs.caption = QStringLiteral("E&xit");
+            inputs.accessKeys = QStringLiteral("x");
             const PaintedButton once(inputs, kCellWidth, kCellHeight);
             const PaintedButton twice(inputs, kCellWidth, kCellHeight, {}, 2);
             EXPECT_EQ(twice.windowRegion, once.windowRegion) << style;
