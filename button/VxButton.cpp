@@ -15,6 +15,8 @@
 #include <QMetaEnum>
 #include <QPainter>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace vx {
@@ -323,11 +325,24 @@ void VxButton::setLook(const ButtonLook &look) {
 
 QImage VxButton::surface() const { return surface_->image().copy(); }
 
-void VxButton::paintEvent(QPaintEvent *) { QPainter(this).drawImage(0, 0, surface_->image()); }
+void VxButton::paintEvent(QPaintEvent *) {
+    // Moved to a screen of another pixel density: painted again at its resolution first.
+    if (surface_->scale() != paintScale())
+        RedrawButton();
+    QPainter painter(this);
+    if (devicePixelRatioF() != surface_->scale())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(0, 0, surface_->image());
+}
 
 void VxButton::resizeEvent(QResizeEvent *) {
-    surface_->resize(width(), height());
+    surface_->resize(width(), height(), paintScale());
     Resize();
+}
+
+int VxButton::paintScale() const {
+    // A ratio a rounding error above a whole number counts as that number.
+    return std::max(1, static_cast<int>(std::ceil(devicePixelRatioF() - 1e-6)));
 }
 
 void VxButton::ApplyStyleColors() {

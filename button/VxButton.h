@@ -184,7 +184,7 @@ public:
     // Shows the control in a look no input has led to (for tools that picture a state): takes
     // its drawing state and flags and repaints. The next input or activation moves on from it.
     void setLook(const ButtonLook &look);
-    // A copy of the retained surface.
+    // A copy of the retained surface, in device pixels (its device pixel ratio is the scale).
     QImage surface() const;
     // The one repaint of the control, from its properties, flags and drawing state.
     void RedrawButton();
@@ -283,6 +283,9 @@ private:
     }
 
     void takeClientSize();
+    // The surface's scale: the screen's device pixel ratio, a fraction rounded up (Qt scales
+    // that surface down when it shows it).
+    int paintScale() const;
     void setSurfaceTextColor(OleColor color);
     void applyMousePointer();
 

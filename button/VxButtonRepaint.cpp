@@ -19,10 +19,12 @@ void VxButton::RedrawButton() {
     inputs.containerBackColor = site_->backColor();
     inputs.accessKeys = accessKeys_;
 
-    // The surface has the widget's size (ScaleWidth x ScaleHeight), also before the widget has
-    // been shown and told of its size.
-    if (surface_->width() != width() || surface_->height() != height())
-        surface_->resize(width(), height());
+    // The surface has the widget's size (ScaleWidth x ScaleHeight) in logical pixels at the
+    // screen's scale, also before the widget has been shown and told of its size.
+    const int scale = paintScale();
+    if (surface_->logicalWidth() != width() || surface_->logicalHeight() != height() ||
+        surface_->scale() != scale)
+        surface_->resize(width(), height(), scale);
     PaintContext ctx(*surface_, inputs);
     vx::RedrawButton(ctx, LookCache::shared());
 

@@ -1,5 +1,7 @@
 #include "Dib.h"
 
+#include "Arithmetic.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -26,6 +28,15 @@ template <RasterOp Op> std::uint32_t combine(std::uint32_t s, std::uint32_t d) {
         return kOpaque | ((s | d) & kRgbBits);
     else
         return kOpaque | ((s ^ d) & kRgbBits);
+}
+
+// The logical rectangle (x, y, width, height) in device pixels.
+void scaleToDevice(const Surface &surface, int &x, int &y, int &width, int &height) {
+    const int s = surface.scale();
+    x = CheckedMultiply(x, s);
+    y = CheckedMultiply(y, s);
+    width = CheckedMultiply(width, s);
+    height = CheckedMultiply(height, s);
 }
 
 // The part of (x, y, width, height) that lies on the surface, as a rectangle.
@@ -97,6 +108,7 @@ void StretchDib(Surface &surface, int x, int y, int width, int height, const Dib
                 RasterOp op) {
     if (width <= 0 || height <= 0 || source.width() <= 0 || source.rowCount() <= 0)
         return;
+    scaleToDevice(surface, x, y, width, height);
     const Rect clip = clipToSurface(surface, x, y, width, height);
     if (clip.isEmpty())
         return;
@@ -116,6 +128,7 @@ void TransparentBlit(Surface &surface, int x, int y, int width, int height, cons
                      int sx, int sy, int sourceWidth, int sourceHeight, OleColor maskColor) {
     if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
         return;
+    scaleToDevice(surface, x, y, width, height);
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     const std::uint32_t mask = ToPixel(maskColor) & kRgbBits;
     const Rect clip = clipToSurface(surface, x, y, width, height);

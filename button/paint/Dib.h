@@ -53,7 +53,9 @@ enum class RasterOp {
 
 // Stretches the whole bitmap onto (x, y, width, height) of the surface, nearest neighbour:
 // destination pixel i takes source pixel (2i + 1) x source size / (2 x width), so equal sizes
-// copy 1:1. Nothing is drawn for a width or height <= 0.
+// copy 1:1. Nothing is drawn for a width or height <= 0. The destination is in logical pixels
+// and stretched in device pixels: at scale s a bitmap of the destination's size becomes
+// s x s blocks, sharp rather than blurred.
 void StretchDib(Surface &surface, int x, int y, int width, int height, const Dib &source,
                 RasterOp op);
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 namespace vx {
 
@@ -19,50 +21,79 @@ Channels channelsOf(OleColor color) {
     return {color & 0xFF, (rgbPart / 256) & 0xFF, (rgbPart / 65536) & 0xFF};
 }
 
+// The row loops are built for the widest vectors the processor has as well, picked when the
+// program starts: a large gradient takes as long as its stores.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VX_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define VX_WIDEST_VECTORS
+#endif
+
+// Four consecutive table entries at a time, one per lane.
+using Lanes = std::int32_t __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
 // from + trunc(i x delta / steps) for i = 0, 1, ..., stepped without a division per entry:
-// the quotient and remainder of i x |delta| / steps grow by those of |delta| / steps.
-class ChannelSteps {
-public:
-    ChannelSteps(int from, int delta, int steps)
-        : from_(from), sign_(delta < 0 ? -1 : 1), quotientStep_(std::abs(delta) / steps),
-          remainderStep_(std::abs(delta) % steps), steps_(steps) {
+// the quotient and remainder of i x |delta| / steps grow by those of |delta| / steps. Lane k
+// holds entry i + k and steps by four entries at once, so the lanes run side by side.
+struct ChannelLanes {
+    ChannelLanes(int from, int delta, int steps)
+        : from(from), negative(delta < 0), steps(Lanes{} + steps),
+          quotientStep(Lanes{} + kLanes * std::abs(delta) / steps),
+          remainderStep(Lanes{} + kLanes * std::abs(delta) % steps) {
         CheckedMultiply(steps, delta); // i x delta must fit in 32 bits for every step
-    }
-
-    int next() {
-        const int value = from_ + sign_ * quotient_;
-        quotient_ += quotientStep_;
-        remainder_ += remainderStep_;
-        if (remainder_ >= steps_) {
-            remainder_ -= steps_;
-            ++quotient_;
+        for (int k = 0; k < kLanes; ++k) {
+            quotient[k] = k * std::abs(delta) / steps;
+            remainder[k] = k * std::abs(delta) % steps;
         }
-        return value;
     }
 
-private:
-    int from_, sign_, quotientStep_, remainderStep_, steps_;
-    int quotient_ = 0, remainder_ = 0;
+    int from;
+    bool negative;
+    Lanes steps, quotientStep, remainderStep;
+    Lanes quotient{}, remainder{};
 };
 
+using Table = std::unique_ptr<std::uint32_t[]>;
+
+constexpr std::uint32_t pack(int r, int g, int b) {
+    return 0xFF000000u | static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+}
+
+// Entries 0 to count - 1 (a multiple of four) of the table; the lanes are advanced in place.
+VX_WIDEST_VECTORS void fillTable(std::uint32_t *table, int count, ChannelLanes &r, ChannelLanes &g,
+                                 ChannelLanes &b) {
+    for (int i = 0; i < count; i += kLanes) {
+        Lanes entries = Lanes{} + static_cast<std::int32_t>(0xFF000000u);
+        for (auto [channel, shift] : {std::pair{&r, 16}, {&g, 8}, {&b, 0}}) {
+            const Lanes value = channel->negative ? channel->from - channel->quotient
+                                                  : channel->from + channel->quotient;
+            entries |= value << shift;
+            channel->remainder += channel->remainderStep;
+            const Lanes carry = channel->remainder >= channel->steps; // -1 where it carries
+            channel->remainder -= channel->steps & carry;
+            channel->quotient += channel->quotientStep - carry;
+        }
+        std::memcpy(table + i, &entries, sizeof entries);
+    }
+}
+
 // The table of n + 1 surface pixels; entry i is R << 16 | G << 8 | B (made opaque).
-std::vector<std::uint32_t> gradientTable(OleColor color1, OleColor color2, int steps) {
+Table gradientTable(OleColor color1, OleColor color2, int steps) {
     const Channels from = channelsOf(color1);
     const Channels to = channelsOf(color2);
-    const auto pack = [](int r, int g, int b) {
-        return 0xFF000000u | static_cast<std::uint32_t>(r << 16 | g << 8 | b);
-    };
-    if (steps == 0)
-        return {pack(from.r / 2 + to.r / 2, from.g / 2 + to.g / 2, from.b / 2 + to.b / 2)};
-    ChannelSteps r(from.r, to.r - from.r, steps);
-    ChannelSteps g(from.g, to.g - from.g, steps);
-    ChannelSteps b(from.b, to.b - from.b, steps);
-    std::vector<std::uint32_t> table(static_cast<std::size_t>(steps) + 1);
-    for (std::uint32_t &entry : table) {
-        const int red = r.next();
-        const int green = g.next();
-        entry = pack(red, green, b.next());
+    // Every entry is written below: no clearing first. The lanes fill whole groups of four;
+    // the entries past n are never read.
+    const int count = (steps + kLanes) / kLanes * kLanes;
+    Table table = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(count));
+    if (steps == 0) {
+        table[0] = pack(from.r / 2 + to.r / 2, from.g / 2 + to.g / 2, from.b / 2 + to.b / 2);
+        return table;
     }
+    ChannelLanes r(from.r, to.r - from.r, steps);
+    ChannelLanes g(from.g, to.g - from.g, steps);
+    ChannelLanes b(from.b, to.b - from.b, steps);
+    fillTable(table.get(), count, r, g, b);
     return table;
 }
 
@@ -87,14 +118,6 @@ TableLayout layoutOf(GradientDirection direction, int height) {
     }
     return {0, 0, 0};
 }
-
-// The row loops are built for the widest vectors the processor has as well, picked when the
-// program starts: a large gradient takes as long as its stores.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define VX_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define VX_WIDEST_VECTORS
-#endif
 
 // Rows top to bottom - 1, columns left to right - 1 of the surface, from the table through
 // the layout; (x, y) is the gradient's top-left corner.
@@ -122,6 +145,12 @@ void DrawGradient(Surface &surface, int x, int y, int width, int height, OleColo
                   OleColor color2, GradientDirection direction) {
     if (width <= 0 || height <= 0)
         return;
+    // Worked out in device pixels: at scale s the gradient has s times the steps.
+    const int s = surface.scale();
+    x = CheckedMultiply(x, s);
+    y = CheckedMultiply(y, s);
+    width = CheckedMultiply(width, s);
+    height = CheckedMultiply(height, s);
     int steps = 0;
     switch (direction) {
     case GradientDirection::Horizontal:
@@ -136,7 +165,7 @@ void DrawGradient(Surface &surface, int x, int y, int width, int height, OleColo
         break;
     }
     CheckedMultiply(width, height); // a pixel count beyond 32 bits overflows
-    const std::vector<std::uint32_t> table = gradientTable(color1, color2, steps);
+    const Table table = gradientTable(color1, color2, steps);
 
     // The one blit. The bitmap it copies is the table itself, read through the layout: every
     // row of a width x height bitmap filled from the table is a run of entries (or one entry
@@ -150,7 +179,7 @@ void DrawGradient(Surface &surface, int x, int y, int width, int height, OleColo
         static_cast<int>(std::min<long long>(static_cast<long long>(y) + height, surface.height()));
     if (left >= right || top >= bottom)
         return;
-    putRows(surface, table.data(), layoutOf(direction, height), x, y, left, right, top, bottom);
+    putRows(surface, table.get(), layoutOf(direction, height), x, y, left, right, top, bottom);
 }
 
 } // namespace vx

@@ -18,7 +18,7 @@ enum class GradientDirection : std::int32_t {
 // width + height - 1 colours, put on the surface with a single blit, clipped to the surface.
 // Step i of n takes channel1 + (i x delta) / n, truncated toward zero, so the ends are exactly
 // color1 and color2; a single step (n = 0) is the truncated midpoint. Draws nothing for
-// width <= 0 or height <= 0.
+// width <= 0 or height <= 0. At a surface scale of s the steps are counted in device pixels.
 void DrawGradient(Surface &surface, int x, int y, int width, int height, OleColor color1,
                   OleColor color2, GradientDirection direction);
 

@@ -22,17 +22,17 @@ std::size_t hashOf(const LookCache::Key &key) {
 
 LookCache::Key::Key(const PaintContext &ctx)
     : in(ctx.in), width(ctx.surface.width()), height(ctx.surface.height()),
-      surfaceBackColor(ctx.surface.backColor()), drawMode(ctx.surface.drawMode()),
-      drawingState(ctx.drawingState()), foreColor(ctx.foreColor()),
-      captionFocusRect(ctx.captionFocusRect()), hadWindowRegion(ctx.windowRegion().has_value()),
-      hash(hashOf(*this)) {}
+      scale(ctx.surface.scale()), surfaceBackColor(ctx.surface.backColor()),
+      drawMode(ctx.surface.drawMode()), drawingState(ctx.drawingState()),
+      foreColor(ctx.foreColor()), captionFocusRect(ctx.captionFocusRect()),
+      hadWindowRegion(ctx.windowRegion().has_value()), hash(hashOf(*this)) {}
 
 bool LookCache::Key::operator==(const Key &other) const {
     return hash == other.hash && width == other.width && height == other.height &&
-           surfaceBackColor == other.surfaceBackColor && drawMode == other.drawMode &&
-           drawingState == other.drawingState && foreColor == other.foreColor &&
-           captionFocusRect == other.captionFocusRect && hadWindowRegion == other.hadWindowRegion &&
-           in == other.in;
+           scale == other.scale && surfaceBackColor == other.surfaceBackColor &&
+           drawMode == other.drawMode && drawingState == other.drawingState &&
+           foreColor == other.foreColor && captionFocusRect == other.captionFocusRect &&
+           hadWindowRegion == other.hadWindowRegion && in == other.in;
 }
 
 LookCache::LookCache(std::size_t byteLimit) : byteLimit_(byteLimit) {}
@@ -59,9 +59,12 @@ bool LookCache::restore(const Key &key, PaintContext &ctx) {
 void LookCache::store(Key key, const PaintContext &ctx) {
     if (key.hadWindowRegion)
         return;
-    Look look{std::move(key),         Surface(ctx.surface.width(), ctx.surface.height()),
-              ctx.drawingState(),     ctx.foreColor(),
-              ctx.captionFocusRect(), ctx.windowRegion()};
+    Look look{std::move(key),
+              Surface(ctx.surface.logicalWidth(), ctx.surface.logicalHeight(), ctx.surface.scale()),
+              ctx.drawingState(),
+              ctx.foreColor(),
+              ctx.captionFocusRect(),
+              ctx.windowRegion()};
     look.pixels.copyFrom(ctx.surface);
     if (bytesOf(look) > byteLimit_)
         return;

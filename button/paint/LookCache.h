@@ -13,8 +13,8 @@ namespace vx {
 // inputs equal those of an earlier one gets that repaint's pixels and write-backs copied
 // instead of painted again. The inputs are everything a repaint reads: the snapshot (style,
 // properties, flags, font, ambient values), the values of the context it starts with (drawing
-// state, ForeColor, stored caption focus rectangle) and the surface's size, background colour
-// and draw mode. Only the pixels count against the limit; the least recently used looks go
+// state, ForeColor, stored caption focus rectangle) and the surface's size, scale, background
+// colour and draw mode. Only the pixels count against the limit; the least recently used looks go
 // first. Safe to use from several threads.
 class LookCache {
 public:
@@ -26,6 +26,7 @@ public:
         PaintInputs in;
         int width;
         int height;
+        int scale;
         OleColor surfaceBackColor;
         DrawMode drawMode;
         DrawingState drawingState;

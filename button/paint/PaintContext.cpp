@@ -5,18 +5,18 @@
 namespace vx {
 
 PaintContext::PaintContext(Surface &surface, const PaintInputs &inputs)
-    : surface(surface), in(inputs), width_(surface.width()), height_(surface.height()),
-      drawingState_(inputs.state.drawingState), foreColor_(inputs.foreColor),
-      captionFocusRect_(inputs.state.captionFocusRect) {}
+    : surface(surface), in(inputs), width_(surface.logicalWidth()),
+      height_(surface.logicalHeight()), drawingState_(inputs.state.drawingState),
+      foreColor_(inputs.foreColor), captionFocusRect_(inputs.state.captionFocusRect) {}
 
 void PaintContext::refreshClientSize() {
-    width_ = surface.width();
-    height_ = surface.height();
+    width_ = surface.logicalWidth();
+    height_ = surface.logicalHeight();
 }
 
 void PaintContext::setButtonRegion() {
-    windowRegion_ =
-        ButtonRegion(in.style.regionCorner, width_, height_, surface.width(), surface.height());
+    windowRegion_ = ButtonRegion(in.style.regionCorner, width_, height_, surface.logicalWidth(),
+                                 surface.logicalHeight());
 }
 
 } // namespace vx

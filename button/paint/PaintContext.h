@@ -39,8 +39,8 @@ struct PaintInputs : ButtonProperties {
 //   in                 the read-only snapshot above; the six flags are in.state (mouseInside,
 //                      leftButtonHeld, spaceHeld, hasFocus, isDefault, focusCuesVisible);
 //                      its drawing state and client size are those the repaint started with
-//   width(), height()  the client size W x H in pixels, as RedrawButton read it from the
-//                      surface before the painter runs
+//   width(), height()  the client size W x H in logical pixels, as RedrawButton read it from
+//                      the surface before the painter runs
 //   clientRect()       (0, 0, W, H)
 //   drawingState()     the state to paint: the stored one, or Pressed after the checked rule
 //   foreColor()        `ForeColor` as the caption pass will use it; setForeColor writes the
@@ -62,7 +62,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     Rect clientRect() const { return {0, 0, width_, height_}; }
-    // Re-reads the client size from the surface, which has the control's size in pixels, and
+    // Re-reads the client size from the surface, which has the control's logical size, and
     // stores it back into the control. RedrawButton does so before the painter runs.
     void refreshClientSize();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace vx {
 
@@ -18,9 +19,13 @@ void plot(Surface &surface, int x, int y, std::uint32_t pixel, DrawMode mode) {
     target = mode == DrawMode::Not ? target ^ kRgbBits : pixel;
 }
 
+// Inverts the device pixels of logical pixel (x, y).
 void invert(Surface &surface, int x, int y) {
-    if (surface.contains(x, y))
-        surface.row(y)[x] ^= kRgbBits;
+    const Rect block = surface.toDevice({x, y, x + 1, y + 1});
+    for (int row = block.top; row < block.bottom; ++row)
+        for (int column = block.left; column < block.right; ++column)
+            if (surface.contains(column, row))
+                surface.row(row)[column] ^= kRgbBits;
 }
 
 // The minor coordinate of step `i` of `major` steps that move `minor` in all, rounded to
@@ -43,16 +48,28 @@ void drawRing(Surface &surface, const Rect &r, OleColor topLeft, OleColor bottom
 void DrawLine(Surface &surface, int x1, int y1, int x2, int y2, OleColor color) {
     const std::uint32_t pixel = ToPixel(color);
     const DrawMode mode = surface.drawMode();
+    // At scale s the line is stepped through device pixels, so that a slope stays a fine
+    // staircase: each logical pixel of its length is s steps, and each step s pixels thick.
+    const int s = surface.scale();
     const int dx = x2 - x1;
     const int dy = y2 - y1;
-    if (std::abs(dx) >= std::abs(dy)) {
-        const int step = dx < 0 ? -1 : 1;
-        for (int i = 0; i < std::abs(dx); ++i)
-            plot(surface, x1 + i * step, y1 + interpolate(i, dy, std::abs(dx)), pixel, mode);
-    } else {
-        const int step = dy < 0 ? -1 : 1;
-        for (int i = 0; i < std::abs(dy); ++i)
-            plot(surface, x1 + interpolate(i, dx, std::abs(dy)), y1 + i * step, pixel, mode);
+    const bool flat = std::abs(dx) >= std::abs(dy);
+    const int major = flat ? dx : dy;
+    const int minor = CheckedMultiply(flat ? dy : dx, s);
+    const int length = CheckedMultiply(std::abs(major), s);
+    const int step = major < 0 ? -1 : 1;
+    // A backward line starts at the far device pixel of its first logical pixel.
+    const int majorStart = CheckedMultiply(flat ? x1 : y1, s) + (step < 0 ? s - 1 : 0);
+    const int minorStart = CheckedMultiply(flat ? y1 : x1, s);
+    for (int i = 0; i < length; ++i) {
+        const int along = majorStart + i * step;
+        const int across = minorStart + interpolate(i, minor, length);
+        for (int t = 0; t < s; ++t) {
+            if (flat)
+                plot(surface, along, across + t, pixel, mode);
+            else
+                plot(surface, across + t, along, pixel, mode);
+        }
     }
 }
 
@@ -64,22 +81,20 @@ void DrawFrame(Surface &surface, int x, int y, int width, int height, OleColor c
 }
 
 void FillRectangle(Surface &surface, OleColor color, const Rect &rect) {
-    FillPixels(surface, rect, ToPixel(color));
+    FillPixels(surface, surface.toDevice(rect), ToPixel(color));
 }
 
 void FillRegion(Surface &surface, const Region &region, OleColor color) {
     const std::uint32_t pixel = ToPixel(color);
     for (const Region::Span &span : region.spans())
-        FillPixels(surface, {span.left, span.y, span.right, span.y + 1}, pixel);
+        FillPixels(surface, surface.toDevice({span.left, span.y, span.right, span.y + 1}), pixel);
 }
 
 void DrawCornerPixels(Surface &surface, OleColor color) {
-    const int w = surface.width();
-    const int h = surface.height();
-    surface.setPixel(1, 1, color);
-    surface.setPixel(1, h - 2, color);
-    surface.setPixel(w - 2, 1, color);
-    surface.setPixel(w - 2, h - 2, color);
+    const int w = surface.logicalWidth();
+    const int h = surface.logicalHeight();
+    for (const auto &[x, y] : {std::pair{1, 1}, {1, h - 2}, {w - 2, 1}, {w - 2, h - 2}})
+        FillRectangle(surface, color, {x, y, x + 1, y + 1});
 }
 
 void DrawEdge(Surface &surface, const Rect &rect, int edge) {
@@ -111,14 +126,14 @@ void DrawFocusRect(Surface &surface, const Rect &rect) {
             invert(surface, x, y);
     };
     const int firstColumn = std::max(rect.left, 0);
-    const int endColumn = std::min(rect.right, surface.width());
+    const int endColumn = std::min(rect.right, surface.logicalWidth());
     for (int x = firstColumn; x < endColumn; ++x) {
         invertIfEven(x, rect.top);
         if (rect.bottom - 1 > rect.top)
             invertIfEven(x, rect.bottom - 1);
     }
     const int firstRow = std::max(rect.top + 1, 0);
-    const int endRow = std::min(rect.bottom - 1, surface.height());
+    const int endRow = std::min(rect.bottom - 1, surface.logicalHeight());
     for (int y = firstRow; y < endRow; ++y) {
         invertIfEven(rect.left, y);
         if (rect.right - 1 > rect.left)

@@ -9,10 +9,13 @@ namespace vx {
 
 // The drawing primitives of the control, exact to the pixel: right and bottom edges exclusive, a
 // line's end point not drawn, an empty or reversed rectangle draws nothing. Everything is clipped
-// to the surface. Colours are RGB values (already translated).
+// to the surface. Colours are RGB values (already translated). Coordinates are logical pixels;
+// at a surface scale of s each becomes s x s device pixels, and lines and gradients are worked
+// out at device resolution.
 
 // A one-pixel line from (x1, y1) towards (x2, y2), end point excluded; one pixel per column
-// for |slope| <= 1, one per row otherwise. The surface's draw mode applies.
+// for |slope| <= 1, one per row otherwise (at scale s: one device pixel per device column or
+// row, s device pixels thick). The surface's draw mode applies.
 void DrawLine(Surface &surface, int x1, int y1, int x2, int y2, OleColor color);
 
 // A one-pixel outline of (x, y, x + width, y + height).
@@ -22,8 +25,8 @@ void FillRectangle(Surface &surface, OleColor color, const Rect &rect);
 
 void FillRegion(Surface &surface, const Region &region, OleColor color);
 
-// Sets (1, 1), (1, H - 2), (W - 2, 1) and (W - 2, H - 2), W x H being the surface (which is
-// the client size the control refreshes first).
+// Sets (1, 1), (1, H - 2), (W - 2, 1) and (W - 2, H - 2), W x H being the surface's logical size
+// (which is the client size the control refreshes first).
 void DrawCornerPixels(Surface &surface, OleColor color);
 
 // Edge kinds, combinable as bit flags: an outer ring (bits 0-1) and an inner ring (bits 2-3)

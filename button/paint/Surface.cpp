@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <limits>
 
 namespace vx {
 
-Surface::Surface(int width, int height) { resize(width, height); }
+Surface::Surface(int width, int height, int scale) { resize(width, height, scale); }
 
 Surface::Surface(std::uint32_t *pixels, int width, int height, int strideBytes)
     : owner_(false), pixels_(pixels), width_(width), height_(height),
@@ -20,7 +21,7 @@ Surface::Surface(QImage &image)
 
 Surface::Surface(const Surface &other)
     : owner_(other.owner_), owned_(other.owned_), pixels_(owner_ ? owned_.data() : other.pixels_),
-      width_(other.width_), height_(other.height_), stride_(other.stride_),
+      width_(other.width_), height_(other.height_), stride_(other.stride_), scale_(other.scale_),
       backColor_(other.backColor_), drawMode_(other.drawMode_) {}
 
 Surface &Surface::operator=(const Surface &other) {
@@ -41,10 +42,22 @@ void Surface::setPixel(int x, int y, OleColor color) {
         row(y)[x] = ToPixel(color);
 }
 
-void Surface::resize(int width, int height) {
+Rect Surface::toDevice(const Rect &logical) const {
+    const auto scaled = [this](int value) {
+        return static_cast<int>(std::clamp<long long>(static_cast<long long>(value) * scale_,
+                                                      std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max()));
+    };
+    return {scaled(logical.left), scaled(logical.top), scaled(logical.right),
+            scaled(logical.bottom)};
+}
+
+void Surface::resize(int width, int height, int scale) {
     assert(owner_ && "a view cannot be resized");
-    width_ = std::max(width, 0);
-    height_ = std::max(height, 0);
+    assert(scale >= 1);
+    scale_ = scale;
+    width_ = std::max(width, 0) * scale;
+    height_ = std::max(height, 0) * scale;
     stride_ = width_;
     owned_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
     pixels_ = owned_.data();
@@ -61,7 +74,7 @@ void Surface::clear() {
 }
 
 void Surface::copyFrom(const Surface &other) {
-    assert(other.width_ == width_ && other.height_ == height_);
+    assert(other.width_ == width_ && other.height_ == height_ && other.scale_ == scale_);
     const auto rowBytes = static_cast<std::size_t>(width_) * sizeof(std::uint32_t);
     for (int y = 0; y < height_; ++y)
         std::memcpy(row(y), other.row(y), rowBytes);
@@ -70,13 +83,17 @@ void Surface::copyFrom(const Surface &other) {
 }
 
 QImage Surface::image() {
-    return QImage(reinterpret_cast<uchar *>(pixels_), width_, height_,
+    QImage shared(reinterpret_cast<uchar *>(pixels_), width_, height_,
                   static_cast<qsizetype>(stride_) * 4, QImage::Format_RGB32);
+    shared.setDevicePixelRatio(scale_);
+    return shared;
 }
 
 QImage Surface::image() const {
-    return QImage(reinterpret_cast<const uchar *>(pixels_), width_, height_,
+    QImage shared(reinterpret_cast<const uchar *>(pixels_), width_, height_,
                   static_cast<qsizetype>(stride_) * 4, QImage::Format_RGB32);
+    shared.setDevicePixelRatio(scale_);
+    return shared;
 }
 
 void FillPixels(Surface &surface, Rect rect, std::uint32_t pixel) {

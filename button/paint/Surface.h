@@ -20,11 +20,16 @@ enum class DrawMode : int {
 // The control's drawing surface: 32-bit pixels laid out as QImage::Format_RGB32 (0xFFRRGGBB),
 // with the two attributes that outlive a repaint, its own background colour and its draw
 // mode. A surface either owns its pixels or views pixels owned elsewhere.
+//
+// A surface has a whole-number scale: each logical pixel is scale x scale device pixels, so
+// that a screen of a high pixel density gets a button drawn at its own resolution. The
+// primitives take logical coordinates; width(), height(), row() and the pixel access work in
+// device pixels. At scale 1 both are the same.
 class Surface {
 public:
     Surface() = default;
-    // Owns width x height pixels, cleared to the default background.
-    Surface(int width, int height);
+    // Owns width x height logical pixels at `scale`, cleared to the default background.
+    Surface(int width, int height, int scale = 1);
     // Views pixels owned by the caller; strideBytes is the distance between rows.
     Surface(std::uint32_t *pixels, int width, int height, int strideBytes);
     // Views the pixels of an RGB32 image (the image must outlive the surface).
@@ -37,6 +42,12 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
+    int scale() const { return scale_; }
+    int logicalWidth() const { return width_ / scale_; }
+    int logicalHeight() const { return height_ / scale_; }
+    // The device pixels of a logical rectangle (coordinates beyond 32 bits are clamped, which
+    // clipping to the surface makes harmless).
+    Rect toDevice(const Rect &logical) const;
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
     std::uint32_t *row(int y) { return pixels_ + static_cast<std::ptrdiff_t>(y) * stride_; }
@@ -48,8 +59,9 @@ public:
     // Sets one pixel, ignoring points off the surface.
     void setPixel(int x, int y, OleColor color);
 
-    // The owned pixels are resized and cleared; a view cannot be resized.
-    void resize(int width, int height);
+    // The owned pixels are resized to width x height logical pixels at `scale` and cleared; a
+    // view cannot be resized.
+    void resize(int width, int height, int scale = 1);
 
     // The colour the surface clears to; setting it clears the surface.
     OleColor backColor() const { return backColor_; }
@@ -60,11 +72,12 @@ public:
     DrawMode drawMode() const { return drawMode_; }
     void setDrawMode(DrawMode mode) { drawMode_ = mode; }
 
-    // Takes the pixels, background colour and draw mode of a surface of the same size.
+    // Takes the pixels, background colour and draw mode of a surface of the same size and scale.
     void copyFrom(const Surface &other);
 
-    // The pixels as an image that shares them: QPainter on it draws onto this surface. It is
-    // valid until the surface is resized or destroyed.
+    // The pixels as an image that shares them, its device pixel ratio the scale: QPainter on it
+    // draws onto this surface in logical coordinates. It is valid until the surface is
+    // resized or destroyed.
     QImage image();
     QImage image() const;
 
@@ -75,6 +88,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0; // in pixels
+    int scale_ = 1;
     // A new surface's background is the system button face.
     OleColor backColor_ = systemColor(COLOR_BTNFACE);
     DrawMode drawMode_ = DrawMode::CopyPen;

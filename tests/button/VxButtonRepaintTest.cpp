@@ -1,3 +1,4 @@
+#include "ShownButton.h"
 #include "VxButton.h"
 #include "styles/ButtonStyle.h"
 
@@ -11,20 +12,7 @@ constexpr OleColor kConsoleBlue = rgb(173, 209, 255);
 constexpr int kAmberGloss = static_cast<int>(ButtonStyle::AmberGloss);
 constexpr int kCapsule = static_cast<int>(ButtonStyle::Capsule);
 
-// A shown window holding one new control of the given style and size.
-struct Window {
-    QWidget widget;
-    VxButton *button = new VxButton(&widget);
-
-    Window(int style, int width, int height) {
-        widget.resize(300, 200);
-        button->initNew();
-        button->setGeometry(10, 20, width, height);
-        button->setButtonStyle(style);
-        widget.show();
-    }
-    QRgb shown(int x, int y) const { return button->grab().toImage().pixel(x, y) & 0xFFFFFF; }
-};
+using Window = test::ShownButton;
 
 TEST(VxButtonRepaint, AConsoleButtonShowsTheAmberGlossFaceOnItsRetainedSurface) {
     Window window(kAmberGloss, 161, 33);

@@ -32,10 +32,18 @@ protected:
 
     QString path(const QString &name) const { return folder.filePath(name); }
 
-    Rendering run(QStringList arguments, bool withOut = true) const {
+    // `scaleFactor` is Qt's QT_SCALE_FACTOR for the tool: "2" stands for a screen of twice
+    // the pixel density.
+    Rendering run(QStringList arguments, bool withOut = true,
+                  const QString &scaleFactor = {}) const {
         if (withOut)
             arguments << "--out" << path("out.png");
         QProcess tool;
+        if (!scaleFactor.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor);
+            tool.setProcessEnvironment(environment);
+        }
         tool.start(QStringLiteral(VXBUTTON_RENDER), arguments);
         Rendering result;
         if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit)
@@ -129,6 +137,37 @@ TEST_F(RenderTool, DrawsCaptionsAndPicturesAsTheReferencesShow) {
             run(kConsoleButton + QStringList{"--font", "DejaVu Sans,9"} + c.arguments);
         ASSERT_EQ(r.status, 0) << c.name << ": " << r.errors;
         EXPECT_TRUE(MatchesButtonReference(r.image, QLatin1String(c.name)));
+    }
+}
+
+// On a screen of twice the density the face, the caption and the picture are drawn in device
+// pixels (the references show them sharp), the window region keeps the logical shape, and a
+// fractional density is painted at the next whole one.
+TEST_F(RenderTool, DrawsInDevicePixelsOnDenseScreens) {
+    const QString icon = path("disc.png");
+    ASSERT_TRUE(discIcon().save(icon));
+    const ReferenceCase cases[] = {
+        {"amber-gloss-caption-ratio2", kConsoleButton + QStringList{"--caption", "E&xit"}},
+        {"amber-gloss-caption-icon-ratio2",
+         kConsoleButton + QStringList{"--caption", "&Backup", "--picture", icon}},
+        {"capsule-caption-focused-ratio2",
+         {"--style", "14", "--size", "90x28", "--caption", "&Restore", "--focus", "1", "--cues",
+          "1"}},
+    };
+    for (const ReferenceCase &c : cases) {
+        const QStringList arguments = QStringList{"--font", "DejaVu Sans,9"} + c.arguments;
+        const Rendering once = run(arguments);
+        const Rendering twice = run(arguments, true, QStringLiteral("2"));
+        ASSERT_EQ(twice.status, 0) << c.name << ": " << twice.errors;
+        ASSERT_EQ(twice.image.size(), once.image.size() * 2) << c.name;
+        EXPECT_TRUE(MatchesButtonReference(twice.image, QLatin1String(c.name)));
+        for (int y = 0; y < twice.image.height(); ++y)
+            for (int x = 0; x < twice.image.width(); ++x)
+                ASSERT_EQ(qAlpha(twice.image.pixel(x, y)), qAlpha(once.image.pixel(x / 2, y / 2)))
+                    << c.name << " at " << x << "," << y;
+        const Rendering fractional = run(arguments, true, QStringLiteral("1.5"));
+        ASSERT_EQ(fractional.status, 0) << c.name << ": " << fractional.errors;
+        EXPECT_EQ(fractional.image, twice.image) << c.name;
     }
 }
 

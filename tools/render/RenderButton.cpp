@@ -100,13 +100,15 @@ QImage RenderButton(const RenderOptions &o) {
 
     button->setLook(o.look);
 
+    // In device pixels on a dense screen; the window region is in logical pixels.
     QImage image = button->surface().convertToFormat(QImage::Format_ARGB32);
+    const int scale = static_cast<int>(image.devicePixelRatio());
     const QRegion region = button->mask();
     if (!region.isEmpty()) {
         for (int y = 0; y < image.height(); ++y) {
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x)
-                if (!region.contains(QPoint(x, y)))
+                if (!region.contains(QPoint(x / scale, y / scale)))
                     line[x] &= 0x00FFFFFF;
         }
     }

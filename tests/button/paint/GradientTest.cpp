@@ -35,7 +35,7 @@ TEST(DrawGradient, EveryStepIsTruncatedWhateverTheStepCount) {
     // Rising and falling channels whose deltas leave remainders for every step count here.
     const OleColor from = rgb(255, 3, 7);
     const OleColor to = rgb(0, 254, 200);
-    for (const int width : {2, 3, 7, 100, 256, 299, 1000}) {
+    for (const int width : {2, 3, 5, 7, 9, 100, 256, 299, 1000}) {
         Surface surface(width, 1);
         DrawGradient(surface, 0, 0, width, 1, from, to, GradientDirection::Horizontal);
         const int n = width - 1;

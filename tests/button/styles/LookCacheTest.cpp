@@ -33,8 +33,9 @@ struct Outcome {
 // A repaint of `inputs`, through `cache` if one is given, on a surface that holds other
 // pixels before it starts.
 Outcome repaint(const PaintInputs &inputs, LookCache *cache, int width = kWidth,
-                int height = kHeight, OleColor surfaceBackColor = systemColor(COLOR_BTNFACE)) {
-    Surface surface(width, height);
+                int height = kHeight, OleColor surfaceBackColor = systemColor(COLOR_BTNFACE),
+                int scale = 1) {
+    Surface surface(width, height, scale);
     surface.setBackColor(surfaceBackColor);
     FillRectangle(surface, rgb(1, 2, 3), {0, 0, width, height});
     PaintContext ctx(surface, inputs);
@@ -150,12 +151,17 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"Style", 7, [](PaintInputs &in) { in = withStyle(in, 10); }}),
     CaseName{});
 
-TEST(LookCache, KeepsNoLookOfAnotherSizeOrSurfaceColour) {
+TEST(LookCache, KeepsNoLookOfAnotherSizeScaleOrSurfaceColour) {
     LookCache cache(4 * 1024 * 1024);
     const PaintInputs button = styledButton(static_cast<int>(ButtonStyle::Capsule));
     repaint(button, &cache);
     EXPECT_TRUE(repaint(button, &cache, kWidth + 1, kHeight) ==
                 repaint(button, nullptr, kWidth + 1, kHeight));
+    // The same device pixels at scale 1 and at scale 2 are two different looks.
+    const OleColor face = systemColor(COLOR_BTNFACE);
+    repaint(button, &cache, 2 * kWidth, 2 * kHeight);
+    EXPECT_TRUE(repaint(button, &cache, kWidth, kHeight, face, 2) ==
+                repaint(button, nullptr, kWidth, kHeight, face, 2));
     const PaintInputs noFace = styledButton(kButtonStyleCount);
     repaint(noFace, &cache);
     EXPECT_TRUE(repaint(noFace, &cache, kWidth, kHeight, rgb(9, 9, 9)) ==

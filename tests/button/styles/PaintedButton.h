@@ -33,10 +33,11 @@ inline PaintInputs buttonInputs(ButtonStyle style, DrawingState state,
 
 // One repaint of a width x height button through RedrawButton, as the control paints it, and
 // what the repaint left behind. `storedFocusRect` is the caption focus rectangle that an
-// earlier caption pass stored.
+// earlier caption pass stored; `scale` that of the surface (2 on a screen of twice the density).
 struct PaintedButton {
-    PaintedButton(const PaintInputs &inputs, int width, int height, Rect storedFocusRect = {})
-        : surface(width, height) {
+    PaintedButton(const PaintInputs &inputs, int width, int height, Rect storedFocusRect = {},
+                  int scale = 1)
+        : surface(width, height, scale) {
         PaintContext ctx(surface, inputs);
         ctx.setCaptionFocusRect(storedFocusRect);
         RedrawButton(ctx);
@@ -101,15 +102,16 @@ inline Region roundedWindow(int width, int height, int corner) {
     return Region::roundedRectangle(0, 0, width + 1, height + 1, corner, corner);
 }
 
-// The button as the screen shows it: its surface, transparent outside its style's window
-// region.
-inline QImage shownButton(const PaintInputs &inputs, int width, int height) {
-    const PaintedButton p(inputs, width, height);
+// The button as the screen shows it: its surface in device pixels, transparent outside its
+// style's window region (which is in logical pixels).
+inline QImage shownButton(const PaintInputs &inputs, int width, int height, int scale = 1) {
+    const PaintedButton p(inputs, width, height, {}, scale);
     QImage image = p.surface.image().convertToFormat(QImage::Format_ARGB32);
+    image.setDevicePixelRatio(1);
     const Region window = ButtonRegion(inputs.style.regionCorner, width, height, width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (!window.contains(x, y))
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!window.contains(x / scale, y / scale))
                 image.setPixel(x, y, qRgba(0, 0, 0, 0));
     return image;
 }
