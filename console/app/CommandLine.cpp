@@ -4,10 +4,12 @@
 #include "app/StderrReporter.h"
 #include "app/UnixSignals.h"
 #include "backup/Leftovers.h"
+#include "backup/RestoreOperation.h"
 #include "backup/ToolOptionFile.h"
 #include "core/ConsoleClock.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "db/DatabaseSurvey.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,8 +49,11 @@ void removeAbandonedOptionFiles() {
                        .arg(folder));
 }
 
-int runOperation(const Settings &settings, Operation op, bool dryRun) {
-    StderrReporter reporter;
+// Runs what start starts, which calls done(ok) once, until it is done or a termination signal
+// arrives; the exit status. What start returns is destroyed before the outcome is told: a tool
+// still running is stopped then, and its partial file and option file removed.
+int runToEnd(const QString &name,
+             const std::function<std::unique_ptr<QObject>(std::function<void(bool)> done)> &start) {
     QEventLoop loop;
     bool ok = false;
     bool done = false;
@@ -57,27 +63,57 @@ int runOperation(const Settings &settings, Operation op, bool dryRun) {
         loop.quit();
     });
     {
-        MaintenanceOperations operations(settings, &reporter);
-        operations.setPruneDryRun(dryRun);
-        QObject::connect(&operations, &Operations::finished, &loop, [&](Operation, bool success) {
+        const std::unique_ptr<QObject> running = start([&](bool success) {
             ok = success;
             done = true;
             loop.quit();
         });
-        operations.run(op);
         if (!done)
             loop.exec();
         if (stoppedBy && !done)
             Log::write(QStringLiteral("%1: stopping: SIG%2 arrived")
-                           .arg(operationName(op), QString::fromLatin1(sigabbrev_np(stoppedBy))));
-    } // a tool still running is stopped here, and its partial file and option file removed
+                           .arg(name, QString::fromLatin1(sigabbrev_np(stoppedBy))));
+    }
     if (stoppedBy && !done) {
-        std::fprintf(stderr, "%s: failed: stopped by SIG%s\n", qPrintable(operationName(op)),
+        std::fprintf(stderr, "%s: failed: stopped by SIG%s\n", qPrintable(name),
                      sigabbrev_np(stoppedBy));
         return 128 + stoppedBy;
     }
-    std::fprintf(stderr, "%s: %s\n", qPrintable(operationName(op)), ok ? "succeeded" : "failed");
+    std::fprintf(stderr, "%s: %s\n", qPrintable(name), ok ? "succeeded" : "failed");
     return ok ? 0 : 1;
+}
+
+int runOperation(const Settings &settings, Operation op, bool dryRun) {
+    StderrReporter reporter;
+    return runToEnd(operationName(op), [&](std::function<void(bool)> done) {
+        auto operations = std::make_unique<MaintenanceOperations>(settings, &reporter);
+        operations->setPruneDryRun(dryRun);
+        QObject::connect(operations.get(), &Operations::finished, operations.get(),
+                         [done](Operation, bool success) { done(success); });
+        operations->run(op);
+        return operations;
+    });
+}
+
+int runRestore(const Settings &settings, const RestoreOperation::Request &request) {
+    return runToEnd(QStringLiteral("restore"), [&](std::function<void(bool)> done) {
+        auto restore = std::make_unique<RestoreOperation>(
+            settings, [] { return QDateTime::currentDateTime(); },
+            [&settings](const QString &database, QString *error) {
+                return tablesIn(settings.database, database, error);
+            });
+        // On stderr only: the log keeps the outcome, not each step.
+        QObject::connect(restore.get(), &RestoreOperation::progress, restore.get(),
+                         [](qint64 read, qint64 total) {
+                             std::fprintf(stderr, "restore: %lld%% (%lld of %lld bytes read)\n",
+                                          total > 0 ? read * 100 / total : 100LL,
+                                          static_cast<long long>(read),
+                                          static_cast<long long>(total));
+                         });
+        QObject::connect(restore.get(), &RestoreOperation::finished, restore.get(), done);
+        restore->run(request);
+        return restore;
+    });
 }
 
 int runHeadless(const Settings &settings) {
@@ -138,12 +174,28 @@ int runConsole(int argc, char **argv) {
         QStringLiteral("run"),
         QStringLiteral("Run one operation without a window and exit with its outcome (0 done, 1 "
                        "failed, 128+N stopped by signal N): backup, repair, stock-reset, "
-                       "cleanup, lab-restore, prune or verify."),
+                       "cleanup, lab-restore, prune, verify, or restore FILE."),
         QStringLiteral("operation"));
     const QCommandLineOption dryRunOption(
         QStringLiteral("dry-run"),
         QStringLiteral("With --run prune: say what would be removed and why, remove nothing."));
-    parser.addOptions({configOption, headlessOption, runOption, dryRunOption});
+    const QCommandLineOption intoOption(
+        QStringLiteral("into"),
+        QStringLiteral("With --run restore: load the backup into the database <name> (default: "
+                       "a new database <database>_restore_<stamp>)."),
+        QStringLiteral("name"));
+    const QCommandLineOption replaceOption(
+        QStringLiteral("replace"),
+        QStringLiteral("With --run restore: restore into a database that holds tables."));
+    const QCommandLineOption iKnowOption(
+        QStringLiteral("i-know"),
+        QStringLiteral("With --run restore --replace: allow the live database as the target."));
+    const QCommandLineOption forceOption(
+        QStringLiteral("force"),
+        QStringLiteral("With --run restore: restore a file that has no manifest, without the "
+                       "checks of its database and SHA-256."));
+    parser.addOptions({configOption, headlessOption, runOption, dryRunOption, intoOption,
+                       replaceOption, iKnowOption, forceOption});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "server-console: %s\nTry 'server-console --help'.\n",
@@ -160,13 +212,20 @@ int runConsole(int argc, char **argv) {
         std::printf("server-console %s\n", SC_VERSION);
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    const bool restore = parser.value(runOption) == QLatin1String("restore");
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > (restore ? 1 : 0)) {
         std::fprintf(stderr, "server-console: unexpected argument '%s'\n",
-                     qPrintable(parser.positionalArguments().first()));
+                     qPrintable(positional.last()));
+        return 2;
+    }
+    if (restore && positional.isEmpty()) {
+        std::fprintf(stderr, "server-console: --run restore needs the backup: --run restore "
+                             "FILE\n");
         return 2;
     }
     std::optional<Operation> op;
-    if (parser.isSet(runOption)) {
+    if (parser.isSet(runOption) && !restore) {
         op = operationFromName(parser.value(runOption));
         if (!op) {
             std::fprintf(stderr, "server-console: unknown operation '%s' for --run\n",
@@ -179,9 +238,26 @@ int runConsole(int argc, char **argv) {
         std::fprintf(stderr, "server-console: --dry-run goes only with --run prune\n");
         return 2;
     }
+    for (const QCommandLineOption &option : {intoOption, replaceOption, iKnowOption, forceOption})
+        if (parser.isSet(option) && !restore) {
+            std::fprintf(stderr, "server-console: --%s goes only with --run restore\n",
+                         qPrintable(option.names().first()));
+            return 2;
+        }
+    if (parser.isSet(iKnowOption) && !parser.isSet(replaceOption)) {
+        std::fprintf(stderr, "server-console: --i-know goes only with --replace\n");
+        return 2;
+    }
+    if (parser.isSet(intoOption)) {
+        if (const QString problem = RestoreLoad::databaseNameProblem(parser.value(intoOption));
+            !problem.isEmpty()) {
+            std::fprintf(stderr, "server-console: --into: %s\n", qPrintable(problem));
+            return 2;
+        }
+    }
 
     std::unique_ptr<QCoreApplication> app;
-    if (op || parser.isSet(headlessOption))
+    if (op || restore || parser.isSet(headlessOption))
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QApplication>(argc, argv);
@@ -211,6 +287,10 @@ int runConsole(int argc, char **argv) {
 
     if (op)
         return runOperation(settings, *op, parser.isSet(dryRunOption));
+    if (restore)
+        return runRestore(settings, {positional.first(), parser.value(intoOption),
+                                     parser.isSet(replaceOption), parser.isSet(iKnowOption),
+                                     parser.isSet(forceOption)});
     if (parser.isSet(headlessOption))
         return runHeadless(settings);
     return runWindow(settings);
