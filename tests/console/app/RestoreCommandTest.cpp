@@ -228,6 +228,16 @@ TEST_F(RestoreCommand, RefusalsAndBadBackupsLeaveTheLiveDatabaseAlone) {
         EXPECT_FALSE(exists(fresh));
     }
     EXPECT_EQ(live->rows(QStringLiteral("SHOW TABLES FROM `%1`").arg(other)).size(), 1u);
+
+    // A server that does not let the console see whether the target holds tables.
+    set("database/password", QStringLiteral("not-the-password-5521"));
+    const auto [status, err] = restore(backup, intoFresh);
+    EXPECT_EQ(status, 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("restore: failed: cannot read the tables of the "
+                                            "database \"%1\": Access denied")
+                                 .arg(fresh)))
+        << err.toStdString();
+    EXPECT_FALSE(exists(fresh));
 }
 
 // The flags that allow a restore over tables, and a file without a manifest with --force.
