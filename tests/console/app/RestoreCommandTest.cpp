@@ -175,6 +175,9 @@ TEST_F(RestoreCommand, RefusalsAndBadBackupsLeaveTheLiveDatabaseAlone) {
     const auto noManifest = [](const QString &file) {
         QFile::remove(file + QStringLiteral(".manifest.json"));
     };
+    const auto damagedManifest = [](const QString &file) {
+        test::writeFile(file + QStringLiteral(".manifest.json"), "{\"format\": 1,");
+    };
     const auto otherDatabase = [](const QString &file) {
         editManifest(file, {{QStringLiteral("database"), QStringLiteral("pharmacy")}});
     };
@@ -212,6 +215,8 @@ TEST_F(RestoreCommand, RefusalsAndBadBackupsLeaveTheLiveDatabaseAlone) {
          QStringLiteral("CHANGED (its SHA-256 differs from the manifest's)")},
         {"without a manifest", noManifest, intoFresh, 1,
          QStringLiteral("has no manifest the console wrote (no manifest: ")},
+        {"with a damaged manifest", damagedManifest, intoFresh, 1,
+         QStringLiteral("has no manifest the console wrote (not JSON: ")},
         {"of another database", otherDatabase, intoFresh, 1,
          QStringLiteral("is a backup of the database \"pharmacy\", not of \"%1\"").arg(liveName)},
     };
