@@ -6,6 +6,7 @@
 #include "app/UnixSignals.h"
 #include "backup/DrillOperation.h"
 #include "backup/Leftovers.h"
+#include "backup/RestoreOperation.h"
 #include "backup/ScratchServer.h"
 #include "backup/ToolOptionFile.h"
 #include "core/CatchUp.h"
@@ -15,6 +16,7 @@
 #include "core/Log.h"
 #include "core/RunLock.h"
 #include "core/Settings.h"
+#include "db/DatabaseSurvey.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -118,8 +121,11 @@ int runStatus(const Settings &settings, bool json) {
     return int(overallHealth(checks));
 }
 
-int runOperation(const Settings &settings, Operation op, bool dryRun, const QString &file) {
-    StderrReporter reporter;
+// Runs what start starts, which calls done(ok) once, until it is done or a termination signal
+// arrives; the exit status. What start returns is destroyed before the outcome is told: a tool
+// still running is stopped then, and its partial file and option file removed.
+int runToEnd(const QString &name,
+             const std::function<std::unique_ptr<QObject>(std::function<void(bool)> done)> &start) {
     QEventLoop loop;
     bool ok = false;
     bool done = false;
@@ -129,42 +135,118 @@ int runOperation(const Settings &settings, Operation op, bool dryRun, const QStr
         loop.quit();
     });
     {
-        MaintenanceOperations operations(settings, &reporter);
-        operations.setPruneDryRun(dryRun);
-        operations.setDrillFile(file);
-        keepJournal(operations, settings);
-        Monitoring monitoring(settings, operations, localNow);
-        // A backup is done once the drill that follows it is.
-        const bool drillFollows =
-            op == Operation::Backup && DrillOperation::skipReason(settings).isEmpty();
-        QObject::connect(&operations, &Operations::finished, &loop, [&](Operation o, bool success) {
-            if (o != op && o != Operation::Drill)
-                return;
-            ok = o == op ? success : ok && success;
-            if (o == Operation::Backup && success && drillFollows)
-                return;
+        const std::unique_ptr<QObject> running = start([&](bool success) {
+            ok = success;
             done = true;
             loop.quit();
         });
-        operations.run(op, RunRecord::Trigger::CommandLine);
         if (!done)
             loop.exec();
-        // The notifications of the outcome go out before the exit (each is time-bounded).
-        if (done && !stoppedBy && monitoring.isBusy()) {
-            QObject::connect(&monitoring.notifier(), &Notifier::idle, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
         if (stoppedBy && !done)
             Log::write(QStringLiteral("%1: stopping: SIG%2 arrived")
-                           .arg(operationName(op), QString::fromLatin1(sigabbrev_np(stoppedBy))));
-    } // a tool still running is stopped here, and its partial file and option file removed
+                           .arg(name, QString::fromLatin1(sigabbrev_np(stoppedBy))));
+    }
     if (stoppedBy && !done) {
-        std::fprintf(stderr, "%s: failed: stopped by SIG%s\n", qPrintable(operationName(op)),
+        std::fprintf(stderr, "%s: failed: stopped by SIG%s\n", qPrintable(name),
                      sigabbrev_np(stoppedBy));
         return 128 + stoppedBy;
     }
-    std::fprintf(stderr, "%s: %s\n", qPrintable(operationName(op)), ok ? "succeeded" : "failed");
+    std::fprintf(stderr, "%s: %s\n", qPrintable(name), ok ? "succeeded" : "failed");
     return ok ? 0 : 1;
+}
+
+// One operation of the command line, journaled and monitored like the console's.
+class CommandLineRun : public QObject {
+public:
+    CommandLineRun(const Settings &settings, Reporter &reporter) : operations(settings, &reporter) {
+        keepJournal(operations, settings); // before the monitoring, which reads the journal
+        monitoring.emplace(settings, operations, localNow);
+    }
+    MaintenanceOperations operations;
+    std::optional<Monitoring> monitoring;
+};
+
+int runOperation(const Settings &settings, Operation op, bool dryRun, const QString &file) {
+    StderrReporter reporter;
+    return runToEnd(operationName(op), [&](std::function<void(bool)> done) {
+        auto run = std::make_unique<CommandLineRun>(settings, reporter);
+        run->operations.setPruneDryRun(dryRun);
+        run->operations.setDrillFile(file);
+        // A backup is done once the drill that follows it is, and the outcome's notifications
+        // have gone out (each is time-bounded).
+        const bool drillFollows =
+            op == Operation::Backup && DrillOperation::skipReason(settings).isEmpty();
+        auto ok = std::make_shared<bool>(true);
+        QObject::connect(&run->operations, &Operations::finished, run.get(),
+                         [op, drillFollows, ok, done, self = run.get()](Operation o, bool success) {
+                             if (o != op && o != Operation::Drill)
+                                 return;
+                             *ok = *ok && success;
+                             if (o == Operation::Backup && success && drillFollows)
+                                 return;
+                             if (!self->monitoring->isBusy()) {
+                                 done(*ok);
+                                 return;
+                             }
+                             QObject::connect(
+                                 &self->monitoring->notifier(), &Notifier::idle, self,
+                                 [ok, done] { done(*ok); }, Qt::SingleShotConnection);
+                         });
+        run->operations.run(op, RunRecord::Trigger::CommandLine);
+        return run;
+    });
+}
+
+// A restore from the command line: journaled, and never two at once (the restore lock next to
+// the journal).
+int runRestore(const Settings &settings, const RestoreOperation::Request &request) {
+    RunLock lock(RunLock::pathFor(settings.journalFile, QStringLiteral("restore")));
+    if (QString holder; !lock.tryLock(&holder)) {
+        const QString reason = QStringLiteral("another restore is running: %1").arg(holder);
+        Log::write(QStringLiteral("restore: refused: %1").arg(reason));
+        std::fprintf(stderr, "restore: failed: %s\n", qPrintable(reason));
+        return 1;
+    }
+    const Journal journal(settings.journalFile);
+    const auto record = [&journal](RunRecord record) {
+        record.operation = QStringLiteral("restore");
+        record.trigger = RunRecord::Trigger::CommandLine;
+        if (QString error; !journal.append(record, &error))
+            Log::write(QStringLiteral("journal: %1").arg(error));
+    };
+    return runToEnd(QStringLiteral("restore"), [&](std::function<void(bool)> done) {
+        auto restore = std::make_unique<RestoreOperation>(
+            settings, localNow, [&settings](const QString &database, QString *error) {
+                return tablesIn(settings.database, database, error);
+            });
+        // On stderr only: the log keeps the outcome, not each step.
+        QObject::connect(restore.get(), &RestoreOperation::progress, restore.get(),
+                         [](qint64 read, qint64 total) {
+                             std::fprintf(stderr, "restore: %lld%% (%lld of %lld bytes read)\n",
+                                          total > 0 ? read * 100 / total : 100LL,
+                                          static_cast<long long>(read),
+                                          static_cast<long long>(total));
+                         });
+        QObject::connect(restore.get(), &RestoreOperation::finished, restore.get(),
+                         [record, done, restore = restore.get()](bool ok) {
+                             RunRecord outcome;
+                             outcome.time = localNow();
+                             outcome.event = RunRecord::Event::Outcome;
+                             outcome.ok = ok;
+                             outcome.reason = restore->reason();
+                             outcome.file = restore->file();
+                             if (restore->started().isValid())
+                                 outcome.durationMs = restore->started().msecsTo(outcome.time);
+                             record(outcome);
+                             done(ok);
+                         });
+        RunRecord start;
+        start.time = localNow();
+        start.file = request.file;
+        record(start);
+        restore->run(request);
+        return restore;
+    });
 }
 
 int runHeadless(const Settings &settings) {
@@ -238,16 +320,33 @@ int runConsole(int argc, char **argv) {
         QStringLiteral("run"),
         QStringLiteral("Run one operation without a window and exit with its outcome (0 done, 1 "
                        "failed, 128+N stopped by signal N): backup, repair, stock-reset, "
-                       "cleanup, lab-restore, prune or verify. Or 'status': print the health "
+                       "cleanup, lab-restore, prune or verify; drill FILE, a restore drill of "
+                       "the backup FILE; restore FILE (see --into). Or 'status': print the health "
                        "checks for monitoring and exit 0 OK, 1 WARNING, 2 CRITICAL or 3 "
                        "UNKNOWN."),
         QStringLiteral("operation"));
     const QCommandLineOption dryRunOption(
         QStringLiteral("dry-run"),
         QStringLiteral("With --run prune: say what would be removed and why, remove nothing."));
+    const QCommandLineOption intoOption(
+        QStringLiteral("into"),
+        QStringLiteral("With --run restore: load the backup into the database <name> (default: "
+                       "a new database <database>_restore_<stamp>)."),
+        QStringLiteral("name"));
+    const QCommandLineOption replaceOption(
+        QStringLiteral("replace"),
+        QStringLiteral("With --run restore: restore into a database that holds tables."));
+    const QCommandLineOption iKnowOption(
+        QStringLiteral("i-know"),
+        QStringLiteral("With --run restore --replace: allow the live database as the target."));
+    const QCommandLineOption forceOption(
+        QStringLiteral("force"),
+        QStringLiteral("With --run restore: restore a file that has no manifest, without the "
+                       "checks of its database and SHA-256."));
     const QCommandLineOption jsonOption(
         QStringLiteral("json"), QStringLiteral("With --run status: print one JSON object."));
-    parser.addOptions({configOption, headlessOption, runOption, dryRunOption, jsonOption});
+    parser.addOptions({configOption, headlessOption, runOption, dryRunOption, jsonOption,
+                       intoOption, replaceOption, iKnowOption, forceOption});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "server-console: %s\nTry 'server-console --help'.\n",
@@ -264,9 +363,11 @@ int runConsole(int argc, char **argv) {
         std::printf("server-console %s\n", SC_VERSION);
         return 0;
     }
+    const QString runName = parser.value(runOption);
+    const bool status = runName == QLatin1String("status");
+    const bool restore = runName == QLatin1String("restore");
     std::optional<Operation> op;
-    const bool status = parser.value(runOption) == QLatin1String("status");
-    if (parser.isSet(runOption) && !status) {
+    if (parser.isSet(runOption) && !status && !restore) {
         op = operationFromName(parser.value(runOption));
         if (!op) {
             std::fprintf(stderr, "server-console: unknown operation '%s' for --run\n",
@@ -274,15 +375,16 @@ int runConsole(int argc, char **argv) {
             return 2;
         }
     }
+    // A drill and a restore name the backup they work on.
     QStringList positional = parser.positionalArguments();
-    QString drillFile;
-    if (op == Operation::Drill) {
+    QString file;
+    if (restore || op == Operation::Drill) {
         if (positional.isEmpty()) {
-            std::fprintf(stderr, "server-console: --run drill needs the backup file: --run "
-                                 "drill FILE\n");
+            std::fprintf(stderr, "server-console: --run %s needs the backup file: --run %s FILE\n",
+                         qPrintable(runName), qPrintable(runName));
             return 2;
         }
-        drillFile = positional.takeFirst();
+        file = positional.takeFirst();
     }
     if (!positional.isEmpty()) {
         std::fprintf(stderr, "server-console: unexpected argument '%s'\n",
@@ -294,13 +396,31 @@ int runConsole(int argc, char **argv) {
         std::fprintf(stderr, "server-console: --dry-run goes only with --run prune\n");
         return 2;
     }
+    for (const QCommandLineOption &option : {intoOption, replaceOption, iKnowOption, forceOption})
+        if (parser.isSet(option) && !restore) {
+            std::fprintf(stderr, "server-console: --%s goes only with --run restore\n",
+                         qPrintable(option.names().first()));
+            return 2;
+        }
+    if (parser.isSet(iKnowOption) && !parser.isSet(replaceOption)) {
+        std::fprintf(stderr, "server-console: --i-know goes only with --replace\n");
+        return 2;
+    }
+    if (parser.isSet(intoOption)) {
+        if (const QString problem = RestoreLoad::databaseNameProblem(parser.value(intoOption));
+            !problem.isEmpty()) {
+            std::fprintf(stderr, "server-console: --into: %s\n", qPrintable(problem));
+            return 2;
+        }
+    }
+
     if (parser.isSet(jsonOption) && !status) {
         std::fprintf(stderr, "server-console: --json goes only with --run status\n");
         return 2;
     }
 
     std::unique_ptr<QCoreApplication> app;
-    if (op || status || parser.isSet(headlessOption))
+    if (op || status || restore || parser.isSet(headlessOption))
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QApplication>(argc, argv);
@@ -329,7 +449,7 @@ int runConsole(int argc, char **argv) {
         Log::write(QStringLiteral("warning: %1").arg(problem));
     // Before anything else is touched: a second console leaves the first one's files alone.
     RunLock consoleLock(RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
-    if (!op && !lockConsole(consoleLock, settings))
+    if (!op && !restore && !lockConsole(consoleLock, settings))
         return 2;
     removeAbandonedOptionFiles();
 
@@ -345,7 +465,10 @@ int runConsole(int argc, char **argv) {
         ScratchServer::removeAbandoned(DrillOperation::workFolder(settings));
 
     if (op)
-        return runOperation(settings, *op, parser.isSet(dryRunOption), drillFile);
+        return runOperation(settings, *op, parser.isSet(dryRunOption), file);
+    if (restore)
+        return runRestore(settings, {file, parser.value(intoOption), parser.isSet(replaceOption),
+                                     parser.isSet(iKnowOption), parser.isSet(forceOption)});
     if (parser.isSet(headlessOption))
         return runHeadless(settings);
     return runWindow(settings);

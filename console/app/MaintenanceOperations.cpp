@@ -56,8 +56,8 @@ void MaintenanceOperations::drillAfterBackup(RunRecord::Trigger trigger) {
         return;
     }
     if (drill_.running()) {
-        Log::write(QStringLiteral("drill: %1 is drilled after the drill under way")
-                       .arg(backup_.file()));
+        Log::write(
+            QStringLiteral("drill: %1 is drilled after the drill under way").arg(backup_.file()));
         pendingDrill_ = PendingDrill{backup_.file(), trigger};
         return;
     }
