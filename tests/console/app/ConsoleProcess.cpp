@@ -36,6 +36,10 @@ void ConsoleFolder::start(QProcess &process, const QStringList &arguments, const
     env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     if (!fakeTime.isEmpty()) {
         env.insert(QStringLiteral("LD_PRELOAD"), fakeTimeLibrary());
+        // A sanitized build's runtime must otherwise be the first library loaded.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
         if (fromFile) {
             env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), fakeTime);
             env.insert(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1"));
