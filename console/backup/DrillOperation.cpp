@@ -193,7 +193,7 @@ void DrillOperation::checkTables() {
                             said[table].append(f[3]);
                             if (f[2] == QLatin1String("status") && f[3] == QLatin1String("OK"))
                                 ok.insert(table);
-                            else if (f[2] == QLatin1String("error"))
+                            else if (f[2].compare(QLatin1String("error"), Qt::CaseInsensitive) == 0)
                                 ok.remove(table);
                         }
                         for (const QString &table : manifest_.tables) {
