@@ -237,7 +237,12 @@ void DrillOperation::conclude(bool ok, const QString &failure) {
     concluding_ = true;
     QString reason = failure;
     delete tool_;
-    load_.reset();
+    // Perhaps its own signal brought the run here: it goes once that has returned.
+    if (load_) {
+        disconnect(load_.get(), nullptr, this, nullptr);
+        load_->stop();
+        load_.release()->deleteLater();
+    }
     if (!manifest_.file.isEmpty()) {
         const QString folder = QFileInfo(file_).absolutePath();
         QString error;
