@@ -1,6 +1,7 @@
 #include "backup/DrillOperation.h"
 
 #include "backup/Background.h"
+#include "backup/BackupFiles.h"
 #include "backup/ClientTarget.h"
 #include "backup/OutcomeReport.h"
 #include "backup/StoredBackups.h"
@@ -258,7 +259,8 @@ void DrillOperation::conclude(bool ok, const QString &failure) {
         else
             verified.insert(QStringLiteral("reason"), reason);
         manifest.verified = verified;
-        if (!manifest.replaceIn(folder, settings_.backup.fileMode, &error)) {
+        if (!manifest.replaceIn(folder, settings_.backup.fileMode, &error) ||
+            !BackupFiles::syncFolder(folder, &error)) {
             reason = ok ? error : reason + QStringLiteral("; ") + error;
             ok = false;
         }
