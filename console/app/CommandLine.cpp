@@ -5,11 +5,13 @@
 #include "app/UnixSignals.h"
 #include "backup/DrillOperation.h"
 #include "backup/Leftovers.h"
+#include "backup/RestoreOperation.h"
 #include "backup/ScratchServer.h"
 #include "backup/ToolOptionFile.h"
 #include "core/ConsoleClock.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "db/DatabaseSurvey.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,8 +51,11 @@ void removeAbandonedOptionFiles() {
                        .arg(folder));
 }
 
-int runOperation(const Settings &settings, Operation op, bool dryRun, const QString &file) {
-    StderrReporter reporter;
+// Runs what start starts, which calls done(ok) once, until it is done or a termination signal
+// arrives; the exit status. What start returns is destroyed before the outcome is told: a tool
+// still running is stopped then, and its partial file and option file removed.
+int runToEnd(const QString &name,
+             const std::function<std::unique_ptr<QObject>(std::function<void(bool)> done)> &start) {
     QEventLoop loop;
     bool ok = false;
     bool done = false;
@@ -59,35 +65,68 @@ int runOperation(const Settings &settings, Operation op, bool dryRun, const QStr
         loop.quit();
     });
     {
-        MaintenanceOperations operations(settings, &reporter);
-        operations.setPruneDryRun(dryRun);
-        operations.setDrillFile(file);
-        // A backup is done once the drill that follows it is.
-        const bool drillFollows =
-            op == Operation::Backup && DrillOperation::skipReason(settings).isEmpty();
-        QObject::connect(&operations, &Operations::finished, &loop, [&](Operation o, bool success) {
-            if (o != op && o != Operation::Drill)
-                return;
-            ok = o == op ? success : ok && success;
-            if (o == Operation::Backup && success && drillFollows)
-                return;
+        const std::unique_ptr<QObject> running = start([&](bool success) {
+            ok = success;
             done = true;
             loop.quit();
         });
-        operations.run(op);
         if (!done)
             loop.exec();
         if (stoppedBy && !done)
             Log::write(QStringLiteral("%1: stopping: SIG%2 arrived")
-                           .arg(operationName(op), QString::fromLatin1(sigabbrev_np(stoppedBy))));
-    } // a tool still running is stopped here, and its partial file and option file removed
+                           .arg(name, QString::fromLatin1(sigabbrev_np(stoppedBy))));
+    }
     if (stoppedBy && !done) {
-        std::fprintf(stderr, "%s: failed: stopped by SIG%s\n", qPrintable(operationName(op)),
+        std::fprintf(stderr, "%s: failed: stopped by SIG%s\n", qPrintable(name),
                      sigabbrev_np(stoppedBy));
         return 128 + stoppedBy;
     }
-    std::fprintf(stderr, "%s: %s\n", qPrintable(operationName(op)), ok ? "succeeded" : "failed");
+    std::fprintf(stderr, "%s: %s\n", qPrintable(name), ok ? "succeeded" : "failed");
     return ok ? 0 : 1;
+}
+
+int runOperation(const Settings &settings, Operation op, bool dryRun, const QString &drillFile) {
+    StderrReporter reporter;
+    // A backup is done once the drill that follows it is.
+    const bool drillFollows =
+        op == Operation::Backup && DrillOperation::skipReason(settings).isEmpty();
+    return runToEnd(operationName(op), [&](std::function<void(bool)> done) {
+        auto operations = std::make_unique<MaintenanceOperations>(settings, &reporter);
+        operations->setPruneDryRun(dryRun);
+        operations->setDrillFile(drillFile);
+        auto ok = std::make_shared<bool>(false);
+        QObject::connect(operations.get(), &Operations::finished, operations.get(),
+                         [done, op, drillFollows, ok](Operation o, bool success) {
+                             if (o != op && o != Operation::Drill)
+                                 return;
+                             *ok = o == op ? success : *ok && success;
+                             if (o != Operation::Backup || !success || !drillFollows)
+                                 done(*ok);
+                         });
+        operations->run(op);
+        return operations;
+    });
+}
+
+int runRestore(const Settings &settings, const RestoreOperation::Request &request) {
+    return runToEnd(QStringLiteral("restore"), [&](std::function<void(bool)> done) {
+        auto restore = std::make_unique<RestoreOperation>(
+            settings, [] { return QDateTime::currentDateTime(); },
+            [&settings](const QString &database, QString *error) {
+                return tablesIn(settings.database, database, error);
+            });
+        // On stderr only: the log keeps the outcome, not each step.
+        QObject::connect(restore.get(), &RestoreOperation::progress, restore.get(),
+                         [](qint64 read, qint64 total) {
+                             std::fprintf(stderr, "restore: %lld%% (%lld of %lld bytes read)\n",
+                                          total > 0 ? read * 100 / total : 100LL,
+                                          static_cast<long long>(read),
+                                          static_cast<long long>(total));
+                         });
+        QObject::connect(restore.get(), &RestoreOperation::finished, restore.get(), done);
+        restore->run(request);
+        return restore;
+    });
 }
 
 int runHeadless(const Settings &settings) {
@@ -148,12 +187,29 @@ int runConsole(int argc, char **argv) {
         QStringLiteral("run"),
         QStringLiteral("Run one operation without a window and exit with its outcome (0 done, 1 "
                        "failed, 128+N stopped by signal N): backup, repair, stock-reset, "
-                       "cleanup, lab-restore, prune or verify."),
+                       "cleanup, lab-restore, prune, verify, restore FILE, or drill FILE (load "
+                       "the backup FILE into a throwaway server and check it)."),
         QStringLiteral("operation"));
     const QCommandLineOption dryRunOption(
         QStringLiteral("dry-run"),
         QStringLiteral("With --run prune: say what would be removed and why, remove nothing."));
-    parser.addOptions({configOption, headlessOption, runOption, dryRunOption});
+    const QCommandLineOption intoOption(
+        QStringLiteral("into"),
+        QStringLiteral("With --run restore: load the backup into the database <name> (default: "
+                       "a new database <database>_restore_<stamp>)."),
+        QStringLiteral("name"));
+    const QCommandLineOption replaceOption(
+        QStringLiteral("replace"),
+        QStringLiteral("With --run restore: restore into a database that holds tables."));
+    const QCommandLineOption iKnowOption(
+        QStringLiteral("i-know"),
+        QStringLiteral("With --run restore --replace: allow the live database as the target."));
+    const QCommandLineOption forceOption(
+        QStringLiteral("force"),
+        QStringLiteral("With --run restore: restore a file that has no manifest, without the "
+                       "checks of its database and SHA-256."));
+    parser.addOptions({configOption, headlessOption, runOption, dryRunOption, intoOption,
+                       replaceOption, iKnowOption, forceOption});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "server-console: %s\nTry 'server-console --help'.\n",
@@ -170,8 +226,26 @@ int runConsole(int argc, char **argv) {
         std::printf("server-console %s\n", SC_VERSION);
         return 0;
     }
+    const bool restore = parser.value(runOption) == QLatin1String("restore");
+    const bool drill = parser.value(runOption) == QLatin1String("drill");
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > (restore || drill ? 1 : 0)) {
+        std::fprintf(stderr, "server-console: unexpected argument '%s'\n",
+                     qPrintable(positional.last()));
+        return 2;
+    }
+    if (drill && positional.isEmpty()) {
+        std::fprintf(stderr, "server-console: --run drill needs the backup file: --run drill "
+                             "FILE\n");
+        return 2;
+    }
+    if (restore && positional.isEmpty()) {
+        std::fprintf(stderr, "server-console: --run restore needs the backup: --run restore "
+                             "FILE\n");
+        return 2;
+    }
     std::optional<Operation> op;
-    if (parser.isSet(runOption)) {
+    if (parser.isSet(runOption) && !restore) {
         op = operationFromName(parser.value(runOption));
         if (!op) {
             std::fprintf(stderr, "server-console: unknown operation '%s' for --run\n",
@@ -179,29 +253,31 @@ int runConsole(int argc, char **argv) {
             return 2;
         }
     }
-    QStringList positional = parser.positionalArguments();
-    QString drillFile;
-    if (op == Operation::Drill) {
-        if (positional.isEmpty()) {
-            std::fprintf(stderr, "server-console: --run drill needs the backup file: --run "
-                                 "drill FILE\n");
-            return 2;
-        }
-        drillFile = positional.takeFirst();
-    }
-    if (!positional.isEmpty()) {
-        std::fprintf(stderr, "server-console: unexpected argument '%s'\n",
-                     qPrintable(positional.first()));
-        return 2;
-    }
 
     if (parser.isSet(dryRunOption) && op != Operation::Prune) {
         std::fprintf(stderr, "server-console: --dry-run goes only with --run prune\n");
         return 2;
     }
+    for (const QCommandLineOption &option : {intoOption, replaceOption, iKnowOption, forceOption})
+        if (parser.isSet(option) && !restore) {
+            std::fprintf(stderr, "server-console: --%s goes only with --run restore\n",
+                         qPrintable(option.names().first()));
+            return 2;
+        }
+    if (parser.isSet(iKnowOption) && !parser.isSet(replaceOption)) {
+        std::fprintf(stderr, "server-console: --i-know goes only with --replace\n");
+        return 2;
+    }
+    if (parser.isSet(intoOption)) {
+        if (const QString problem = RestoreLoad::databaseNameProblem(parser.value(intoOption));
+            !problem.isEmpty()) {
+            std::fprintf(stderr, "server-console: --into: %s\n", qPrintable(problem));
+            return 2;
+        }
+    }
 
     std::unique_ptr<QCoreApplication> app;
-    if (op || parser.isSet(headlessOption))
+    if (op || restore || parser.isSet(headlessOption))
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QApplication>(argc, argv);
@@ -233,7 +309,12 @@ int runConsole(int argc, char **argv) {
         ScratchServer::removeAbandoned(DrillOperation::workFolder(settings));
 
     if (op)
-        return runOperation(settings, *op, parser.isSet(dryRunOption), drillFile);
+        return runOperation(settings, *op, parser.isSet(dryRunOption),
+                            drill ? positional.first() : QString());
+    if (restore)
+        return runRestore(settings, {positional.first(), parser.value(intoOption),
+                                     parser.isSet(replaceOption), parser.isSet(iKnowOption),
+                                     parser.isSet(forceOption)});
     if (parser.isSet(headlessOption))
         return runHeadless(settings);
     return runWindow(settings);

@@ -30,7 +30,8 @@ public:
     static QString databaseNameProblem(const QString &name);
 
     // Starts a load with the client program (the account and the password through a private
-    // option file); finished() follows once, possibly before start() returns.
+    // option file); finished() follows once, possibly before start() returns. One load at a
+    // time: start the next after finished().
     void start(const ClientTarget &target, const QString &clientProgram, const QString &database,
                const QString &file);
     // Kills the tool; finished(false, ...) follows.

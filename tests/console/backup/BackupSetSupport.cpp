@@ -16,6 +16,22 @@ void writeFile(const QString &path, const QByteArray &content) {
     ASSERT_EQ(file.write(content), content.size());
 }
 
+qsizetype breakStatementInMiddle(const QString &file, const QByteArray &start,
+                                 QByteArray *content) {
+    QList<QByteArray> lines = readFile(file).split('\n');
+    for (qsizetype i = lines.size() / 2; i < lines.size(); ++i) {
+        if (!lines[i].startsWith(start))
+            continue;
+        lines[i] = "INSERT INTO `no_such_table` VALUES (1);";
+        const QByteArray text = lines.join('\n');
+        writeFile(file, text);
+        if (content)
+            *content = text;
+        return i + 1;
+    }
+    return 0;
+}
+
 QByteArray readFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -12,6 +12,12 @@ namespace sc::test {
 QString writeBackup(const QString &folder, const QDateTime &at, const QByteArray &content,
                     bool manifestMatches = true);
 
+// Replaces the first line from the middle of the dump file on that starts with start by a
+// statement on a table that does not exist; the line's number (from 1), or 0 when none starts
+// so. Returns the new content too, when wanted.
+qsizetype breakStatementInMiddle(const QString &file, const QByteArray &start,
+                                 QByteArray *content = nullptr);
+
 // Any file, with its content.
 void writeFile(const QString &path, const QByteArray &content);
 QByteArray readFile(const QString &path);

@@ -130,25 +130,33 @@ TEST_F(RestoreLoadTest, EveryCompressionLoadsIntoANewDatabaseRowForRow) {
     }
 }
 
+TEST_F(RestoreLoadTest, ReachesAServerByHostAndPort) {
+    const QString file = backUp(Settings::Compression::Gzip);
+    const QString database = target(QStringLiteral("tcp"));
+    const LoadResult result = load(file, database,
+                                   {{},
+                                    QStringLiteral("127.0.0.1"),
+                                    settings.database.port,
+                                    settings.database.user,
+                                    settings.database.password},
+                                   settings.tools.client);
+    EXPECT_TRUE(result.ok) << result.reason.toStdString();
+    EXPECT_EQ(checksums(database), checksums(settings.database.name));
+}
+
 // What the client finds wrong in the middle of a dump stops the load there, told as the
 // client says it, with the line of the file.
 TEST_F(RestoreLoadTest, AFailingStatementStopsTheLoadWithTheClientsErrorLine) {
     const QString file = backUp(Settings::Compression::None);
-    QList<QByteArray> lines = test::readFile(file).split('\n');
-    qsizetype broken = -1;
-    for (qsizetype i = lines.size() / 2; i < lines.size() && broken < 0; ++i)
-        if (lines[i].startsWith("CREATE TABLE"))
-            broken = i;
-    ASSERT_GE(broken, 0);
-    lines[broken] = "INSERT INTO `no_such_table` VALUES (1);";
-    test::writeFile(file, lines.join('\n'));
+    const qsizetype broken = test::breakStatementInMiddle(file, "CREATE TABLE");
+    ASSERT_GT(broken, 0);
     const QString database = target(QStringLiteral("broken"));
     const LoadResult result = load(file, database);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.reason.toStdString(),
               QStringLiteral("ERROR 1146 (42S02) at line %1: Table '%2.no_such_table' doesn't "
                              "exist")
-                  .arg(broken + 1)
+                  .arg(broken)
                   .arg(database)
                   .toStdString());
     // Nothing after the failing statement ran.

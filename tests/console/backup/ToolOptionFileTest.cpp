@@ -40,6 +40,35 @@ TEST_F(ToolOptionFileTest, LivesInTheRuntimeFolderNamedAfterItsProcess) {
     EXPECT_FALSE(QFileInfo::exists(folder.absoluteFilePath()));
 }
 
+// The lines that say where the tools connect: without a socket of their own they would go to
+// their default socket, ignoring the port and a host named "localhost".
+TEST_F(ToolOptionFileTest, SaysWhereTheToolConnects) {
+    const struct {
+        ClientTarget target;
+        QByteArray lines;
+    } cases[] = {
+        {{}, ""},
+        {{QStringLiteral("/run/s.sock"), {}, 0, {}, {}}, "socket=\"/run/s.sock\"\n"},
+        {{QStringLiteral("/run/s.sock"), {}, 3307, {}, {}}, "socket=\"/run/s.sock\"\nport=3307\n"},
+        {{{}, {}, 3307, {}, {}}, "port=3307\nprotocol=tcp\n"},
+        {{{}, QStringLiteral("localhost"), 0, {}, {}}, "host=\"localhost\"\nprotocol=tcp\n"},
+        {{{}, QStringLiteral("db.example"), 3310, {}, {}},
+         "host=\"db.example\"\nport=3310\nprotocol=tcp\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        QString error;
+        ClientTarget target = c.target;
+        target.user = QStringLiteral("u");
+        target.password = QStringLiteral("p");
+        auto file = ToolOptionFile::create(target, &error);
+        ASSERT_TRUE(file) << error.toStdString();
+        QFile text(file->path());
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        EXPECT_EQ(text.readAll(), "[client]\nuser=\"u\"\npassword=\"p\"\n" + c.lines);
+    }
+}
+
 // Only folders of this user whose process has ended go: a live process's folder stays, also
 // when a process that ended left one under a number now reused.
 TEST_F(ToolOptionFileTest, RemovesOnlyTheFoldersOfEndedProcesses) {
