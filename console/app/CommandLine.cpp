@@ -320,10 +320,10 @@ int runConsole(int argc, char **argv) {
         QStringLiteral("run"),
         QStringLiteral("Run one operation without a window and exit with its outcome (0 done, 1 "
                        "failed, 128+N stopped by signal N): backup, repair, stock-reset, "
-                       "cleanup, lab-restore, prune or verify; drill FILE, a restore drill of "
-                       "the backup FILE; restore FILE (see --into). Or 'status': print the health "
-                       "checks for monitoring and exit 0 OK, 1 WARNING, 2 CRITICAL or 3 "
-                       "UNKNOWN."),
+                       "cleanup, lab-restore, prune, verify, restore FILE, or drill FILE (load "
+                       "the backup FILE into a throwaway server and check it). Or 'status': "
+                       "print the health checks for monitoring and exit 0 OK, 1 WARNING, 2 "
+                       "CRITICAL or 3 UNKNOWN."),
         QStringLiteral("operation"));
     const QCommandLineOption dryRunOption(
         QStringLiteral("dry-run"),

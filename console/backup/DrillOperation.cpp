@@ -1,6 +1,7 @@
 #include "backup/DrillOperation.h"
 
 #include "backup/Background.h"
+#include "backup/BackupFiles.h"
 #include "backup/ClientTarget.h"
 #include "backup/OutcomeReport.h"
 #include "backup/StoredBackups.h"
@@ -195,7 +196,7 @@ void DrillOperation::checkTables() {
                             said[table].append(f[3]);
                             if (f[2] == QLatin1String("status") && f[3] == QLatin1String("OK"))
                                 ok.insert(table);
-                            else if (f[2] == QLatin1String("error"))
+                            else if (f[2].compare(QLatin1String("error"), Qt::CaseInsensitive) == 0)
                                 ok.remove(table);
                         }
                         for (const QString &table : manifest_.tables) {
@@ -239,7 +240,12 @@ void DrillOperation::conclude(bool ok, const QString &failure) {
     concluding_ = true;
     QString reason = failure;
     delete tool_;
-    load_.reset();
+    // Perhaps its own signal brought the run here: it goes once that has returned.
+    if (load_) {
+        disconnect(load_.get(), nullptr, this, nullptr);
+        load_->stop();
+        load_.release()->deleteLater();
+    }
     if (!manifest_.file.isEmpty()) {
         const QString folder = QFileInfo(file_).absolutePath();
         QString error;
@@ -255,7 +261,8 @@ void DrillOperation::conclude(bool ok, const QString &failure) {
         else
             verified.insert(QStringLiteral("reason"), reason);
         manifest.verified = verified;
-        if (!manifest.replaceIn(folder, settings_.backup.fileMode, &error)) {
+        if (!manifest.replaceIn(folder, settings_.backup.fileMode, &error) ||
+            !BackupFiles::syncFolder(folder, &error)) {
             reason = ok ? error : reason + QStringLiteral("; ") + error;
             ok = false;
         }

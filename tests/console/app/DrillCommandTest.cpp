@@ -65,6 +65,34 @@ protected:
                                     QDir::Dirs | QDir::Hidden);
     }
 
+    // Starts --run drill on the backup and waits until its throwaway server runs; its pid.
+    pid_t startDrill(QProcess &console) {
+        console.start(QStringLiteral(SC_CONSOLE_BINARY),
+                      {QStringLiteral("--config"), config, QStringLiteral("--run"),
+                       QStringLiteral("drill"), backup()});
+        for (int i = 0; i < 6000; ++i) {
+            for (const QString &name : drillFolders()) {
+                QFile pid(QDir(work).filePath(name + QStringLiteral("/server.pid")));
+                if (pid.open(QIODevice::ReadOnly)) {
+                    const pid_t server = pid_t(pid.readAll().trimmed().toLongLong());
+                    if (server > 0)
+                        return server;
+                }
+            }
+            QThread::msleep(10);
+        }
+        return 0;
+    }
+
+    static bool ends(pid_t process) {
+        for (int i = 0; i < 1000; ++i) {
+            if (::kill(process, 0) != 0)
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
     QByteArray log() const {
         QFile file(dir.filePath(QStringLiteral("console.log")));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -103,31 +131,11 @@ TEST_F(DrillCommand, AConsoleKilledMidDrillLeavesNothingAfterTheNextStart) {
     ASSERT_TRUE(verified().isEmpty()) << "verify/drill=off still drilled";
 
     QProcess console;
-    console.start(QStringLiteral(SC_CONSOLE_BINARY),
-                  {QStringLiteral("--config"), config, QStringLiteral("--run"),
-                   QStringLiteral("drill"), backup()});
-    QString pidFile;
-    for (int i = 0; i < 6000 && pidFile.isEmpty(); ++i) {
-        for (const QString &name : drillFolders())
-            if (QFile::exists(QDir(work).filePath(name + QStringLiteral("/server.pid"))))
-                pidFile = QDir(work).filePath(name + QStringLiteral("/server.pid"));
-        QThread::msleep(10);
-    }
-    ASSERT_FALSE(pidFile.isEmpty()) << "the throwaway server did not start";
-    QThread::msleep(100); // the file may be seen before the number is written into it
-    QFile pid(pidFile);
-    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
-    const pid_t server = pid_t(pid.readAll().trimmed().toLongLong());
-    ASSERT_GT(server, 0);
+    const pid_t server = startDrill(console);
+    ASSERT_GT(server, 0) << "the throwaway server did not start";
     ::kill(pid_t(console.processId()), SIGKILL);
     ASSERT_TRUE(console.waitForFinished(10000));
-
-    bool serverGone = false;
-    for (int i = 0; i < 1000 && !serverGone; ++i) {
-        serverGone = ::kill(server, 0) != 0;
-        QThread::msleep(10);
-    }
-    EXPECT_TRUE(serverGone) << "the server outlived its console";
+    EXPECT_TRUE(ends(server)) << "the server outlived its console";
     ASSERT_EQ(drillFolders().size(), 1);
 
     QByteArray err;
@@ -137,6 +145,24 @@ TEST_F(DrillCommand, AConsoleKilledMidDrillLeavesNothingAfterTheNextStart) {
         << log().constData();
     EXPECT_TRUE(drillFolders().isEmpty());
     EXPECT_EQ(verified().value("result"), QJsonValue(true));
+}
+
+// A console told to stop during a drill stops the server and removes its folder on its way out.
+TEST_F(DrillCommand, AConsoleStoppedMidDrillCleansUpAtOnce) {
+    {
+        QSettings ini(config, QSettings::IniFormat);
+        ini.setValue("verify/drill", "off");
+    }
+    ASSERT_EQ(run({QStringLiteral("--run"), QStringLiteral("backup")}), 0);
+    QProcess console;
+    const pid_t server = startDrill(console);
+    ASSERT_GT(server, 0) << "the throwaway server did not start";
+    ::kill(pid_t(console.processId()), SIGTERM);
+    ASSERT_TRUE(console.waitForFinished(30000));
+    EXPECT_EQ(console.exitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(ends(server));
+    EXPECT_TRUE(drillFolders().isEmpty());
+    EXPECT_TRUE(log().contains("stopped before its end, the console is closing"));
 }
 
 } // namespace

@@ -194,6 +194,19 @@ INSTANTIATE_TEST_SUITE_P(
                   ASSERT_TRUE(m.replaceIn(t.folder.path(), 0600, &error));
               },
               "missing after the load: table prescriptions"},
+        Fault{"TableFailsItsCheck",
+              [](DrillOperationTest &t) {
+                  // A view whose table is gone: the server's check finds it corrupt.
+                  replaceInFile(t.backup, "-- Dump completed",
+                                "CREATE VIEW `broken` AS SELECT * FROM `visits`;\n"
+                                "DROP TABLE `visits`;\n-- Dump completed");
+                  t.rehash();
+                  Manifest m = *t.manifest();
+                  m.tables = QStringList{QStringLiteral("patients"), QStringLiteral("broken")};
+                  QString error;
+                  ASSERT_TRUE(m.replaceIn(t.folder.path(), 0600, &error));
+              },
+              "CHECK TABLE broken: Table 'sc_drill_probe.visits' doesn't exist"},
         Fault{"ServerProgramMissing",
               [](DrillOperationTest &t) {
                   t.settings.drill.server = QStringLiteral("/opt/nowhere/mariadbd");

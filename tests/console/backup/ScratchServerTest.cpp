@@ -74,29 +74,39 @@ TEST(ScratchServer, RunsPrivatelyWithSmallBuffersThenLeavesNothing) {
 
 struct StartFailure {
     const char *name;
-    // Makes the program and the parent folder in dir; returns {program, parent}.
-    std::function<std::pair<QString, QString>(const QTemporaryDir &)> setUp;
+    const char *program; // below the test's folder unless absolute; nullptr: the stand-in
+    const char *init;    // what the stand-in does when told to initialise its folder
+    const char *serve;   // and when started as the server
+    const char *parent;  // below the test's folder
     const char *reason;
 };
 
 void PrintTo(const StartFailure &c, std::ostream *os) { *os << c.name; }
 
 // A stand-in server program beside a share/mysql folder, as the real one is installed.
-QString fakeServer(const QTemporaryDir &dir, const QString &body) {
+QString fakeServer(const QTemporaryDir &dir, const StartFailure &c) {
     QDir(dir.path()).mkpath(QStringLiteral("share/mysql"));
     for (const char *name : {"mysql_system_tables.sql", "mysql_performance_tables.sql",
                              "mysql_system_tables_data.sql"})
         test::writeFile(dir.filePath(QStringLiteral("share/mysql/") + QLatin1String(name)), "");
     QDir(dir.path()).mkpath(QStringLiteral("sbin"));
-    return test::writeScript(dir, QStringLiteral("sbin/mariadbd"), body);
+    return test::writeScript(dir, QStringLiteral("sbin/mariadbd"),
+                             QStringLiteral("case \"$*\" in\n*--bootstrap*)\n%1\n;;\nesac\n%2\n")
+                                 .arg(QLatin1String(c.init), QLatin1String(c.serve)));
 }
 
 class ScratchServerStartFailure : public ::testing::TestWithParam<StartFailure> {};
 
 TEST_P(ScratchServerStartFailure, FailsPromptlyWithItsReasonAndLeavesNothing) {
+    const StartFailure &c = GetParam();
     QTemporaryDir dir;
-    const auto [program, parent] = GetParam().setUp(dir);
-    QDir().mkpath(dir.filePath(QStringLiteral("work")));
+    const QString program = !c.program                        ? fakeServer(dir, c)
+                            : QDir::isAbsolutePath(c.program) ? QString::fromLatin1(c.program)
+                                                              : dir.filePath(c.program);
+    const QString parent = dir.filePath(QLatin1String(c.parent));
+    if (QLatin1String(c.parent) != QLatin1String("missing")) {
+        ASSERT_TRUE(QDir().mkpath(parent));
+    }
     ScratchServer server(program, parent);
     server.setLimits({2000, 2000});
     QSignalSpy ready(&server, &ScratchServer::ready);
@@ -104,66 +114,32 @@ TEST_P(ScratchServerStartFailure, FailsPromptlyWithItsReasonAndLeavesNothing) {
     server.start();
     ASSERT_TRUE(!failed.isEmpty() || failed.wait(30000)) << "no end within 30 s";
     EXPECT_TRUE(ready.isEmpty());
-    EXPECT_TRUE(failed.value(0).value(0).toString().contains(QLatin1String(GetParam().reason)))
+    EXPECT_TRUE(failed.value(0).value(0).toString().contains(QLatin1String(c.reason)))
         << failed.value(0).value(0).toString().toStdString();
-    EXPECT_TRUE(drillFolders(dir.filePath(QStringLiteral("work"))).isEmpty());
     EXPECT_TRUE(drillFolders(parent).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScratchServerStartFailure,
     ::testing::Values(
-        StartFailure{"NoSuchProgram",
-                     [](const QTemporaryDir &dir) {
-                         return std::pair{dir.filePath(QStringLiteral("nowhere/mariadbd")),
-                                          dir.filePath(QStringLiteral("work"))};
-                     },
+        StartFailure{"NoSuchProgram", "nowhere/mariadbd", "", "", "work",
                      "nowhere/mariadbd is not there or cannot be run"},
-        StartFailure{
-            "ProgramWithoutItsSystemTables",
-            [](const QTemporaryDir &dir) {
-                return std::pair{QStringLiteral("/bin/true"), dir.filePath(QStringLiteral("work"))};
-            },
-            "cannot find the system tables' scripts of /bin/true"},
-        StartFailure{"NoSuchWorkFolder",
-                     [](const QTemporaryDir &dir) {
-                         return std::pair{fakeServer(dir, QStringLiteral("exit 0")),
-                                          dir.filePath(QStringLiteral("missing"))};
-                     },
+        StartFailure{"ProgramWithoutItsSystemTables", "/bin/true", "", "", "work",
+                     "cannot find the system tables' scripts of /bin/true"},
+        StartFailure{"NoSuchWorkFolder", nullptr, "exit 0", "exit 0", "missing",
                      "cannot make a folder for the server in"},
-        StartFailure{"SocketPathTooLong",
-                     [](const QTemporaryDir &dir) {
-                         const QString deep = dir.filePath(QString(120, QLatin1Char('d')));
-                         QDir().mkpath(deep);
-                         return std::pair{fakeServer(dir, QStringLiteral("exit 0")), deep};
-                     },
+        StartFailure{"SocketPathTooLong", nullptr, "exit 0", "exit 0",
+                     "a-folder-name-long-enough-to-push-the-socket-path-past-its-limit-of-107",
                      "is too long"},
-        StartFailure{"InitialisationFails",
-                     [](const QTemporaryDir &dir) {
-                         return std::pair{
-                             fakeServer(dir, QStringLiteral("echo '2026-01-01 [Note] hello'\n"
-                                                            "echo '2026-01-01 [ERROR] disk on "
-                                                            "fire'\nexit 1")),
-                             dir.filePath(QStringLiteral("work"))};
-                     },
+        StartFailure{"InitialisationFails", nullptr,
+                     "echo '2026-01-01 [Note] hello'; echo '2026-01-01 [ERROR] disk on fire'; "
+                     "exit 1",
+                     "exit 0", "work",
                      "could not initialise its folder (exit status 1): disk on fire"},
-        StartFailure{"ServerEndsAtOnce",
-                     [](const QTemporaryDir &dir) {
-                         return std::pair{
-                             fakeServer(dir, QStringLiteral("case \"$*\" in *--bootstrap*) exit "
-                                                            "0;; esac\necho '[ERROR] Can not "
-                                                            "create socket'\nexit 1")),
-                             dir.filePath(QStringLiteral("work"))};
-                     },
+        StartFailure{"ServerEndsAtOnce", nullptr, "exit 0",
+                     "echo '[ERROR] Can not create socket'; exit 1", "work",
                      "ended (exit status 1): Can not create socket"},
-        StartFailure{"ServerNeverReady",
-                     [](const QTemporaryDir &dir) {
-                         return std::pair{
-                             fakeServer(dir, QStringLiteral("case \"$*\" in *--bootstrap*) exit "
-                                                            "0;; esac\necho starting\nexec sleep "
-                                                            "600")),
-                             dir.filePath(QStringLiteral("work"))};
-                     },
+        StartFailure{"ServerNeverReady", nullptr, "exit 0", "echo starting; exec sleep 600", "work",
                      "was not ready within 2 s: starting"}),
     [](const ::testing::TestParamInfo<StartFailure> &info) { return info.param.name; });
 
