@@ -43,3 +43,23 @@ private:
 };
 
 } // namespace sc::test
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SC_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SC_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Fails the current test when libfaketime is not installed; skips it in a build with
+// AddressSanitizer, into which libfaketime cannot be preloaded (the program hangs at its start:
+// both want to be first to take clock_gettime). The release tree runs these tests.
+#ifdef SC_ADDRESS_SANITIZER
+#define SC_REQUIRE_FAKETIME()                                                                      \
+    GTEST_SKIP() << "libfaketime cannot be preloaded into an AddressSanitizer build"
+#else
+#define SC_REQUIRE_FAKETIME()                                                                      \
+    if (::sc::test::ConsoleFolder::fakeTimeLibrary().isEmpty())                                    \
+    FAIL() << "faketime is missing (scripts/setup installs it)"
+#endif

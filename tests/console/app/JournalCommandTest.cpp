@@ -217,8 +217,7 @@ class CatchUpCommand : public ::testing::TestWithParam<CatchUpCase> {};
 TEST_P(CatchUpCommand, RunsTheMissedBackupAtTheStart) {
     SC_REQUIRE_TEST_DATABASE(config);
     const CatchUpCase &c = GetParam();
-    ASSERT_FALSE(ConsoleFolder::fakeTimeLibrary().isEmpty())
-        << "faketime is missing (scripts/setup)";
+    SC_REQUIRE_FAKETIME();
     ConsoleFolder folder;
     folder.writeConfig(config);
     if (*c.lastBackup) {
@@ -276,8 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
 // jump passed over is caught up at once; the schedule did not run it.
 TEST(CatchUpCommandTest, AJumpOverTheBackupTimeCatchesItUp) {
     SC_REQUIRE_TEST_DATABASE(config);
-    ASSERT_FALSE(ConsoleFolder::fakeTimeLibrary().isEmpty())
-        << "faketime is missing (scripts/setup)";
+    SC_REQUIRE_FAKETIME();
     ConsoleFolder folder;
     folder.writeConfig(config);
     ASSERT_TRUE(folder.journal().append(

@@ -32,8 +32,7 @@ qint64 residentKb(qint64 pid) {
 // memory at the end as at the start.
 TEST(SoakTest, ThreeDaysOfScheduleRunEachOperationOncePerDay) {
     SC_REQUIRE_TEST_DATABASE(config);
-    ASSERT_FALSE(ConsoleFolder::fakeTimeLibrary().isEmpty())
-        << "faketime is missing (scripts/setup)";
+    SC_REQUIRE_FAKETIME();
     ConsoleFolder folder;
     // On the fast clock the server's seconds are short: its timeouts must not run out. A
     // second of the clock is 0.4 ms here, so a busy machine can hold the event loop past the
