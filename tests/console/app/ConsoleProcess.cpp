@@ -36,10 +36,6 @@ void ConsoleFolder::start(QProcess &process, const QStringList &arguments, const
     env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     if (!fakeTime.isEmpty()) {
         env.insert(QStringLiteral("LD_PRELOAD"), fakeTimeLibrary());
-        // A sanitized build's runtime must otherwise be the first library loaded.
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
         if (fromFile) {
             env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), fakeTime);
             env.insert(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1"));
@@ -50,8 +46,13 @@ void ConsoleFolder::start(QProcess &process, const QStringList &arguments, const
     process.setProcessEnvironment(env);
     // What the tests wait for comes on stderr.
     process.setReadChannel(QProcess::StandardError);
-    process.start(QStringLiteral(SC_CONSOLE_BINARY),
+    process.start(fakeTime.isEmpty() ? QStringLiteral(SC_CONSOLE_BINARY) : fakeTimeProgram(),
                   QStringList{QStringLiteral("--config"), config()} + arguments);
+}
+
+QString ConsoleFolder::fakeTimeProgram() {
+    const QString plain = qEnvironmentVariable("SC_FAKETIME_CONSOLE");
+    return plain.isEmpty() ? QStringLiteral(SC_CONSOLE_BINARY) : plain;
 }
 
 QString ConsoleFolder::fakeTimeLibrary() {

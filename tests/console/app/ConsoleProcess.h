@@ -33,6 +33,8 @@ public:
 
     // libfaketime (multithreaded) of Debian's faketime package; empty when not installed.
     static QString fakeTimeLibrary();
+    // The program a start with a fake time runs: $SC_FAKETIME_CONSOLE, else the one built here.
+    static QString fakeTimeProgram();
 
     // Reads process's stderr into seen until it holds text or timeoutMs passed.
     static bool waitForError(QProcess &process, QByteArray &seen, const QByteArray &text,
@@ -52,14 +54,18 @@ private:
 #endif
 #endif
 
-// Fails the current test when libfaketime is not installed; skips it in a build with
-// AddressSanitizer, into which libfaketime cannot be preloaded (the program hangs at its start:
-// both want to be first to take clock_gettime). The release tree runs these tests.
+// Fails the current test when libfaketime is not installed. libfaketime cannot be preloaded into
+// an AddressSanitizer build (the program hangs at its start: both want to be first to take
+// clock_gettime), so there the tests run the uninstrumented program that SC_FAKETIME_CONSOLE
+// names (scripts/test builds one), and skip without it.
 #ifdef SC_ADDRESS_SANITIZER
-#define SC_REQUIRE_FAKETIME()                                                                      \
-    GTEST_SKIP() << "libfaketime cannot be preloaded into an AddressSanitizer build"
+#define SC_SKIP_WITHOUT_PLAIN_CONSOLE()                                                            \
+    if (qEnvironmentVariableIsEmpty("SC_FAKETIME_CONSOLE"))                                        \
+    GTEST_SKIP() << "an AddressSanitizer build needs SC_FAKETIME_CONSOLE for libfaketime"
 #else
+#define SC_SKIP_WITHOUT_PLAIN_CONSOLE() (void)0
+#endif
 #define SC_REQUIRE_FAKETIME()                                                                      \
+    SC_SKIP_WITHOUT_PLAIN_CONSOLE();                                                               \
     if (::sc::test::ConsoleFolder::fakeTimeLibrary().isEmpty())                                    \
     FAIL() << "faketime is missing (scripts/setup installs it)"
-#endif

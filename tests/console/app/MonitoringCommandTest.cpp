@@ -244,8 +244,7 @@ class MonitoredHeadless : public ::testing::TestWithParam<HeadlessCase> {};
 // once, not at every minute's check; none when the catch-up backup at the start ends the age.
 TEST_P(MonitoredHeadless, OverdueBackupIsToldOncePerEpisode) {
     const HeadlessCase &c = GetParam();
-    ASSERT_FALSE(ConsoleFolder::fakeTimeLibrary().isEmpty())
-        << "libfaketime is not installed (scripts/setup)";
+    SC_REQUIRE_FAKETIME();
     QString config;
     if (c.catchUp) {
         SC_REQUIRE_TEST_DATABASE(database);
