@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEventLoop>
+#include <QFile>
 #include <QFont>
 #include <QTimer>
 #include <cstdio>
@@ -113,9 +114,15 @@ bool lockConsole(RunLock &lock, const Settings &settings) {
 
 // --run status: the health checks, as text or JSON, and their monitoring exit code.
 int runStatus(const Settings &settings, bool json) {
-    const QList<HealthCheck> checks =
-        checkHealth(settings, RunHistory(Journal(settings.journalFile).read()),
-                    HealthFacts::gather(settings), localNow());
+    QList<HealthCheck> checks;
+    // A journal that cannot be read says nothing of the past runs: not "no backup", unknown.
+    if (QFile journal(settings.journalFile); journal.exists() && !journal.open(QIODevice::ReadOnly))
+        checks = {
+            {QStringLiteral("journal"), Health::Unknown,
+             QStringLiteral("cannot read %1: %2").arg(journal.fileName(), journal.errorString())}};
+    else
+        checks = checkHealth(settings, RunHistory(Journal(settings.journalFile).read()),
+                             HealthFacts::gather(settings), localNow());
     const QByteArray text = json ? healthJson(checks) : healthText(checks).toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     return int(overallHealth(checks));

@@ -323,6 +323,16 @@ QStringList parseInto(Settings &s, const QByteArray &text, const QString &file,
         }
         keysSet->append(it.key());
     }
+    // The two ages of an overdue backup only make sense in this order.
+    const QString critical = QStringLiteral("alert/backup_critical_hours");
+    if (s.alert.backupWarningHours >= s.alert.backupCriticalHours &&
+        !s.problems.contains(critical) &&
+        !s.problems.contains(QStringLiteral("alert/backup_warning_hours")))
+        s.problems.insert(critical, QStringLiteral("%1: alert/backup_critical_hours='%2' must be "
+                                                   "more than alert/backup_warning_hours (%3)")
+                                        .arg(file)
+                                        .arg(s.alert.backupCriticalHours)
+                                        .arg(s.alert.backupWarningHours));
     return errors;
 }
 

@@ -22,7 +22,9 @@ void ConsoleFolder::writeConfig(const QString &databaseConfig, const QByteArray 
     }
     text += "\n[state]\njournal=" + path(QStringLiteral("journal.jsonl")).toUtf8() +
             "\n[log]\nfile=" + path(QStringLiteral("console.log")).toUtf8() +
-            "\n[backup]\nfolder=" + path(QStringLiteral("backups")).toUtf8() + "\n" + extra;
+            "\n[backup]\nfolder=" + path(QStringLiteral("backups")).toUtf8() +
+            // Runs are counted here: no drill after each backup (its own tests have it).
+            "\n[verify]\ndrill=off\n" + extra;
     QFile file(config());
     file.open(QIODevice::WriteOnly);
     file.write(text);

@@ -20,7 +20,8 @@ public:
     Journal journal() const { return Journal(path(QStringLiteral("journal.jsonl"))); }
 
     // Writes console.conf: the test database's settings when databaseConfig is not empty,
-    // then the folder's own journal, log and backup folder, then extra (INI text).
+    // then the folder's own journal, log and backup folder, no drill after a backup, then extra
+    // (INI text).
     void writeConfig(const QString &databaseConfig = {}, const QByteArray &extra = {}) const;
 
     // Starts the program with --config console.conf and arguments, in TZ=UTC. With fakeTime,

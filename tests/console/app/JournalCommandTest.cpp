@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,6 +127,15 @@ TEST(StatusCommandTest, UnusableSettingsAreUnknown) {
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 3);
     EXPECT_TRUE(process.readAllStandardError().contains(folder.config().toUtf8()));
+
+    // A journal that cannot be read is no news of the backups, good or bad.
+    folder.writeConfig({});
+    ASSERT_TRUE(QDir().mkpath(folder.journal().path()));
+    QProcess unreadable;
+    folder.start(unreadable, {QStringLiteral("--run"), QStringLiteral("status")});
+    ASSERT_TRUE(unreadable.waitForFinished(10000));
+    EXPECT_EQ(unreadable.exitCode(), 3);
+    EXPECT_TRUE(unreadable.readAllStandardOutput().contains("journal UNKNOWN: cannot read"));
 
     QProcess json;
     json.start(QStringLiteral(SC_CONSOLE_BINARY), {QStringLiteral("--json")});

@@ -63,7 +63,20 @@ TEST_P(RunOperationCommand, WaitsForTheToolAndExitsWithTheOutcome) {
     }
 
     // The journal: the start, then the outcome with why it failed or what it wrote.
-    const QList<RunRecord> records = Journal(dir.filePath(QStringLiteral("journal.jsonl"))).read();
+    // A backup's drill follows it, under the same trigger, on the file it wrote.
+    QList<RunRecord> records = Journal(dir.filePath(QStringLiteral("journal.jsonl"))).read();
+    const QList<RunRecord> drill = records.mid(2);
+    records = records.mid(0, 2);
+    if (!files.isEmpty()) {
+        ASSERT_EQ(drill.size(), 2) << err.constData();
+        EXPECT_EQ(drill[0].operation, QLatin1String("drill"));
+        EXPECT_EQ(drill[1].event, RunRecord::Event::Outcome);
+        EXPECT_TRUE(drill[1].ok) << drill[1].reason.toStdString();
+        EXPECT_EQ(drill[1].trigger, RunRecord::Trigger::CommandLine);
+        EXPECT_EQ(drill[1].file, QDir(folder).filePath(files.first()));
+    } else {
+        EXPECT_TRUE(drill.isEmpty()) << err.constData();
+    }
     ASSERT_EQ(records.size(), 2) << err.constData();
     for (const RunRecord &r : records) {
         EXPECT_EQ(r.operation, QLatin1String(GetParam().operation));
