@@ -72,7 +72,9 @@ std::optional<RunRecord::Trigger> Journal::triggerFromName(const QString &name) 
 
 QByteArray Journal::toLine(const RunRecord &record) {
     QJsonObject o;
-    o.insert(QStringLiteral("time"), record.time.toString(Qt::ISODateWithMs));
+    // With its offset from UTC: a local time alone is ambiguous in the hour a clock goes back.
+    o.insert(QStringLiteral("time"),
+             record.time.toOffsetFromUtc(record.time.offsetFromUtc()).toString(Qt::ISODateWithMs));
     o.insert(QStringLiteral("operation"), record.operation);
     o.insert(QStringLiteral("trigger"), triggerName(record.trigger));
     const bool outcome = record.event == RunRecord::Event::Outcome;
