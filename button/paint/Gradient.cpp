@@ -130,9 +130,7 @@ VX_WIDEST_VECTORS void putRows(Surface &surface, const std::uint32_t *table,
             table + layout.first + (row - y) * layout.rowStep + (left - x) * layout.columnStep;
         std::uint32_t *target = surface.row(row) + left;
         if (layout.columnStep == 0) {
-            const std::uint32_t pixel = *entries;
-            for (int i = 0; i < count; ++i)
-                target[i] = pixel;
+            std::fill_n(target, count, *entries);
         } else {
             std::copy(entries, entries + count, target);
         }

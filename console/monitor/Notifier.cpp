@@ -17,10 +17,13 @@ void Notifier::send(const Notification &notification) {
     if (!command_.isEmpty())
         track(new CommandNotification(command_, notification, limits_.commandTimeout, this),
               QStringLiteral("command %1").arg(command_.first()), notification);
-    if (!webhook_.isEmpty())
-        track(new WebhookNotification(network_, webhook_, notification, limits_, this),
+    if (!webhook_.isEmpty()) {
+        if (!network_)
+            network_ = std::make_unique<QNetworkAccessManager>();
+        track(new WebhookNotification(*network_, webhook_, notification, limits_, this),
               QStringLiteral("webhook %1").arg(WebhookNotification::shownAddress(webhook_)),
               notification);
+    }
 }
 
 template <typename Delivery>

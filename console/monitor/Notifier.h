@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 
 namespace sc {
 
@@ -38,7 +39,9 @@ private:
     QStringList command_;
     QUrl webhook_;
     DeliveryLimits limits_;
-    QNetworkAccessManager network_;
+    // Made for the first webhook delivery: a console without a webhook does not pay for it at
+    // its start.
+    std::unique_ptr<QNetworkAccessManager> network_;
     int underWay_ = 0;
 };
 
