@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <variant>
 
 namespace sc {
@@ -64,15 +66,27 @@ constexpr int kMaxPort = 65535;
 constexpr int kMaxCount = 999999;
 constexpr int kDay = 86400; // seconds
 
+// A value that must be one of a few names: stores the one named, else says which there are.
+template <typename T>
+QString readChoice(T &field, const QString &text,
+                   std::initializer_list<std::pair<const char *, T>> choices) {
+    QStringList names;
+    for (const auto &[name, value] : choices) {
+        if (text == QLatin1StringView(name)) {
+            field = value;
+            return {};
+        }
+        names.append(QString::fromLatin1(name));
+    }
+    const QString last = names.takeLast();
+    return QStringLiteral("must be %1 or %2").arg(names.join(QStringLiteral(", ")), last);
+}
+
 QString readCompression(Settings &s, const QString &text) {
-    static const QMap<QString, Settings::Compression> names = {
-        {QStringLiteral("none"), Settings::Compression::None},
-        {QStringLiteral("gzip"), Settings::Compression::Gzip},
-        {QStringLiteral("zstd"), Settings::Compression::Zstd}};
-    if (!names.contains(text))
-        return QStringLiteral("must be none, gzip or zstd");
-    s.backup.compress = names.value(text);
-    return {};
+    return readChoice(s.backup.compress, text,
+                      {{"none", Settings::Compression::None},
+                       {"gzip", Settings::Compression::Gzip},
+                       {"zstd", Settings::Compression::Zstd}});
 }
 
 QString readFileMode(Settings &s, const QString &text) {
@@ -87,14 +101,10 @@ QString readFileMode(Settings &s, const QString &text) {
 }
 
 QString readDrillMode(Settings &s, const QString &text) {
-    static const QMap<QString, Settings::Drill::Mode> names = {
-        {QStringLiteral("auto"), Settings::Drill::Mode::Auto},
-        {QStringLiteral("on"), Settings::Drill::Mode::On},
-        {QStringLiteral("off"), Settings::Drill::Mode::Off}};
-    if (!names.contains(text))
-        return QStringLiteral("must be auto, on or off");
-    s.drill.mode = names.value(text);
-    return {};
+    return readChoice(s.drill.mode, text,
+                      {{"auto", Settings::Drill::Mode::Auto},
+                       {"on", Settings::Drill::Mode::On},
+                       {"off", Settings::Drill::Mode::Off}});
 }
 
 QString readWorkFolder(Settings &s, const QString &text) {
@@ -148,14 +158,10 @@ QString readWebhook(Settings &s, const QString &text) {
 }
 
 QString readNotifyWhen(Settings &s, const QString &text) {
-    static const QMap<QString, Settings::Notify::When> names = {
-        {QStringLiteral("failure"), Settings::Notify::When::Failure},
-        {QStringLiteral("always"), Settings::Notify::When::Always},
-        {QStringLiteral("never"), Settings::Notify::When::Never}};
-    if (!names.contains(text))
-        return QStringLiteral("must be failure, always or never");
-    s.notify.on = names.value(text);
-    return {};
+    return readChoice(s.notify.on, text,
+                      {{"failure", Settings::Notify::When::Failure},
+                       {"always", Settings::Notify::When::Always},
+                       {"never", Settings::Notify::When::Never}});
 }
 
 QString readMetricsTextfile(Settings &s, const QString &text) {
