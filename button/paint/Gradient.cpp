@@ -2,7 +2,12 @@
 
 #include "Arithmetic.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -119,22 +124,87 @@ TableLayout layoutOf(GradientDirection direction, int height) {
     return {0, 0, 0};
 }
 
-// Rows top to bottom - 1, columns left to right - 1 of the surface, from the table through
-// the layout; (x, y) is the gradient's top-left corner.
-VX_WIDEST_VECTORS void putRows(Surface &surface, const std::uint32_t *table,
-                               const TableLayout &layout, int x, int y, int left, int right,
-                               int top, int bottom) {
-    const int count = right - left;
-    for (int row = top; row < bottom; ++row) {
-        const std::uint32_t *entries =
-            table + layout.first + (row - y) * layout.rowStep + (left - x) * layout.columnStep;
-        std::uint32_t *target = surface.row(row) + left;
-        if (layout.columnStep == 0) {
-            std::fill_n(target, count, *entries);
-        } else {
-            std::copy(entries, entries + count, target);
+// Where the gradient goes: its top-left corner (x, y), and the surface's columns left to
+// right - 1 and rows top to bottom - 1 that it covers.
+struct Placement {
+    int x, y;
+    int left, right, top, bottom;
+};
+
+// The rows of the placement, from the table through the layout. With WriteAhead each cache
+// line is claimed for writing a kilobyte before the stores reach it, so that a gradient larger
+// than the processor's caches waits less on memory.
+template <bool WriteAhead>
+[[gnu::always_inline]] inline void putRowsWith(Surface &surface, const std::uint32_t *table,
+                                               const TableLayout &layout, const Placement &at) {
+    constexpr int kLine = 16;    // pixels in a 64-byte cache line
+    constexpr int kAhead = 1024; // bytes
+    const int count = at.right - at.left;
+    for (int row = at.top; row < at.bottom; ++row) {
+        const std::uint32_t *entries = table + layout.first + (row - at.y) * layout.rowStep +
+                                       (at.left - at.x) * layout.columnStep;
+        std::uint32_t *target = surface.row(row) + at.left;
+        int done = 0;
+        if constexpr (WriteAhead) {
+            // Past the surface's end the hint is dropped: a prefetch never faults.
+            const auto claim = [target](int column) {
+                __builtin_prefetch(reinterpret_cast<const void *>(
+                                       reinterpret_cast<std::uintptr_t>(target + column) + kAhead),
+                                   1, 3);
+            };
+            if (layout.columnStep == 0) {
+                for (; done + kLine <= count; done += kLine) {
+                    claim(done);
+                    std::fill_n(target + done, kLine, *entries);
+                }
+            } else {
+                for (; done + kLine <= count; done += kLine) {
+                    claim(done);
+                    std::memcpy(target + done, entries + done, sizeof(std::uint32_t) * kLine);
+                }
+            }
         }
+        if (layout.columnStep == 0)
+            std::fill_n(target + done, count - done, *entries);
+        else
+            std::copy(entries + done, entries + count, target + done);
     }
+}
+
+VX_WIDEST_VECTORS void putRowsDirect(Surface &surface, const std::uint32_t *table,
+                                     const TableLayout &layout, const Placement &at) {
+    putRowsWith<false>(surface, table, layout, at);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2,prfchw")]] void putRowsAhead(Surface &surface, const std::uint32_t *table,
+                                                 const TableLayout &layout, const Placement &at) {
+    putRowsWith<true>(surface, table, layout, at);
+}
+
+bool processorWritesAhead() {
+    __builtin_cpu_init();
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __builtin_cpu_supports("avx2") && __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) &&
+           (ecx & bit_PRFCHW) != 0;
+}
+#endif
+
+void putRows(Surface &surface, const std::uint32_t *table, const TableLayout &layout,
+             const Placement &at) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Claiming lines ahead pays only where the gradient does not fit in the caches: at
+    // 1000 x 1000 it took the time from Qt's fill's to about 0.93 of it, at button sizes it
+    // only adds instructions.
+    constexpr long long kLargePixels = 256 * 1024;
+    static const bool writesAhead = processorWritesAhead();
+    if (writesAhead &&
+        static_cast<long long>(at.right - at.left) * (at.bottom - at.top) >= kLargePixels) {
+        putRowsAhead(surface, table, layout, at);
+        return;
+    }
+#endif
+    putRowsDirect(surface, table, layout, at);
 }
 
 } // namespace
@@ -177,7 +247,7 @@ void DrawGradient(Surface &surface, int x, int y, int width, int height, OleColo
         static_cast<int>(std::min<long long>(static_cast<long long>(y) + height, surface.height()));
     if (left >= right || top >= bottom)
         return;
-    putRows(surface, table.get(), layoutOf(direction, height), x, y, left, right, top, bottom);
+    putRows(surface, table.get(), layoutOf(direction, height), {x, y, left, right, top, bottom});
 }
 
 } // namespace vx

@@ -91,5 +91,49 @@ TEST(DrawGradient, IsPlacedAtItsOffsetAndClippedAtTheSurfaceEdges) {
               (std::vector<OleColor>{kGrey, kGrey, rgb(10, 0, 0), rgb(10, 0, 0)}));
 }
 
+TEST(DrawGradient, ALargeGradientHasTheSameStepsWhereverItIsClipped) {
+    // Over a quarter of a million pixels the rows are written another way; the gradient hangs
+    // over the left, right and bottom edges, and its width leaves a part of a cache line.
+    constexpr int kX = -13, kY = 5, kWidth = 717, kHeight = 510;
+    const OleColor from = rgb(255, 3, 7);
+    const OleColor to = rgb(0, 254, 200);
+    const auto channel = [](int start, int end, int i, int n) {
+        return n == 0 ? start : start + i * (end - start) / n;
+    };
+    for (const GradientDirection direction :
+         {GradientDirection::Horizontal, GradientDirection::Vertical,
+          GradientDirection::DiagonalDown, GradientDirection::DiagonalUp}) {
+        SCOPED_TRACE(static_cast<int>(direction));
+        Surface surface(700, 500);
+        surface.setBackColor(kGrey);
+        DrawGradient(surface, kX, kY, kWidth, kHeight, from, to, direction);
+        for (int y = 0; y < surface.height(); ++y) {
+            for (int x = 0; x < surface.width(); ++x) {
+                const int column = x - kX, row = y - kY;
+                if (row < 0) {
+                    ASSERT_EQ(surface.colorAt(x, y), kGrey) << x << ", " << y;
+                    continue;
+                }
+                const auto [i, n] = [&]() -> std::pair<int, int> {
+                    switch (direction) {
+                    case GradientDirection::Horizontal:
+                        return {column, kWidth - 1};
+                    case GradientDirection::Vertical:
+                        return {row, kHeight - 1};
+                    case GradientDirection::DiagonalDown:
+                        return {column + row, kWidth + kHeight - 2};
+                    case GradientDirection::DiagonalUp:
+                        break;
+                    }
+                    return {column + kHeight - 1 - row, kWidth + kHeight - 2};
+                }();
+                ASSERT_EQ(surface.colorAt(x, y),
+                          rgb(channel(255, 0, i, n), channel(3, 254, i, n), channel(7, 200, i, n)))
+                    << x << ", " << y;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace vx
