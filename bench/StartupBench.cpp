@@ -143,7 +143,7 @@ void BM_StartupToFirstPaint(benchmark::State &state) {
         state.counters[std::string(figure.name) + "_ratio"] = ours / theirs;
     }
 }
-BENCHMARK(BM_StartupToFirstPaint)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstPaint)->Iterations(41)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -186,7 +186,10 @@ public:
     void setLook(const ButtonLook &look);
     // A copy of the retained surface, in device pixels (its device pixel ratio is the scale).
     QImage surface() const;
-    // The one repaint of the control, from its properties, flags and drawing state.
+    // The one repaint of the control, from its properties, flags and drawing state. A control
+    // hidden by its container (setVisible(false), hide()) is repainted when it is shown again;
+    // until then its surface, its region and what the painter writes back (the drawing state,
+    // the client size, the caption focus rectangle, ForeColor) stay those of its last repaint.
     void RedrawButton();
 
     // The smallest width and height, in pixels.
@@ -226,6 +229,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -307,6 +311,7 @@ private:
     };
     MouseArgs savedMouseDown_;         // replayed by a double click
     bool swallowSpaceRelease_ = false; // Alt+Space is the window menu's key, up and down
+    bool repaintPending_ = false;      // a repaint asked for while hidden
     QPointer<QWidget> parentWindow_;   // the form, as of loading
     std::unique_ptr<MessageInterception> interception_;
 };

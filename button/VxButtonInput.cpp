@@ -138,6 +138,12 @@ void VxButton::focusOutEvent(QFocusEvent *event) {
     HandleLostFocus();
 }
 
+void VxButton::showEvent(QShowEvent *event) {
+    if (repaintPending_)
+        RedrawButton();
+    QWidget::showEvent(event);
+}
+
 void VxButton::hideEvent(QHideEvent *event) {
     releaseCapture();
     QWidget::hideEvent(event);

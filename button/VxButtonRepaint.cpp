@@ -10,6 +10,13 @@
 namespace vx {
 
 void VxButton::RedrawButton() {
+    // Hidden by its container, the control is painted when it is shown again: a window's
+    // hidden buttons cost nothing before its first paint.
+    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        repaintPending_ = true;
+        return;
+    }
+    repaintPending_ = false;
     PaintInputs inputs;
     static_cast<ButtonProperties &>(inputs) = properties_;
     inputs.style = StyleRowFor(properties_.buttonStyle).paint;

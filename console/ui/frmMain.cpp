@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 // The window's definition and images are compiled into this static library, which must
 // register them itself.
@@ -41,6 +44,18 @@ constexpr ClickBinding kClickBindings[] = {
 constexpr const char *kMaintenanceControls[] = {"Commandb", "cmdRepair", "cmdConfig", "Command1",
                                                 "cmdReLab", "lbli",      "lblm"};
 
+// The window's images are its own resources, read as the format their names say. Left to guess,
+// Qt's image reader would load every image-format plugin, and the JPEG library with them, to
+// ask each whether it reads the file: about a millisecond before the first paint.
+QPixmap readImage(const QString &path) {
+    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (image.isNull())
+        qWarning("frmMain: image %s: %s", qPrintable(path), qPrintable(reader.errorString()));
+    return QPixmap::fromImage(image);
+}
+
 } // namespace
 
 frmMain::frmMain(const WindowDefinition &definition, const Settings &settings,
@@ -49,8 +64,7 @@ frmMain::frmMain(const WindowDefinition &definition, const Settings &settings,
     clock_.setSchedule(Schedule::forSettings(settings));
     setObjectName(definition.name);
     setWindowTitle(settings.title);
-    if (!definition.icon.isEmpty())
-        setWindowIcon(QIcon(definition.icon));
+    iconPending_ = definition.icon;
     setFont(definition.font);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, definition.backColor);
@@ -113,7 +127,7 @@ void frmMain::createControls(const WindowDefinition &definition) {
             widget = label;
         } else if (def.kind == QLatin1String("picture")) {
             auto *picture = new QLabel(this);
-            picture->setPixmap(QPixmap(def.image));
+            picture->setPixmap(readImage(def.image));
             picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             widget = picture;
         } else if (def.kind == QLatin1String("button")) {
@@ -148,6 +162,8 @@ QWidget *frmMain::createButton(const ControlDefinition &def) {
     auto *button = new vx::VxButton(this);
     button->setObjectName(def.name);
     button->setGeometry(twipsToPixels(def.twips));
+    // Hidden first: a hidden button is painted only when it is shown.
+    button->setVisible(def.visible);
     try {
         button->load(vx::PropertyBag::fromJsonObject(def.properties));
     } catch (const vx::PropertyError &error) {
@@ -222,6 +238,19 @@ std::unique_ptr<ToolOutput> frmMain::toolOutput(const QString &title) {
 }
 
 void frmMain::exitConsole() { close(); }
+
+void frmMain::paintEvent(QPaintEvent *event) {
+    QWidget::paintEvent(event);
+    // The icon is read once the window has been painted: nothing in the window shows it, and
+    // the window manager takes it whenever it comes.
+    if (!iconPending_.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this, path = std::exchange(iconPending_, {})] {
+                setWindowIcon(QIcon(readImage(path)));
+            },
+            Qt::QueuedConnection);
+}
 
 void frmMain::closeEvent(QCloseEvent *event) {
     // Every other open window goes first, then this one; with no window left the program ends.

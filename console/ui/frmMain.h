@@ -46,6 +46,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void createControls(const WindowDefinition &definition);
@@ -56,6 +57,7 @@ private:
     ConsoleClock clock_;
     QHash<QString, QObject *> controls_;
     QProgressDialog *progress_ = nullptr;
+    QString iconPending_; // the definition's icon until the first paint
 };
 
 } // namespace sc

@@ -3,6 +3,7 @@
 #include "styles/ButtonStyle.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace vx {
@@ -62,6 +63,25 @@ TEST(VxButtonRepaint, ResizingRepaintsAtTheNewSize) {
     const QImage surface = window.button->surface();
     EXPECT_EQ(surface.size(), QSize(200, 40));
     EXPECT_EQ(surface.pixel(199, 39), surface.pixel(0, 0)); // the rim reaches the new corner
+}
+
+TEST(VxButtonRepaint, AHiddenControlIsPaintedWhenShownAgain) {
+    Window window(kAmberGloss, 161, 33);
+    window.button->hide();
+    QSignalSpy redrawn(window.button, &VxButton::redrawn);
+    window.button->setBackColor(kConsoleBlue);
+    window.button->setCaption(QStringLiteral("Backup"));
+    window.button->resize(200, 40);
+    EXPECT_EQ(redrawn.count(), 0);
+    EXPECT_EQ(window.button->surface().size(), QSize(161, 33));
+
+    window.button->show();
+    EXPECT_EQ(redrawn.count(), 1);
+    Window twin(kAmberGloss, 200, 40);
+    twin.button->setBackColor(kConsoleBlue);
+    twin.button->setCaption(QStringLiteral("Backup"));
+    EXPECT_EQ(window.button->surface(), twin.button->surface());
+    EXPECT_EQ(window.button->state().clientWidth, 200);
 }
 
 } // namespace

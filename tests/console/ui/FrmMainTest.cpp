@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -76,7 +77,15 @@ TEST_F(FrmMainTest, ControlsFollowTheDefinition) {
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->geometry(), QRect(80, 80, 172, 87));
     EXPECT_EQ(picture->pixmap().size(), QSize(172, 87));
-    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(picture->pixmap().toImage().pixel(86, 43), qRgb(0x4f, 0x8f, 0xcf));
+}
+
+TEST_F(FrmMainTest, TheIconIsReadOnceTheWindowHasBeenPainted) {
+    window.show();
+    EXPECT_TRUE(window.windowIcon().isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window.windowIcon().isNull(); }));
+    EXPECT_EQ(window.windowIcon().availableSizes(), QList<QSize>{QSize(213, 214)});
 }
 
 TEST_F(FrmMainTest, TimersRunEverySecond) {
