@@ -89,16 +89,17 @@ int probe(int argc, char **argv, const QByteArray &kind, std::int64_t startNs) {
 }
 
 struct ProbeResult {
-    double paintedMs = 0;
-    double cpuMs = 0;
-    double rssKb = 0;
+    double paintedMs = -1;
+    double cpuMs = -1;
+    double rssKb = -1;
+    QString failure; // why the probe did not report all three figures
 };
 
 ProbeResult runProbe(const char *kind) {
     QProcess process;
     process.start(selfPath,
                   {QStringLiteral("--probe"), QLatin1String(kind), QString::number(monotonicNs())});
-    process.waitForFinished(30000);
+    const bool ended = process.waitForFinished(30000);
     ProbeResult result;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         if (line.startsWith("painted "))
@@ -108,6 +109,18 @@ ProbeResult runProbe(const char *kind) {
         else if (line.startsWith("rss "))
             result.rssKb = line.mid(4).toDouble();
     }
+    if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+        result.paintedMs < 0 || result.cpuMs < 0 || result.rssKb <= 0)
+        result.failure =
+            QStringLiteral("the %1 probe %2 (painted %3, cpu %4, rss %5): %6")
+                .arg(QLatin1String(kind), !ended ? QStringLiteral("did not end in 30 s")
+                                                 : QStringLiteral("ended with %1, status %2")
+                                                       .arg(process.exitCode())
+                                                       .arg(process.exitStatus()))
+                .arg(result.paintedMs)
+                .arg(result.cpuMs)
+                .arg(result.rssKb)
+                .arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
     return result;
 }
 
@@ -120,8 +133,13 @@ double median(std::vector<double> values) {
 void BM_StartupToFirstPaint(benchmark::State &state) {
     std::vector<ProbeResult> console, label;
     for (auto _ : state) {
-        console.push_back(runProbe("console"));
-        label.push_back(runProbe("label"));
+        for (auto [kind, runs] : {std::pair{"console", &console}, {"label", &label}}) {
+            runs->push_back(runProbe(kind));
+            if (!runs->back().failure.isEmpty()) {
+                state.SkipWithError(runs->back().failure.toLocal8Bit().constData());
+                return;
+            }
+        }
     }
     const auto medianOf = [](const std::vector<ProbeResult> &runs, double ProbeResult::*field) {
         std::vector<double> values;

@@ -23,7 +23,6 @@
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <QFile>
-#include <QFont>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -34,13 +33,6 @@
 namespace sc {
 
 namespace {
-
-// The window's fonts keep their names; these are the installed look-alikes.
-void installFontSubstitutes() {
-    QFont::insertSubstitutions(QStringLiteral("Century Gothic"),
-                               {QStringLiteral("URW Gothic"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans")});
-}
 
 // The option files (account and password) of consoles that were killed while a tool ran.
 void removeAbandonedOptionFiles() {
@@ -282,7 +274,6 @@ int runHeadless(const Settings &settings) {
 }
 
 int runWindow(const Settings &settings) {
-    installFontSubstitutes();
     MaintenanceOperations operations(settings);
     keepJournal(operations, settings);
     Monitoring monitoring(settings, operations, localNow);

@@ -6,12 +6,12 @@
 #include "core/Log.h"
 #include "core/Operation.h"
 #include "core/Settings.h"
+#include "ui/ResourceImage.h"
 #include "ui/ToolOutputWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QImageReader>
+#include <QFont>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -44,15 +44,12 @@ constexpr ClickBinding kClickBindings[] = {
 constexpr const char *kMaintenanceControls[] = {"Commandb", "cmdRepair", "cmdConfig", "Command1",
                                                 "cmdReLab", "lbli",      "lblm"};
 
-// The window's images are its own resources, read as the format their names say. Left to guess,
-// Qt's image reader would load every image-format plugin, and the JPEG library with them, to
-// ask each whether it reads the file: about a millisecond before the first paint.
+// One of the window's images; the program goes on without a picture it cannot read.
 QPixmap readImage(const QString &path) {
-    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
-    reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
+    QString error;
+    const QImage image = readResourceImage(path, &error);
     if (image.isNull())
-        qWarning("frmMain: image %s: %s", qPrintable(path), qPrintable(reader.errorString()));
+        qWarning("frmMain: image %s: %s", qPrintable(path), qPrintable(error));
     return QPixmap::fromImage(image);
 }
 
@@ -95,6 +92,11 @@ frmMain::~frmMain() = default;
 
 WindowDefinition frmMain::shippedDefinition() {
     initConsoleResources();
+    // The window's fonts keep their names; these installed look-alikes stand in for them where
+    // they are missing. Without them each family would be looked for among all the fonts.
+    QFont::insertSubstitutions(QStringLiteral("Century Gothic"),
+                               {QStringLiteral("URW Gothic"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans")});
     QString error;
     auto def = WindowDefinition::fromFile(QStringLiteral(":/console/frmMain.json"), &error);
     if (!def)

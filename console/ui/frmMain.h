@@ -25,7 +25,8 @@ public:
             TimeSource now, QWidget *parent = nullptr);
     ~frmMain() override;
 
-    // The window's definition as the program ships it.
+    // The window's definition as the program ships it. Its fonts, where missing, are drawn
+    // with installed look-alikes (URW Gothic for Century Gothic, DejaVu Sans for Tahoma).
     static WindowDefinition shippedDefinition();
 
     // A control by the name its definition gives it (a QWidget, or a QTimer for timers).
