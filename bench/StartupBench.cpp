@@ -1,11 +1,13 @@
 // Start-up to the first painted window, and resident memory at rest, of the console window
 // beside a minimal Qt Widgets program with one label, measured in the same run.
 //
-// The benchmark starts this same program again as a probe ("--probe console|label START"),
-// START being the monotonic clock in nanoseconds just before the start: the probe builds its
-// window, shows it, and on its first paint prints the time since START and the processor time
-// it has used; after a second at rest it prints its resident memory and exits. The figures are
-// medians over the runs: on a shared machine a run now and then waits for a processor.
+// The benchmark starts this same program again as a probe ("--probe console|label START
+// paint|rest"), START being the monotonic clock in nanoseconds just before the start: the probe
+// builds its window, shows it, and on its first paint prints the time since START and the
+// processor time it has used; it then exits, or with "rest" prints its resident memory after a
+// second at rest and exits. Every tenth start of each probe rests. The figures are medians over
+// the starts: on a shared machine a start now and then waits for a processor, and the medians
+// of a few dozen starts still move by a tenth from run to run.
 #include "app/MaintenanceOperations.h"
 #include "core/Settings.h"
 #include "ui/frmMain.h"
@@ -49,16 +51,20 @@ long residentKb() {
 
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(std::int64_t startNs) : startNs(startNs) {}
+    FirstPaint(std::int64_t startNs, bool rest) : startNs(startNs), rest(rest) {}
 
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Paint && !seen) {
             seen = true;
             const double paintedMs = static_cast<double>(monotonicNs() - startNs) / 1e6;
             const double cpuMs = static_cast<double>(nanoseconds(CLOCK_PROCESS_CPUTIME_ID)) / 1e6;
-            QTimer::singleShot(0, [paintedMs, cpuMs] {
+            QTimer::singleShot(0, [this, paintedMs, cpuMs] {
                 std::printf("painted %.3f\ncpu %.3f\n", paintedMs, cpuMs);
                 std::fflush(stdout);
+                if (!rest) {
+                    QApplication::quit();
+                    return;
+                }
                 QTimer::singleShot(1000, [] {
                     std::printf("rss %ld\n", residentKb());
                     QApplication::quit();
@@ -68,12 +74,13 @@ public:
         return QObject::eventFilter(watched, event);
     }
     std::int64_t startNs;
+    bool rest; // stay a second after the first paint and report the resident memory
     bool seen = false;
 };
 
-int probe(int argc, char **argv, const QByteArray &kind, std::int64_t startNs) {
+int probe(int argc, char **argv, const QByteArray &kind, std::int64_t startNs, bool rest) {
     QApplication app(argc, argv);
-    FirstPaint firstPaint(startNs);
+    FirstPaint firstPaint(startNs, rest);
     sc::Settings settings = sc::Settings::load({});
     sc::MaintenanceOperations operations(settings);
     std::unique_ptr<QWidget> window;
@@ -95,10 +102,11 @@ struct ProbeResult {
     QString failure; // why the probe did not report all three figures
 };
 
-ProbeResult runProbe(const char *kind) {
+ProbeResult runProbe(const char *kind, bool rest) {
     QProcess process;
     process.start(selfPath,
-                  {QStringLiteral("--probe"), QLatin1String(kind), QString::number(monotonicNs())});
+                  {QStringLiteral("--probe"), QLatin1String(kind), QString::number(monotonicNs()),
+                   rest ? QStringLiteral("rest") : QStringLiteral("paint")});
     const bool ended = process.waitForFinished(30000);
     ProbeResult result;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
@@ -110,7 +118,7 @@ ProbeResult runProbe(const char *kind) {
             result.rssKb = line.mid(4).toDouble();
     }
     if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
-        result.paintedMs < 0 || result.cpuMs < 0 || result.rssKb <= 0)
+        result.paintedMs < 0 || result.cpuMs < 0 || (rest && result.rssKb <= 0))
         result.failure =
             QStringLiteral("the %1 probe %2 (painted %3, cpu %4, rss %5): %6")
                 .arg(QLatin1String(kind), !ended ? QStringLiteral("did not end in 30 s")
@@ -132,9 +140,11 @@ double median(std::vector<double> values) {
 
 void BM_StartupToFirstPaint(benchmark::State &state) {
     std::vector<ProbeResult> console, label;
+    int start = 0;
     for (auto _ : state) {
+        const bool rest = start++ % 10 == 0;
         for (auto [kind, runs] : {std::pair{"console", &console}, {"label", &label}}) {
-            runs->push_back(runProbe(kind));
+            runs->push_back(runProbe(kind, rest));
             if (!runs->back().failure.isEmpty()) {
                 state.SkipWithError(runs->back().failure.toLocal8Bit().constData());
                 return;
@@ -144,7 +154,8 @@ void BM_StartupToFirstPaint(benchmark::State &state) {
     const auto medianOf = [](const std::vector<ProbeResult> &runs, double ProbeResult::*field) {
         std::vector<double> values;
         for (const ProbeResult &run : runs)
-            values.push_back(run.*field);
+            if (run.*field >= 0) // only the starts that rested report their memory
+                values.push_back(run.*field);
         return median(values);
     };
     const struct {
@@ -161,15 +172,16 @@ void BM_StartupToFirstPaint(benchmark::State &state) {
         state.counters[std::string(figure.name) + "_ratio"] = ours / theirs;
     }
 }
-BENCHMARK(BM_StartupToFirstPaint)->Iterations(41)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstPaint)->Iterations(151)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 4 && QByteArray(argv[1]) == "--probe")
-        return probe(argc, argv, argv[2], QByteArray(argv[3]).toLongLong());
+    if (argc == 5 && QByteArray(argv[1]) == "--probe")
+        return probe(argc, argv, argv[2], QByteArray(argv[3]).toLongLong(),
+                     QByteArray(argv[4]) == "rest");
     selfPath = QString::fromLocal8Bit(argv[0]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
