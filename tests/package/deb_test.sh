@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the console's Debian package from BUILD with CPack, unpacks it into a scratch root
-# with dpkg -x and checks its fields, its files and that the packaged program starts.
+# with dpkg -x and checks it with lintian, its fields, its files and that the packaged program
+# starts.
 # Usage: deb_test.sh BUILD VERSION
 set -euo pipefail
 build=$1
@@ -14,6 +15,10 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/log" 2>&
 deb="$work/out/server-console_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$work/out")"
 
+# Debian's own checks: any error or warning fails (a copyright file, a changelog, a real
+# maintainer address, description lines that fit).
+lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
+
 depends=$(dpkg-deb --field "$deb" Depends)
 for needed in libqt6widgets6 libc6 'mariadb-client | default-mysql-client' libqt6sql6-mysql \
     qt6-qpa-plugins; do
@@ -25,6 +30,7 @@ dpkg -x "$deb" "$root"
 for file in usr/bin/server-console usr/share/applications/server-console.desktop \
     usr/share/pixmaps/server-console.png usr/lib/systemd/user/server-console.service \
     usr/share/doc/server-console/server-console.conf.example \
+    usr/share/doc/server-console/copyright usr/share/doc/server-console/changelog.gz \
     usr/share/man/man1/server-console.1.gz; do
     [ -f "$root/$file" ] || fail "missing /$file"
 done
