@@ -4,7 +4,9 @@
 #include <ostream>
 
 // Readable QStrings in GoogleTest's failure messages.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace sc::test {
 
@@ -18,9 +20,9 @@ bool databaseRequired();
 
 // Skips the current test when no test database is available, unless one is required.
 #define SC_REQUIRE_TEST_DATABASE(configVar)                                                        \
-    const QString configVar = ::sc::test::testDatabaseConfig();                                   \
+    const QString configVar = ::sc::test::testDatabaseConfig();                                    \
     if (configVar.isEmpty()) {                                                                     \
         if (::sc::test::databaseRequired())                                                        \
-            FAIL() << "SC_TEST_DB_CONFIG is not set: no test database";                           \
-        GTEST_SKIP() << "no test database (run scripts/test)";                                    \
+            FAIL() << "SC_TEST_DB_CONFIG is not set: no test database";                            \
+        GTEST_SKIP() << "no test database (run scripts/test)";                                     \
     }

@@ -119,9 +119,10 @@ TEST_F(DatabaseThread, AStoppedRestoreSaysHowManyRowsWereWrittenAndEndsTheProgre
     operations.run(Operation::LabRestore, &reporter);
     ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(outcome(finished, 0), std::pair(Operation::LabRestore, false));
-    EXPECT_EQ(reporter.messages,
-              QStringList{"Lab appointment restore stopped at row 3 of 4: patientid is Null; 2 of 4 "
-                          "rows were written"});
+    EXPECT_EQ(
+        reporter.messages,
+        QStringList{"Lab appointment restore stopped at row 3 of 4: patientid is Null; 2 of 4 "
+                    "rows were written"});
     const std::string what = "Lab appointment restore";
     EXPECT_EQ(reporter.progressReports, (std::vector<Progress>{{what, 2, 4}}));
     EXPECT_EQ(reporter.stoppedProgress, QStringList{QString::fromStdString(what)});

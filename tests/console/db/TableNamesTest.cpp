@@ -1,6 +1,6 @@
 #include "db/TableNames.h"
-#include "console/db/DatabaseTest.h"
 #include "console/core/RecordingReporter.h"
+#include "console/db/DatabaseTest.h"
 #include "db/LabRestore.h"
 #include "db/Mod.h"
 #include "db/StockOperations.h"
