@@ -16,6 +16,7 @@
 #include "core/Log.h"
 #include "core/RunLock.h"
 #include "core/Settings.h"
+#include "core/StateFile.h"
 #include "db/DatabaseSurvey.h"
 #include "ui/frmMain.h"
 
@@ -29,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace sc {
 
@@ -94,11 +96,14 @@ void catchUpNowAndAfterJumps(MaintenanceOperations &operations, const Settings &
 // One console per settings: the lock next to the journal, held until the console ends.
 bool lockConsole(RunLock &lock, const Settings &settings) {
     QString holder;
-    if (lock.tryLock(&holder))
+    QString error;
+    if (lock.tryLock(&holder, &error))
         return true;
     const QString text =
-        QStringLiteral("another console is running with these settings: %1 holds %2")
-            .arg(holder, RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
+        error.isEmpty()
+            ? QStringLiteral("another console is running with these settings: %1 holds %2")
+                  .arg(holder, RunLock::pathFor(settings.journalFile, QStringLiteral("console")))
+            : QStringLiteral("cannot take the console lock: %1").arg(error);
     Log::write(QStringLiteral("not started: %1").arg(text));
     std::fprintf(stderr, "server-console: %s\n", qPrintable(text));
     return false;
@@ -108,13 +113,17 @@ bool lockConsole(RunLock &lock, const Settings &settings) {
 int runStatus(const Settings &settings, bool json) {
     QList<HealthCheck> checks;
     // A journal that cannot be read says nothing of the past runs: not "no backup", unknown.
-    if (QFile journal(settings.journalFile); journal.exists() && !journal.open(QIODevice::ReadOnly))
-        checks = {
-            {QStringLiteral("journal"), Health::Unknown,
-             QStringLiteral("cannot read %1: %2").arg(journal.fileName(), journal.errorString())}};
-    else
+    QString problem;
+    if (const int fd = StateFile::openForReading(settings.journalFile, &problem); fd >= 0)
+        ::close(fd);
+    if (!problem.isEmpty()) {
+        checks = {{QStringLiteral("journal"), Health::Unknown, problem}};
+    } else {
         checks = checkHealth(settings, RunHistory(Journal(settings.journalFile).read()),
                              HealthFacts::gather(settings), localNow());
+        if (const std::optional<HealthCheck> password = passwordCheck(settings))
+            checks.append(*password);
+    }
     const QByteArray text = json ? healthJson(checks) : healthText(checks).toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     return int(overallHealth(checks));
@@ -200,8 +209,10 @@ int runOperation(const Settings &settings, Operation op, bool dryRun, const QStr
 // the journal).
 int runRestore(const Settings &settings, const RestoreOperation::Request &request) {
     RunLock lock(RunLock::pathFor(settings.journalFile, QStringLiteral("restore")));
-    if (QString holder; !lock.tryLock(&holder)) {
-        const QString reason = QStringLiteral("another restore is running: %1").arg(holder);
+    if (QString holder, error; !lock.tryLock(&holder, &error)) {
+        const QString reason = error.isEmpty()
+                                   ? QStringLiteral("another restore is running: %1").arg(holder)
+                                   : QStringLiteral("cannot take the restore lock: %1").arg(error);
         Log::write(QStringLiteral("restore: refused: %1").arg(reason));
         std::fprintf(stderr, "restore: failed: %s\n", qPrintable(reason));
         return 1;
@@ -269,6 +280,7 @@ int runHeadless(const Settings &settings) {
     catchUpNowAndAfterJumps(operations, settings, clock);
     monitoring.watchBackupAge();
     const int status = QCoreApplication::exec();
+    monitoring.finishDeliveries();
     Log::write(QStringLiteral("headless: stopped"));
     return status;
 }
@@ -288,7 +300,9 @@ int runWindow(const Settings &settings) {
         !problem.isEmpty())
         window.notice(problem);
     quitOnTerminationSignals();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    monitoring.finishDeliveries();
+    return status;
 }
 
 } // namespace
@@ -433,8 +447,13 @@ int runConsole(int argc, char **argv) {
     if (status)
         return runStatus(settings, parser.isSet(jsonOption));
     if (!Log::open(settings.logFile, &error))
-        std::fprintf(stderr, "server-console: cannot open the log %s: %s\n",
-                     qPrintable(settings.logFile), qPrintable(error));
+        std::fprintf(stderr, "server-console: the log: %s\n", qPrintable(error));
+    if (settings.usesDefaultPassword())
+        Log::write(
+            QStringLiteral("warning: the database password is the built-in default, which "
+                           "anyone who has read the program knows: set database/password "
+                           "in %1")
+                .arg(settings.path.isEmpty() ? QStringLiteral("a settings file") : settings.path));
     if (settings.passwordReadableByOthers)
         Log::write(QStringLiteral("warning: %1 holds the database password and other users may "
                                   "read it; make it private (chmod 600)")

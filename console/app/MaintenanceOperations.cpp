@@ -82,8 +82,11 @@ void MaintenanceOperations::start(Operation op) {
     switch (op) {
     case Operation::Backup: {
         QString holder;
-        if (!backupLock_.tryLock(&holder)) {
-            const QString reason = QStringLiteral("another backup is running: %1").arg(holder);
+        QString error;
+        if (!backupLock_.tryLock(&holder, &error)) {
+            const QString reason =
+                error.isEmpty() ? QStringLiteral("another backup is running: %1").arg(holder)
+                                : QStringLiteral("cannot take the backup lock: %1").arg(error);
             reporter_->notice(QStringLiteral("The backup did not start: %1").arg(reason));
             conclude(op, false, reason);
             return;

@@ -3,9 +3,11 @@
 #include "backup/BackupFiles.h"
 #include "core/Log.h"
 #include "core/Operation.h"
+#include "core/StateFile.h"
 #include "monitor/MetricsFile.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -85,8 +87,24 @@ void Monitoring::take(const RunRecord &record) {
         record.operation == operationName(Operation::Prune))
         stored_ = storedBackups(settings_.backupFolder);
     writeMetrics();
-    for (const Notification &n : policy_.take(record))
+    for (Notification n : policy_.take(record)) {
+        n.trigger = record.trigger;
         notifier_.send(n);
+    }
+}
+
+void Monitoring::finishDeliveries(std::chrono::milliseconds bound) {
+    if (!notifier_.isBusy())
+        return;
+    Log::write(QStringLiteral("notify: waiting up to %1 s for the notifications under way")
+                   .arg(std::chrono::duration_cast<std::chrono::seconds>(bound).count()));
+    QEventLoop loop;
+    connect(&notifier_, &Notifier::idle, &loop, &QEventLoop::quit);
+    QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+    loop.exec();
+    notifier_.giveUp(
+        QStringLiteral("not delivered: the console stopped before it was (waited %1 s)")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(bound).count()));
 }
 
 void Monitoring::checkAge() {
@@ -128,8 +146,11 @@ void Monitoring::readJournalIfChanged() {
         journalReadUpTo_ = size;
         records_ = journal_.read();
     } else if (size > journalReadUpTo_) {
-        QFile file(journal_.path());
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(journalReadUpTo_))
+        QString problem;
+        const int fd = StateFile::openForReading(journal_.path(), &problem);
+        QFile file;
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) ||
+            !file.seek(journalReadUpTo_))
             return;
         QByteArray added = file.readAll();
         // A line still being written is read with the next change.

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+#include <chrono>
 #include <optional>
 
 namespace sc {
@@ -43,6 +44,13 @@ public:
     bool isBusy() const { return notifier_.isBusy(); }
 
     Notifier &notifier() { return notifier_; }
+
+    // How long a console that is stopping waits for the notifications under way: long enough
+    // for a mail command or a webhook that answers, short enough for a service manager's stop.
+    static constexpr std::chrono::milliseconds kStopWait{5000};
+    // Waits, with its own event loop, at most bound for the notifications under way; those still
+    // under way then are given up: logged and journaled as undelivered.
+    void finishDeliveries(std::chrono::milliseconds bound = kStopWait);
 
 public slots:
     void take(const sc::RunRecord &record);

@@ -145,6 +145,14 @@ QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &histo
             consoleCheck(facts)};
 }
 
+std::optional<HealthCheck> passwordCheck(const Settings &settings) {
+    if (!settings.usesDefaultPassword())
+        return std::nullopt;
+    return HealthCheck{QStringLiteral("password"), Health::Warning,
+                       QStringLiteral("the database password is the built-in default: set "
+                                      "database/password in the settings file")};
+}
+
 Health overallHealth(const QList<HealthCheck> &checks) {
     Health worst = Health::Ok;
     for (const HealthCheck &check : checks)

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace sc {
 
@@ -37,6 +38,10 @@ struct HealthCheck {
 // the newest), whether a console runs.
 QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &history,
                                const HealthFacts &facts, const QDateTime &now);
+
+// A warning while the database password is the built-in default (anyone who has read the
+// program knows it); nothing otherwise.
+std::optional<HealthCheck> passwordCheck(const Settings &settings);
 
 // The worst of the checks: critical, then warning, then unknown, then OK.
 Health overallHealth(const QList<HealthCheck> &checks);

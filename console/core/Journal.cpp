@@ -1,8 +1,8 @@
 #include "core/Journal.h"
 
 #include "core/Log.h"
+#include "core/StateFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -29,20 +29,21 @@ constexpr std::array<std::pair<RunRecord::Trigger, const char *>, 4> kTriggers =
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // Writes all of data with one write(): with O_APPEND, lines of two writers never interleave.
-bool appendLine(const QString &path, const QByteArray &data, QString *error) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = QStringLiteral("cannot open %1: %2").arg(path, systemError());
+// After a torn last line (a power cut mid-write) the data starts a line of its own, so that the
+// torn line alone is lost.
+bool appendLine(const QString &path, QByteArray data, QString *error) {
+    const int fd = StateFile::openForAppend(path, 0600, error);
+    if (fd < 0)
         return false;
-    }
-    bool ok = ::fchmod(fd, 0600) == 0;
-    if (ok) {
-        const ssize_t written = ::write(fd, data.constData(), size_t(data.size()));
-        ok = written == data.size() && ::fsync(fd) == 0;
-        if (written >= 0 && written != data.size())
-            errno = ENOSPC;
-    }
+    struct stat st {};
+    char last = '\n';
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 &&
+        last != '\n')
+        data.prepend('\n');
+    const ssize_t written = ::write(fd, data.constData(), size_t(data.size()));
+    const bool ok = written == data.size() && ::fsync(fd) == 0;
+    if (written >= 0 && written != data.size())
+        errno = ENOSPC;
     if (!ok)
         *error = QStringLiteral("cannot write to %1: %2").arg(path, systemError());
     ::close(fd);
@@ -162,11 +163,12 @@ bool Journal::append(const RunRecord &record, QString *error) const {
     QString ignored;
     QString &reason = error ? *error : ignored;
     const QByteArray line = toLine(record) + '\n';
-    const QFileInfo info(path_);
-    if (!QDir().mkpath(info.absolutePath())) {
-        reason = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
+    // Checked before the rotation, which would otherwise rename a link in its place.
+    if (const QString problem = StateFile::problem(path_); !problem.isEmpty()) {
+        reason = problem;
         return false;
     }
+    const QFileInfo info(path_);
     if (info.exists() && info.size() + line.size() > rotateBytes_ &&
         ::rename(QFile::encodeName(path_).constData(), QFile::encodeName(oldPath()).constData()) !=
             0) {
@@ -199,11 +201,17 @@ QList<RunRecord> Journal::parse(const QByteArray &text, const QString &file) {
 QList<RunRecord> Journal::read() const {
     QList<RunRecord> records;
     for (const QString &path : {oldPath(), path_}) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            records += parse(file.readAll(), path);
-        else if (file.exists())
-            Log::write(QStringLiteral("journal: cannot read %1: %2").arg(path, file.errorString()));
+        QString problem;
+        const int fd = StateFile::openForReading(path, &problem);
+        if (fd < 0) {
+            // A missing file is an empty journal.
+            if (!problem.isEmpty())
+                Log::write(QStringLiteral("journal: %1").arg(problem));
+            continue;
+        }
+        QFile file;
+        file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        records += parse(file.readAll(), path);
     }
     return records;
 }

@@ -1,9 +1,9 @@
 #include "core/Log.h"
 
+#include "core/StateFile.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <cstdio>
@@ -19,13 +19,14 @@ bool open(const QString &path, QString *error) {
     QMutexLocker lock(&mutex);
     if (file.isOpen())
         file.close();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    file.setFileName(path);
-    if (!file.open(QIODevice::Append | QIODevice::Text)) {
+    QString problem;
+    const int fd = StateFile::openForAppend(path, 0600, &problem);
+    if (fd < 0) {
         if (error)
-            *error = file.errorString();
+            *error = problem;
         return false;
     }
+    file.open(fd, QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle);
     return true;
 }
 

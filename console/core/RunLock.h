@@ -17,8 +17,11 @@ public:
     explicit RunLock(QString path);
 
     // Takes the lock; when another holds it, false with holder describing that process
-    // ("process 1234 (server-console) on host").
-    bool tryLock(QString *holder);
+    // ("process 1234 (server-console) on host"). When the lock cannot be taken for another
+    // reason (its folder cannot be made or written, a symbolic link or a folder in its place),
+    // false with the reason in error, or in holder when error is null. The lock file is created
+    // with mode 0600 and a folder made for it with 0700.
+    bool tryLock(QString *holder, QString *error = nullptr);
     void unlock();
 
     // Who holds the lock at path; empty when nobody does.

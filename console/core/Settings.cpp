@@ -296,13 +296,25 @@ QStringList parseInto(Settings &s, const QByteArray &text, const QString &file,
         inFileOrder.append(it);
     std::sort(inFileOrder.begin(), inFileOrder.end(),
               [](const auto &a, const auto &b) { return a->line < b->line; });
+    QStringList miscased; // groups already said to differ in case only
     for (const auto &it : inFileOrder) {
         const auto fail = [&](const QString &problem) {
             errors.append(QStringLiteral("%1:%2: %3").arg(file).arg(it->line).arg(problem));
         };
         const QString group = groupOf(it.key());
-        if (!knownGroups.contains(group))
+        if (!knownGroups.contains(group)) {
+            // [Database] would leave the console on its defaults (and the built-in password)
+            // without a word.
+            if (const qsizetype known = knownGroups.indexOf(QRegularExpression(
+                    QRegularExpression::escape(group), QRegularExpression::CaseInsensitiveOption));
+                known >= 0 && !miscased.contains(group)) {
+                miscased.append(group);
+                fail(QStringLiteral("[%1] is not a group of the console: group names are "
+                                    "case-sensitive, write [%2]")
+                         .arg(group, knownGroups[known]));
+            }
             continue; // another program's section
+        }
         const Key *key = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const Key &k) {
             return QLatin1StringView(k.name) == it.key();
         });
@@ -353,6 +365,8 @@ QStringList Settings::problemsIn(const QStringList &groups) const {
 }
 
 QString Settings::defaultPassword() { return QStringLiteral("zorantekivum530917"); }
+
+bool Settings::usesDefaultPassword() const { return database.password == defaultPassword(); }
 
 QString Settings::locate(const QString &explicitPath) {
     if (!explicitPath.isEmpty())
@@ -407,9 +421,18 @@ Settings Settings::load(const QString &path, QString *error) {
     if (!path.isEmpty()) {
         const QFileInfo info(path);
         QFile file(path);
-        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-            problem = QStringLiteral("cannot read the settings file %1").arg(path);
-        } else {
+        if (!info.exists())
+            problem =
+                QStringLiteral("cannot read the settings file %1: there is no such file").arg(path);
+        else if (info.isDir())
+            problem = QStringLiteral("cannot read the settings file %1: it is a folder").arg(path);
+        else if (!info.isFile())
+            problem = QStringLiteral("cannot read the settings file %1: it is not a regular file")
+                          .arg(path);
+        else if (!file.open(QIODevice::ReadOnly))
+            problem = QStringLiteral("cannot read the settings file %1: %2")
+                          .arg(path, file.errorString());
+        else {
             s.path = info.absoluteFilePath();
             QStringList keysSet;
             problem = parseInto(s, file.readAll(), path, &keysSet).join(QLatin1Char('\n'));

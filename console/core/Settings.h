@@ -103,6 +103,9 @@ struct Settings {
     // The built-in default password, used until the setting database/password gives the
     // account's own.
     static QString defaultPassword();
+    // Whether the database password is the built-in one (database/password not set, or set to
+    // it): the log at the start and --run status warn of it.
+    bool usesDefaultPassword() const;
 
     // The settings file to use, in this order: explicitPath (--config), $SERVER_CONSOLE_CONFIG,
     // $XDG_CONFIG_HOME/server-console/server-console.conf, /etc/server-console.conf. The first

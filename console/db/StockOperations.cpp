@@ -28,18 +28,25 @@ bool cleanUpDiscontinued(Mod &mod, Reporter &reporter) {
     const QString products = cn.table(QStringLiteral("products"));
     const QString cashSales = cn.table(QStringLiteral("pharmacycash"));
     const QString insuranceSales = cn.table(QStringLiteral("pharmacynhif"));
-    mod.rsShared.Open(
-        QStringLiteral("SELECT DISTINCT BARCODE from %1 WHERE STATUS='D'").arg(productsAsQueried),
-        cn);
+    // A barcode is its exact characters: the column's collation would take 'case1' for 'CASE1'
+    // and 'PAD ' for 'PAD', and so another product's rows. The value goes both ways as utf8mb4,
+    // so the bytes compared are the same whatever the column's character set; the comparison
+    // with the collation stays for the index.
+    mod.rsShared.Open(QStringLiteral("SELECT DISTINCT BINARY CONVERT(BARCODE USING utf8mb4) AS "
+                                     "BARCODE from %1 WHERE STATUS='D'")
+                          .arg(productsAsQueried),
+                      cn);
+    const QString sameBarcode =
+        QStringLiteral("barcode=? and BINARY CONVERT(barcode USING utf8mb4)=BINARY ?");
     const int n = mod.rsShared.RecordCount();
     if (n > 0) {
         Command zeroQuantities(
-            cn, QStringLiteral("UPDATE %1 set storequantity='0', stockquantity='0' where barcode=?")
-                    .arg(products));
-        Command deleteCashSales(cn,
-                                QStringLiteral("delete from %1 where barcode=?").arg(cashSales));
+            cn, QStringLiteral("UPDATE %1 set storequantity='0', stockquantity='0' where %2")
+                    .arg(products, sameBarcode));
+        Command deleteCashSales(
+            cn, QStringLiteral("delete from %1 where %2").arg(cashSales, sameBarcode));
         Command deleteInsuranceSales(
-            cn, QStringLiteral("delete from %1 where barcode=?").arg(insuranceSales));
+            cn, QStringLiteral("delete from %1 where %2").arg(insuranceSales, sameBarcode));
         const TableNames &tables = cn.tables();
         // The three statements of a barcode always go into the same transaction.
         WriteBatch batch(cn,
@@ -48,8 +55,9 @@ bool cleanUpDiscontinued(Mod &mod, Reporter &reporter) {
                              tables.isTransactional(QStringLiteral("pharmacynhif")),
                          mod.batchLimits, reporter, QString::fromLatin1(kCleanUpTitle), n);
         forEachRecord(mod.rsShared, n, batch, [&](const Recordset &product) {
-            const QVariantList barcode = {
-                requiredValue(product, QStringLiteral("barcode")).toString()};
+            const QString text =
+                QString::fromUtf8(requiredValue(product, QStringLiteral("barcode")).toByteArray());
+            const QVariantList barcode = {text, text};
             zeroQuantities.Execute(barcode);
             deleteCashSales.Execute(barcode);
             deleteInsuranceSales.Execute(barcode);

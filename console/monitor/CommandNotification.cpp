@@ -1,5 +1,8 @@
 #include "monitor/CommandNotification.h"
 
+#include <csignal>
+#include <unistd.h>
+
 namespace sc {
 
 namespace {
@@ -19,6 +22,9 @@ CommandNotification::CommandNotification(const QStringList &command,
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setProgram(program_);
     process_.setArguments(command.mid(1) << notification.subject);
+    // A group of its own, so that killing it reaches what the command started (a mail
+    // program, a retry loop in a script).
+    process_.setChildProcessModifier([] { ::setpgid(0, 0); });
 
     timeout_.setSingleShot(true);
     timeout_.setInterval(timeout);
@@ -26,7 +32,7 @@ CommandNotification::CommandNotification(const QStringList &command,
         end(QStringLiteral("%1 was killed: still running after %2 s")
                 .arg(program_)
                 .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()));
-        process_.kill();
+        killGroup();
     });
     connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -58,6 +64,22 @@ CommandNotification::CommandNotification(const QStringList &command,
             process_.start();
         },
         Qt::QueuedConnection);
+}
+
+CommandNotification::~CommandNotification() { killGroup(); }
+
+void CommandNotification::giveUp(const QString &problem) {
+    end(problem);
+    killGroup();
+}
+
+void CommandNotification::killGroup() {
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    // The command leads its group until it is reaped, so the group's id is still its own.
+    if (const qint64 pid = process_.processId(); pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    process_.kill();
 }
 
 void CommandNotification::end(const QString &problem) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RunRecord.h"
+
 #include <QString>
 
 namespace sc {
@@ -13,6 +15,8 @@ struct Notification {
     QString reason; // why it failed or is overdue; empty otherwise
     QString subject;
     QString message;
+    // What started the run it tells of; the journal's record of a failed delivery says it.
+    RunRecord::Trigger trigger = RunRecord::Trigger::Schedule;
 };
 
 } // namespace sc

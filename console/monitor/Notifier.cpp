@@ -26,9 +26,15 @@ void Notifier::send(const Notification &notification) {
     }
 }
 
+void Notifier::giveUp(const QString &problem) {
+    // Each ends at once, and so leaves underWay_.
+    for (const auto &stop : QList(underWay_.cbegin(), underWay_.cend()))
+        stop(problem);
+}
+
 template <typename Delivery>
 void Notifier::track(Delivery *delivery, const QString &how, const Notification &notification) {
-    ++underWay_;
+    underWay_.insert(delivery, [delivery](const QString &problem) { delivery->giveUp(problem); });
     QElapsedTimer took;
     took.start();
     connect(delivery, &Delivery::finished, this,
@@ -43,7 +49,7 @@ void Notifier::track(Delivery *delivery, const QString &how, const Notification 
                     RunRecord record;
                     record.time = QDateTime::currentDateTime();
                     record.operation = QStringLiteral("notify");
-                    record.trigger = RunRecord::Trigger::Schedule;
+                    record.trigger = notification.trigger;
                     record.event = RunRecord::Event::Outcome;
                     record.ok = false;
                     record.reason = QStringLiteral("%1 (%2 %3)")
@@ -51,7 +57,8 @@ void Notifier::track(Delivery *delivery, const QString &how, const Notification 
                     record.durationMs = took.elapsed();
                     emit undeliverable(record);
                 }
-                if (--underWay_ == 0)
+                underWay_.remove(delivery);
+                if (underWay_.isEmpty())
                     emit idle();
             });
 }

@@ -4,10 +4,12 @@
 #include "monitor/DeliveryLimits.h"
 #include "monitor/Notification.h"
 
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 namespace sc {
@@ -23,7 +25,10 @@ public:
 
     void send(const Notification &notification);
     // Whether a delivery is still under way.
-    bool isBusy() const { return underWay_ > 0; }
+    bool isBusy() const { return !underWay_.isEmpty(); }
+    // Ends every delivery under way as undeliverable for problem (a command still running is
+    // killed, a request aborted).
+    void giveUp(const QString &problem);
 
 signals:
     // A journal entry for a delivery that failed: operation "notify", a failed outcome.
@@ -42,7 +47,8 @@ private:
     // Made for the first webhook delivery: a console without a webhook does not pay for it at
     // its start.
     std::unique_ptr<QNetworkAccessManager> network_;
-    int underWay_ = 0;
+    // Each delivery under way, with what gives it up.
+    QHash<QObject *, std::function<void(const QString &)>> underWay_;
 };
 
 } // namespace sc

@@ -38,8 +38,11 @@ void WebhookNotification::post() {
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(static_cast<int>(limits_.webhookTimeout.count()));
     QNetworkReply *reply = network_.post(request, body_);
+    reply_ = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
+        if (ended_)
+            return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
             emit finished({});
@@ -59,6 +62,16 @@ void WebhookNotification::post() {
                           .arg(shownAddress(url_), problem)
                           .arg(attempts_));
     });
+}
+
+void WebhookNotification::giveUp(const QString &problem) {
+    if (ended_)
+        return;
+    ended_ = true;
+    retry_.stop();
+    if (reply_)
+        reply_->abort();
+    emit finished(problem);
 }
 
 } // namespace sc

@@ -4,7 +4,9 @@
 #include "monitor/Notification.h"
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -27,6 +29,9 @@ public:
     // The address as logs may show it: a webhook's path and query often hold its secret.
     static QString shownAddress(const QUrl &url);
 
+    // Ends the delivery now with problem: the request under way is aborted, no retry follows.
+    void giveUp(const QString &problem);
+
 signals:
     // Once; problem is empty when the webhook took the notification.
     void finished(const QString &problem);
@@ -40,6 +45,8 @@ private:
     DeliveryLimits limits_;
     int attempts_ = 0;
     QTimer retry_;
+    QPointer<QNetworkReply> reply_;
+    bool ended_ = false;
 };
 
 } // namespace sc

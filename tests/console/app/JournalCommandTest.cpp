@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,7 +49,9 @@ class StatusCommand : public ::testing::TestWithParam<StatusCase> {};
 TEST_P(StatusCommand, ExitsWithTheMonitoringCode) {
     const StatusCase &c = GetParam();
     ConsoleFolder folder;
-    folder.writeConfig({}, QByteArray("[database]\nsocket=/nonexistent/mysqld.sock\n") + c.extra);
+    // A password of its own: the built-in one is a warning of its own (see below).
+    folder.writeConfig({}, QByteArray("[database]\nsocket=/nonexistent/mysqld.sock\npassword=p\n") +
+                               c.extra);
     RunLock console(RunLock::pathFor(folder.journal().path(), QStringLiteral("console")));
     QString holder;
     ASSERT_TRUE(console.tryLock(&holder)) << holder.toStdString();
@@ -142,6 +146,88 @@ TEST(StatusCommandTest, UnusableSettingsAreUnknown) {
     ASSERT_TRUE(json.waitForFinished(10000));
     EXPECT_EQ(json.exitCode(), 2);
     EXPECT_TRUE(json.readAllStandardError().contains("--json goes only with --run status"));
+}
+
+// While the database password is the built-in one, the log at the start and --run status say
+// so; an own password silences both.
+TEST(StatusCommandTest, TheBuiltInPasswordIsAWarning) {
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own password" : "built-in password");
+        ConsoleFolder folder;
+        folder.writeConfig({}, own ? "[database]\npassword=own\n" : "");
+        RunLock console(RunLock::pathFor(folder.journal().path(), QStringLiteral("console")));
+        QString holder;
+        ASSERT_TRUE(console.tryLock(&holder)) << holder.toStdString();
+        const QDateTime now = QDateTime::currentDateTime();
+        ASSERT_TRUE(folder.journal().append(
+            record("backup", now.addSecs(-3600), true, folder.path(QStringLiteral("b.sql")))));
+        QProcess status;
+        folder.start(status, {QStringLiteral("--run"), QStringLiteral("status")});
+        ASSERT_TRUE(status.waitForFinished(10000));
+        const QByteArray out = status.readAllStandardOutput();
+        const QByteArray warning = "password WARNING: the database password is the built-in "
+                                   "default: set database/password in the settings file\n";
+        EXPECT_EQ(out.contains(warning), !own) << out.constData();
+        EXPECT_EQ(status.exitCode(), own ? 0 : 1) << out.constData();
+
+        QProcess prune;
+        folder.start(
+            prune, {QStringLiteral("--run"), QStringLiteral("prune"), QStringLiteral("--dry-run")});
+        ASSERT_TRUE(prune.waitForFinished(30000));
+        QFile log(folder.path(QStringLiteral("console.log")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_EQ(log.readAll().contains("warning: the database password is the built-in default, "
+                                         "which anyone who has read the program knows: set "
+                                         "database/password in " +
+                                         folder.config().toUtf8()),
+                  !own);
+    }
+}
+
+// A lock that cannot be taken for another reason than a running console says what failed:
+// a folder where the lock goes, a state folder that cannot be made (root writes into any
+// folder; a file where a folder must be stops root too).
+TEST(ConsoleLockTest, ALockThatCannotBeTakenSaysWhy) {
+    struct Case {
+        const char *name;
+        const char *journal; // state/journal, in the test's folder
+        const char *folder;  // made in the test's folder; nullptr: none
+        const char *file;    // likewise
+        const char *says;
+    };
+    const Case cases[] = {
+        {"lock_is_a_folder", "journal.jsonl", "console.lock", nullptr,
+         "cannot take the console lock: cannot use %1/console.lock: it is a folder"},
+        {"state_folder_in_a_file", "state/journal.jsonl", nullptr, "state",
+         "cannot take the console lock: cannot create the folder %1/state: a file of that name "
+         "is in the way"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleFolder folder;
+        const QString root = QFileInfo(folder.config()).absolutePath();
+        QFile config(folder.config());
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[database]\npassword=p\n[state]\njournal=" +
+                     folder.path(QLatin1String(c.journal)).toUtf8() +
+                     "\n[log]\nfile=" + folder.path(QStringLiteral("console.log")).toUtf8() + "\n");
+        config.close();
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(folder.path(QLatin1String(c.folder))));
+        }
+        if (c.file) {
+            QFile file(folder.path(QLatin1String(c.file)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        QProcess console;
+        folder.start(console, {QStringLiteral("--headless")});
+        ASSERT_TRUE(console.waitForFinished(10000));
+        EXPECT_EQ(console.exitCode(), 2);
+        const QByteArray err = console.readAllStandardError();
+        EXPECT_TRUE(err.contains(QString::fromLatin1(c.says).arg(root).toUtf8()))
+            << err.constData();
+        EXPECT_FALSE(err.contains("another console")) << err.constData();
+    }
 }
 
 // One console per settings: a second, window or headless, says which process holds the lock

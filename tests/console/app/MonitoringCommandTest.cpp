@@ -227,6 +227,65 @@ TEST(MonitoredBackupDelivery, RetriesTheWebhookAndJournalsWhatFails) {
     EXPECT_FALSE(notify[0].ok);
     EXPECT_TRUE(notify[0].reason.contains(QStringLiteral("exited with status 3")))
         << notify[0].reason.toStdString();
+    EXPECT_EQ(notify[0].trigger, RunRecord::Trigger::CommandLine);
+}
+
+// --headless stopped while a notification is on its way: it waits a few seconds for it, then
+// logs and journals it as undelivered; the notify command dies with what it started.
+TEST(MonitoredHeadlessStop, TellsOfTheNotificationItCouldNotDeliver) {
+    ConsoleFolder folder;
+    const QString notify = folder.path(QStringLiteral("notify"));
+    QFile script(notify);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nsleep 300 &\necho $! > \"$(dirname \"$0\")/child\"\nwait\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    folder.writeConfig(
+        {}, "[schedule]\ncatch_up_backup=false\n[notify]\ncommand=" + notify.toUtf8() + "\n");
+    // The newest good backup three days old: overdue at the start.
+    RunRecord good;
+    good.time = QDateTime::currentDateTime().addDays(-3);
+    good.operation = QStringLiteral("backup");
+    good.event = RunRecord::Event::Outcome;
+    good.ok = true;
+    good.file = folder.path(QStringLiteral("backups/BACKUP1.sql"));
+    ASSERT_TRUE(folder.journal().append(good));
+
+    QProcess process;
+    folder.start(process, {QStringLiteral("--headless")});
+    QByteArray seen;
+    ASSERT_TRUE(ConsoleFolder::waitForError(process, seen, "alert: ")) << seen.constData();
+    const QString childFile = folder.path(QStringLiteral("child"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(childFile).endsWith('\n'); }, 10000));
+    const pid_t child = readFile(childFile).trimmed().toInt();
+    ASSERT_GT(child, 0);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    seen += process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), 0) << seen.constData();
+    EXPECT_TRUE(seen.contains("notify: waiting up to 5 s for the notifications under way"))
+        << seen.constData();
+    EXPECT_TRUE(seen.contains("notify: cannot deliver \"[")) << seen.constData();
+    EXPECT_TRUE(seen.contains("the console stopped before it was (waited 5 s)"))
+        << seen.constData();
+    QList<RunRecord> undelivered;
+    for (const RunRecord &r : folder.journal().read())
+        if (r.operation == QLatin1String("notify"))
+            undelivered.append(r);
+    ASSERT_EQ(undelivered.size(), 1);
+    EXPECT_FALSE(undelivered[0].ok);
+    EXPECT_TRUE(undelivered[0].reason.contains(QStringLiteral("the console stopped")))
+        << undelivered[0].reason.toStdString();
+    EXPECT_EQ(undelivered[0].trigger, RunRecord::Trigger::Schedule);
+    // The sleep the command started went with it.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        gone = !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+        if (!gone)
+            QTest::qWait(50);
+    }
+    EXPECT_TRUE(gone) << "process " << child << " outlived the console's notify command";
 }
 
 struct HeadlessCase {

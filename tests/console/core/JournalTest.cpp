@@ -171,6 +171,30 @@ TEST_F(JournalTest, LinesThatAreNotRecordsAreSkippedWithOneLogLineEach) {
     EXPECT_TRUE(logLines.last().contains(QStringLiteral(":%1 skipped").arg(std::size(bad) + 3)));
 }
 
+// After a power cut mid-write the file ends in a torn line: the next record starts a line of
+// its own, so that only the torn line is lost (skipped with a log line, as any line that is not
+// a record).
+TEST_F(JournalTest, ARecordAfterATornLastLineStartsALineOfItsOwn) {
+    const Journal journal(path());
+    ASSERT_TRUE(journal.append(outcome(QStringLiteral("backup"), true)));
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(Journal::toLine(outcome(QStringLiteral("repair"), true)).left(25));
+    file.close();
+    ASSERT_TRUE(journal.append(outcome(QStringLiteral("verify"), false, "x")));
+    ASSERT_TRUE(journal.append(outcome(QStringLiteral("prune"), true)));
+
+    const QList<RunRecord> back = journal.read();
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_EQ(back[0].operation, QStringLiteral("backup"));
+    expectSame(back[1], outcome(QStringLiteral("verify"), false, "x"));
+    EXPECT_EQ(back[2].operation, QStringLiteral("prune"));
+    const QStringList logLines = logText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(logLines.size(), 1);
+    EXPECT_TRUE(logLines[0].contains(QStringLiteral("%1:2 skipped: not JSON").arg(path())))
+        << logLines[0].toStdString();
+}
+
 // No journal yet is an empty one; a journal that cannot be written says why and where.
 TEST_F(JournalTest, MissingFileIsEmptyAndUnwritablePlaceIsAnError) {
     EXPECT_TRUE(Journal(path()).read().isEmpty());

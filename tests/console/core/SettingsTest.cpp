@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace sc {
 namespace {
@@ -124,6 +125,35 @@ TEST_F(SettingsTest, MissingExplicitFileIsAnError) {
     EXPECT_TRUE(error.contains(QLatin1String("absent.conf")));
 }
 
+// A settings file that cannot be read says why, not only that it cannot.
+TEST_F(SettingsTest, AnUnreadableSettingsFileSaysWhy) {
+    QDir().mkpath(dir.filePath("folder.conf"));
+    const QString unreadable = write("unreadable.conf", "[database]\nhost=h\n", {});
+    struct Case {
+        QString path;
+        const char *says;
+    };
+    QList<Case> cases = {{dir.filePath("absent.conf"), "there is no such file"},
+                         {dir.filePath("folder.conf"), "it is a folder"},
+                         {QStringLiteral("/dev/null"), "it is not a regular file"}};
+    if (::geteuid() != 0) // root reads any file
+        cases.append({unreadable, "Permission denied"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString error;
+        Settings::load(c.path, &error);
+        EXPECT_EQ(error, QStringLiteral("cannot read the settings file %1: %2")
+                             .arg(c.path, QLatin1String(c.says)));
+    }
+}
+
+// The built-in password is in use until the file sets one.
+TEST_F(SettingsTest, TheBuiltInPasswordIsToldApart) {
+    EXPECT_TRUE(Settings::load(write("c.conf", "[database]\nhost=h\n")).usesDefaultPassword());
+    EXPECT_FALSE(
+        Settings::load(write("c.conf", "[database]\npassword=own\n")).usesDefaultPassword());
+}
+
 TEST_F(SettingsTest, ValuesAreTakenAsWritten) {
     struct Case {
         const char *text;
@@ -206,6 +236,11 @@ TEST_F(SettingsTest, WrongFilesAreRefusedNamingLineKeyAndValue) {
         {"[tools]\nclient=\"/usr/bin/mariadb\n",
          {"bad.conf:2: the quoted value of 'client' must end"}},
         {"[database]\npassword=\"a\"b\"\n", {"bad.conf:2: the quoted value of 'password'"}},
+        // A known group in another case would leave its keys on their defaults; said once.
+        {"[Database]\nhost=h\npassword=p\n",
+         {"bad.conf:2: [Database] is not a group of the console: group names are case-sensitive, "
+          "write [database]"}},
+        {"[backup]\nfolder=/b\n[TOOLS]\ndump=/bin/d\n", {"bad.conf:4: [TOOLS] is not a group"}},
         {"[database]\nport=x\nhost=h\nuser=u\n[log]\nfile=f\nlevel=9\n",
          {"bad.conf:2: database/port='x'", "bad.conf:7: unknown key 'level' in [log]"}},
     };

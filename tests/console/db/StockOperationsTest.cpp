@@ -124,6 +124,28 @@ INSTANTIATE_TEST_SUITE_P(
             {{"111"}},
             {{"111"}},
             4},
+        CleanUpCase{
+            "barcodes_that_differ_only_in_case_or_trailing_spaces",
+            // The column's collation takes each pair for one barcode: only the rows of the
+            // discontinued barcode, exactly, are its rows; two discontinued ones are two.
+            "('CASE1', 'a', 'D', 5, 6, 7, 8), ('case1', 'b', 'A', 5, 6, 7, 8), "
+            "('PAD', 'c', 'D', 5, 6, 7, 8), ('PAD ', 'd', 'A', 5, 6, 7, 8), "
+            "('Twin', 'e', 'D', 5, 6, 7, 8), ('TWIN', 'f', 'D', 5, 6, 7, 8)",
+            "('case1', 1, 10, '2026-12-01 09:00'), ('CASE1', 1, 10, '2026-12-01 09:00'), "
+            "('PAD ', 1, 10, '2026-12-01 09:00'), ('PAD', 1, 10, '2026-12-01 09:00'), "
+            "('TWIN', 1, 10, '2026-12-01 09:00')",
+            "('case1', 1, 10, 'N1', '2026-12-01 09:00'), ('PAD ', 1, 10, 'N2', '2026-12-01 "
+            "09:00'), "
+            "('PAD', 1, 10, 'N3', '2026-12-01 09:00'), ('Twin', 1, 10, 'N4', '2026-12-01 09:00')",
+            {{"CASE1", "D", "0.00", "0.00", "7.00", "8.00"},
+             {"case1", "A", "5.00", "6.00", "7.00", "8.00"},
+             {"PAD", "D", "0.00", "0.00", "7.00", "8.00"},
+             {"PAD ", "A", "5.00", "6.00", "7.00", "8.00"},
+             {"Twin", "D", "0.00", "0.00", "7.00", "8.00"},
+             {"TWIN", "D", "0.00", "0.00", "7.00", "8.00"}},
+            {{"case1"}, {"PAD "}},
+            {{"case1"}, {"PAD "}},
+            4},
         CleanUpCase{"empty_tables", "", "", "", {}, {}, {}, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 

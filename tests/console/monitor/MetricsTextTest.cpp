@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace sc {
 namespace {
@@ -123,6 +125,43 @@ TEST(MetricsFile, ReplacesTheFileWhole) {
     EXPECT_TRUE(file.permissions() & QFileDevice::ReadOther); // the exporter's user reads it
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("server_console.prom")});
+}
+
+// Under umask 000 too the file is 0644; a symbolic link in its place (to a file, or dangling)
+// is refused naming it, and neither the link nor its target changes.
+TEST(MetricsFile, HasItsModeAndRefusesALinkInItsPlace) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("server_console.prom"));
+    const mode_t oldMask = ::umask(0);
+    QString error;
+    const bool written = writeMetricsFile(path, QStringLiteral("x 1\n"), &error);
+    ::umask(oldMask);
+    ASSERT_TRUE(written) << error.toStdString();
+    EXPECT_EQ(QFileInfo(path).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+    const QString target = dir.filePath(QStringLiteral("precious"));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("precious\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    for (const QString &to : {target, dir.filePath(QStringLiteral("absent"))}) {
+        SCOPED_TRACE(to.toStdString());
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::link(to, path));
+        EXPECT_FALSE(writeMetricsFile(path, QStringLiteral("y 2\n"), &error));
+        EXPECT_EQ(error, QStringLiteral("cannot use %1: it is a symbolic link, which the console "
+                                        "does not follow")
+                             .arg(path));
+        EXPECT_EQ(QFileInfo(path).symLinkTarget(), to);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "precious\n");
+    EXPECT_EQ(file.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("absent"))));
 }
 
 TEST(MetricsFile, FolderThatDoesNotExistIsAnError) {

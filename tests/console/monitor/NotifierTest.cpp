@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -119,6 +120,76 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandFault{"hangs", "exec sleep 30\n", "killed: still running after 2 s"},
                       CommandFault{"killed", "kill -9 $$\n", "crashed"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Whether process pid still runs (a zombie waiting for its reaper does not).
+bool running(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return !text.mid(text.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+// Whether pid is gone within a few seconds (the kill is at once; its reaping may take longer).
+bool ends(pid_t pid) {
+    for (int i = 0; i < 100 && running(pid); ++i)
+        QTest::qWait(50);
+    return !running(pid);
+}
+
+// A command that starts a program of its own (here a sleep in the background) and hangs: the
+// program dies with the command, whether the timeout kills it or the notifier gives it up.
+TEST_F(NotifyCommand, ItsChildrenDieWithIt) {
+    const QString program = script("notify", "sleep 300 &\necho $! > \"$(dirname \"$0\")/child\"\n"
+                                             "wait\n");
+    for (const bool givenUp : {false, true}) {
+        SCOPED_TRACE(givenUp ? "given up" : "timed out");
+        QFile::remove(dir.filePath(QStringLiteral("child")));
+        Notifier notifier({program}, {}, quick());
+        QList<RunRecord> failed;
+        QObject::connect(&notifier, &Notifier::undeliverable,
+                         [&](const RunRecord &r) { failed.append(r); });
+        QSignalSpy idle(&notifier, &Notifier::idle);
+        Notification n = backupFailed();
+        n.trigger = RunRecord::Trigger::CommandLine;
+        notifier.send(n);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return read("child").endsWith('\n'); }, 10000));
+        const pid_t child = read("child").trimmed().toInt();
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(running(child));
+        if (givenUp) {
+            notifier.giveUp(QStringLiteral("the console stopped"));
+            EXPECT_EQ(idle.size(), 1);
+        } else {
+            EXPECT_TRUE(idle.wait(30000));
+        }
+        EXPECT_FALSE(notifier.isBusy());
+        EXPECT_TRUE(ends(child)) << "process " << child << " outlived the notify command";
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_TRUE(failed[0].reason.contains(
+            QLatin1String(givenUp ? "the console stopped" : "killed: still running after 2 s")))
+            << failed[0].reason.toStdString();
+        // The run the notification tells of was started from the command line.
+        EXPECT_EQ(failed[0].trigger, RunRecord::Trigger::CommandLine);
+    }
+}
+
+// A webhook still retrying is given up at once, and told as undelivered.
+TEST(WebhookGivenUp, IsRecordedAsUndeliverable) {
+    test::HttpListener listener({500});
+    Notifier notifier({}, listener.url(QStringLiteral("/x")), {10000ms, 10000ms, 3, 10000ms});
+    QList<RunRecord> failed;
+    QObject::connect(&notifier, &Notifier::undeliverable,
+                     [&](const RunRecord &r) { failed.append(r); });
+    notifier.send(backupFailed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.requests().size() == 1; }, 10000));
+    notifier.giveUp(QStringLiteral("the console stopped"));
+    EXPECT_FALSE(notifier.isBusy());
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].reason.contains(QStringLiteral("the console stopped")))
+        << failed[0].reason.toStdString();
+    EXPECT_EQ(failed[0].trigger, RunRecord::Trigger::Schedule);
+}
 
 struct WebhookCase {
     const char *name;
