@@ -16,6 +16,7 @@
 #include "core/Log.h"
 #include "core/RunLock.h"
 #include "core/Settings.h"
+#include "core/SharedJournal.h"
 #include "db/DatabaseSurvey.h"
 #include "ui/frmMain.h"
 
@@ -53,7 +54,7 @@ void removeAbandonedOptionFiles() {
 // written is a log line, never a stop.
 void keepJournal(Operations &operations, const Settings &settings) {
     QObject::connect(&operations, &Operations::recorded, &operations,
-                     [journal = Journal(settings.journalFile)](const RunRecord &record) {
+                     [journal = Journal::of(settings)](const RunRecord &record) {
                          QString error;
                          if (!journal.append(record, &error))
                              Log::write(QStringLiteral("journal: %1").arg(error));
@@ -67,7 +68,7 @@ QDateTime localNow() { return QDateTime::currentDateTime(); }
 void catchUp(MaintenanceOperations &operations, const Settings &settings,
              std::optional<QDateTime> jumpedFrom = std::nullopt) {
     const QDateTime now = localNow();
-    const RunHistory history(Journal(settings.journalFile).read());
+    const RunHistory history(Journal::of(settings).read());
     for (Operation op : missedRuns(history, catchUpEntries(settings), now,
                                    Schedule::daily().graceSeconds(), jumpedFrom)) {
         if (operations.isRunning(op))
@@ -91,14 +92,34 @@ void catchUpNowAndAfterJumps(MaintenanceOperations &operations, const Settings &
     catchUp(operations, settings);
 }
 
-// One console per settings: the lock next to the journal, held until the console ends.
+// Which settings file the console holding the console lock runs with: written next to the
+// lock by the holder, so that a refusal can name it.
+QString consoleSettingsNote(const Settings &settings) {
+    return RunLock::pathFor(settings.journalFile, QStringLiteral("console")) +
+           QStringLiteral(".settings");
+}
+
+// One console per state folder, so per settings file: the lock next to the journal, held until
+// the console ends.
 bool lockConsole(RunLock &lock, const Settings &settings) {
     QString holder;
-    if (lock.tryLock(&holder))
+    QFile note(consoleSettingsNote(settings));
+    if (lock.tryLock(&holder)) {
+        const QString path = settings.path.isEmpty() ? QStringLiteral("(none)") : settings.path;
+        if (!note.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            note.write(path.toUtf8() + '\n') < 0)
+            Log::write(QStringLiteral("warning: cannot write %1: %2")
+                           .arg(note.fileName(), note.errorString()));
         return true;
-    const QString text =
+    }
+    QString runningWith;
+    if (note.open(QIODevice::ReadOnly))
+        runningWith = QString::fromUtf8(note.readLine(4096)).trimmed();
+    QString text =
         QStringLiteral("another console is running with these settings: %1 holds %2")
             .arg(holder, RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
+    if (!runningWith.isEmpty())
+        text += QStringLiteral(", with the settings file %1").arg(runningWith);
     Log::write(QStringLiteral("not started: %1").arg(text));
     std::fprintf(stderr, "server-console: %s\n", qPrintable(text));
     return false;
@@ -107,14 +128,14 @@ bool lockConsole(RunLock &lock, const Settings &settings) {
 // --run status: the health checks, as text or JSON, and their monitoring exit code.
 int runStatus(const Settings &settings, bool json) {
     QList<HealthCheck> checks;
+    const Journal journal = journalOf(settings);
     // A journal that cannot be read says nothing of the past runs: not "no backup", unknown.
-    if (QFile journal(settings.journalFile); journal.exists() && !journal.open(QIODevice::ReadOnly))
-        checks = {
-            {QStringLiteral("journal"), Health::Unknown,
-             QStringLiteral("cannot read %1: %2").arg(journal.fileName(), journal.errorString())}};
+    if (QFile file(journal.path()); file.exists() && !file.open(QIODevice::ReadOnly))
+        checks = {{QStringLiteral("journal"), Health::Unknown,
+                   QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString())}};
     else
-        checks = checkHealth(settings, RunHistory(Journal(settings.journalFile).read()),
-                             HealthFacts::gather(settings), localNow());
+        checks = checkHealth(settings, RunHistory(journal.read()), HealthFacts::gather(settings),
+                             localNow());
     const QByteArray text = json ? healthJson(checks) : healthText(checks).toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     return int(overallHealth(checks));
@@ -206,7 +227,7 @@ int runRestore(const Settings &settings, const RestoreOperation::Request &reques
         std::fprintf(stderr, "restore: failed: %s\n", qPrintable(reason));
         return 1;
     }
-    const Journal journal(settings.journalFile);
+    const Journal journal = Journal::of(settings);
     const auto record = [&journal](RunRecord record) {
         record.operation = QStringLiteral("restore");
         record.trigger = RunRecord::Trigger::CommandLine;
@@ -445,6 +466,7 @@ int runConsole(int argc, char **argv) {
                        .arg(problem));
     for (const QString &problem : Monitoring::settingProblems(settings))
         Log::write(QStringLiteral("warning: %1").arg(problem));
+    adoptSharedJournal(settings);
     // Before anything else is touched: a second console leaves the first one's files alone.
     RunLock consoleLock(RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
     if (!op && !restore && !lockConsole(consoleLock, settings))

@@ -1,6 +1,7 @@
 #include "core/Journal.h"
 
 #include "core/Log.h"
+#include "core/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,12 @@ bool appendLine(const QString &path, const QByteArray &data, QString *error) {
 Journal::Journal(QString path, qint64 rotateBytes)
     : path_(std::move(path)), rotateBytes_(rotateBytes) {}
 
+Journal Journal::of(const Settings &settings) {
+    Journal journal(settings.journalFile);
+    journal.owner_ = RunOwner::of(settings);
+    return journal;
+}
+
 QString Journal::oldPath() const { return path_ + QStringLiteral(".1"); }
 
 QString Journal::triggerName(RunRecord::Trigger trigger) {
@@ -90,6 +97,10 @@ QByteArray Journal::toLine(const RunRecord &record) {
         o.insert(QStringLiteral("file"), record.file);
     if (record.size >= 0)
         o.insert(QStringLiteral("size"), record.size);
+    if (!record.database.isEmpty())
+        o.insert(QStringLiteral("database"), record.database);
+    if (!record.folder.isEmpty())
+        o.insert(QStringLiteral("folder"), record.folder);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -151,6 +162,10 @@ std::optional<RunRecord> Journal::fromLine(const QByteArray &line, QString *prob
         return wrong("reason");
     if (!string("file", r.file))
         return wrong("file");
+    if (!string("database", r.database))
+        return wrong("database");
+    if (!string("folder", r.folder))
+        return wrong("folder");
     if (!number("duration_ms", r.durationMs))
         return wrong("duration_ms");
     if (!number("size", r.size))
@@ -161,7 +176,10 @@ std::optional<RunRecord> Journal::fromLine(const QByteArray &line, QString *prob
 bool Journal::append(const RunRecord &record, QString *error) const {
     QString ignored;
     QString &reason = error ? *error : ignored;
-    const QByteArray line = toLine(record) + '\n';
+    RunRecord stamped = record;
+    if (!owner_.isEmpty())
+        owner_.stamp(stamped);
+    const QByteArray line = toLine(stamped) + '\n';
     const QFileInfo info(path_);
     if (!QDir().mkpath(info.absolutePath())) {
         reason = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
@@ -205,7 +223,7 @@ QList<RunRecord> Journal::read() const {
         else if (file.exists())
             Log::write(QStringLiteral("journal: cannot read %1: %2").arg(path, file.errorString()));
     }
-    return records;
+    return recordsOf(records, owner_);
 }
 
 } // namespace sc
