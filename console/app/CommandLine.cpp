@@ -16,6 +16,7 @@
 #include "core/Log.h"
 #include "core/RunLock.h"
 #include "core/Settings.h"
+#include "core/SharedJournal.h"
 #include "core/StateFile.h"
 #include "db/DatabaseSurvey.h"
 #include "ui/frmMain.h"
@@ -55,7 +56,7 @@ void removeAbandonedOptionFiles() {
 // written is a log line, never a stop.
 void keepJournal(Operations &operations, const Settings &settings) {
     QObject::connect(&operations, &Operations::recorded, &operations,
-                     [journal = Journal(settings.journalFile)](const RunRecord &record) {
+                     [journal = Journal::of(settings)](const RunRecord &record) {
                          QString error;
                          if (!journal.append(record, &error))
                              Log::write(QStringLiteral("journal: %1").arg(error));
@@ -69,7 +70,7 @@ QDateTime localNow() { return QDateTime::currentDateTime(); }
 void catchUp(MaintenanceOperations &operations, const Settings &settings,
              std::optional<QDateTime> jumpedFrom = std::nullopt) {
     const QDateTime now = localNow();
-    const RunHistory history(Journal(settings.journalFile).read());
+    const RunHistory history(Journal::of(settings).read());
     for (Operation op : missedRuns(history, catchUpEntries(settings), now,
                                    Schedule::daily().graceSeconds(), jumpedFrom)) {
         if (operations.isRunning(op))
@@ -93,17 +94,40 @@ void catchUpNowAndAfterJumps(MaintenanceOperations &operations, const Settings &
     catchUp(operations, settings);
 }
 
-// One console per settings: the lock next to the journal, held until the console ends.
+// Which settings file the console holding the console lock runs with: written next to the
+// lock by the holder, so that a refusal can name it.
+QString consoleSettingsNote(const Settings &settings) {
+    return RunLock::pathFor(settings.journalFile, QStringLiteral("console")) +
+           QStringLiteral(".settings");
+}
+
+// One console per state folder, so per settings file: the lock next to the journal, held until
+// the console ends.
 bool lockConsole(RunLock &lock, const Settings &settings) {
     QString holder;
     QString error;
-    if (lock.tryLock(&holder, &error))
+    const QString note = consoleSettingsNote(settings);
+    if (lock.tryLock(&holder, &error)) {
+        const QString path = settings.path.isEmpty() ? QStringLiteral("(none)") : settings.path;
+        if (!StateFile::replace(note, path.toUtf8() + '\n', 0600, &error))
+            Log::write(QStringLiteral("warning: %1").arg(error));
         return true;
-    const QString text =
-        error.isEmpty()
-            ? QStringLiteral("another console is running with these settings: %1 holds %2")
-                  .arg(holder, RunLock::pathFor(settings.journalFile, QStringLiteral("console")))
-            : QStringLiteral("cannot take the console lock: %1").arg(error);
+    }
+    QString text;
+    if (!error.isEmpty()) {
+        text = QStringLiteral("cannot take the console lock: %1").arg(error);
+    } else {
+        text = QStringLiteral("another console is running with these settings: %1 holds %2")
+                   .arg(holder, RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
+        QString ignored;
+        if (const int fd = StateFile::openForReading(note, &ignored); fd >= 0) {
+            QFile file;
+            file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+            if (const QString with = QString::fromUtf8(file.readLine(4096)).trimmed();
+                !with.isEmpty())
+                text += QStringLiteral(", with the settings file %1").arg(with);
+        }
+    }
     Log::write(QStringLiteral("not started: %1").arg(text));
     std::fprintf(stderr, "server-console: %s\n", qPrintable(text));
     return false;
@@ -112,15 +136,16 @@ bool lockConsole(RunLock &lock, const Settings &settings) {
 // --run status: the health checks, as text or JSON, and their monitoring exit code.
 int runStatus(const Settings &settings, bool json) {
     QList<HealthCheck> checks;
+    const Journal journal = journalOf(settings);
     // A journal that cannot be read says nothing of the past runs: not "no backup", unknown.
     QString problem;
-    if (const int fd = StateFile::openForReading(settings.journalFile, &problem); fd >= 0)
+    if (const int fd = StateFile::openForReading(journal.path(), &problem); fd >= 0)
         ::close(fd);
     if (!problem.isEmpty()) {
         checks = {{QStringLiteral("journal"), Health::Unknown, problem}};
     } else {
-        checks = checkHealth(settings, RunHistory(Journal(settings.journalFile).read()),
-                             HealthFacts::gather(settings), localNow());
+        checks = checkHealth(settings, RunHistory(journal.read()), HealthFacts::gather(settings),
+                             localNow());
         if (const std::optional<HealthCheck> password = passwordCheck(settings))
             checks.append(*password);
     }
@@ -217,7 +242,7 @@ int runRestore(const Settings &settings, const RestoreOperation::Request &reques
         std::fprintf(stderr, "restore: failed: %s\n", qPrintable(reason));
         return 1;
     }
-    const Journal journal(settings.journalFile);
+    const Journal journal = Journal::of(settings);
     const auto record = [&journal](RunRecord record) {
         record.operation = QStringLiteral("restore");
         record.trigger = RunRecord::Trigger::CommandLine;
@@ -464,6 +489,7 @@ int runConsole(int argc, char **argv) {
                        .arg(problem));
     for (const QString &problem : Monitoring::settingProblems(settings))
         Log::write(QStringLiteral("warning: %1").arg(problem));
+    adoptSharedJournal(settings);
     // Before anything else is touched: a second console leaves the first one's files alone.
     RunLock consoleLock(RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
     if (!op && !restore && !lockConsole(consoleLock, settings))

@@ -32,7 +32,7 @@ std::optional<StoredBackupTotals> storedBackups(const QString &folder) {
 
 Monitoring::Monitoring(const Settings &settings, Operations &operations, TimeSource now,
                        DeliveryLimits limits, QObject *parent)
-    : QObject(parent), settings_(settings), journal_(settings.journalFile), now_(std::move(now)),
+    : QObject(parent), settings_(settings), journal_(Journal::of(settings)), now_(std::move(now)),
       policy_(settings.notify, settings.alert.backupWarningHours,
               settings.alert.backupCriticalHours, QSysInfo::machineHostName()),
       notifier_(settings.notify.command, settings.notify.webhook, limits) {
@@ -129,7 +129,10 @@ void Monitoring::writeMetrics() {
     readJournalIfChanged();
     QString error;
     const bool written =
-        writeMetricsFile(settings_.metricsTextfile, metricsText(history_, stored_, now_()), &error);
+        writeMetricsFile(settings_.metricsTextfile,
+                         metricsText(history_, stored_, now_(),
+                                     {settings_.database.name, RunOwner::serverOf(settings_)}),
+                         &error);
     // One line per new problem, not one a minute.
     if (!written && error != lastMetricsProblem_)
         Log::write(QStringLiteral("warning: cannot write the metrics file %1: %2")
@@ -160,7 +163,7 @@ void Monitoring::readJournalIfChanged() {
     } else {
         return;
     }
-    history_ = RunHistory(records_);
+    history_ = RunHistory(recordsOf(records_, journal_.owner()));
 }
 
 } // namespace sc

@@ -1,6 +1,7 @@
 #include "core/Journal.h"
 
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/StateFile.h"
 
 #include <QFile>
@@ -55,6 +56,12 @@ bool appendLine(const QString &path, QByteArray data, QString *error) {
 Journal::Journal(QString path, qint64 rotateBytes)
     : path_(std::move(path)), rotateBytes_(rotateBytes) {}
 
+Journal Journal::of(const Settings &settings) {
+    Journal journal(settings.journalFile);
+    journal.owner_ = RunOwner::of(settings);
+    return journal;
+}
+
 QString Journal::oldPath() const { return path_ + QStringLiteral(".1"); }
 
 QString Journal::triggerName(RunRecord::Trigger trigger) {
@@ -91,6 +98,10 @@ QByteArray Journal::toLine(const RunRecord &record) {
         o.insert(QStringLiteral("file"), record.file);
     if (record.size >= 0)
         o.insert(QStringLiteral("size"), record.size);
+    if (!record.database.isEmpty())
+        o.insert(QStringLiteral("database"), record.database);
+    if (!record.folder.isEmpty())
+        o.insert(QStringLiteral("folder"), record.folder);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -152,6 +163,10 @@ std::optional<RunRecord> Journal::fromLine(const QByteArray &line, QString *prob
         return wrong("reason");
     if (!string("file", r.file))
         return wrong("file");
+    if (!string("database", r.database))
+        return wrong("database");
+    if (!string("folder", r.folder))
+        return wrong("folder");
     if (!number("duration_ms", r.durationMs))
         return wrong("duration_ms");
     if (!number("size", r.size))
@@ -162,7 +177,10 @@ std::optional<RunRecord> Journal::fromLine(const QByteArray &line, QString *prob
 bool Journal::append(const RunRecord &record, QString *error) const {
     QString ignored;
     QString &reason = error ? *error : ignored;
-    const QByteArray line = toLine(record) + '\n';
+    RunRecord stamped = record;
+    if (!owner_.isEmpty())
+        owner_.stamp(stamped);
+    const QByteArray line = toLine(stamped) + '\n';
     // Checked before the rotation, which would otherwise rename a link in its place.
     if (const QString problem = StateFile::problem(path_); !problem.isEmpty()) {
         reason = problem;
@@ -213,7 +231,7 @@ QList<RunRecord> Journal::read() const {
         file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
         records += parse(file.readAll(), path);
     }
-    return records;
+    return recordsOf(records, owner_);
 }
 
 } // namespace sc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RunOwner.h"
 #include "core/RunRecord.h"
 
 #include <QByteArray>
@@ -9,16 +10,22 @@
 
 namespace sc {
 
+struct Settings;
+
 // The run journal: one JSON line per operation start and outcome, appended to a file that
 // other programs (monitoring, the health check) read while the console runs. Each record is
 // one write() with O_APPEND, then fsync, so a record is either whole or, after a power cut,
 // a torn last line that reading skips. The file is private to its owner (0600). Past a size
 // limit it is renamed to <file>.1, replacing the older one, and a new file begins.
+// A journal of an owner stamps what it writes with the owner and reads back only the owner's
+// records (see RunOwner); one without reads everything.
 class Journal {
 public:
     static constexpr qint64 kRotateBytes = 10 * 1024 * 1024;
 
     explicit Journal(QString path, qint64 rotateBytes = kRotateBytes);
+    // The journal of the settings (state/journal) with their owner.
+    static Journal of(const Settings &settings);
 
     const QString &path() const { return path_; }
     // The rotated file: path() + ".1".
@@ -28,10 +35,11 @@ public:
     // when the record could not be written.
     bool append(const RunRecord &record, QString *error = nullptr) const;
 
-    // The records of the rotated file then of the current one, oldest first. A line that is
-    // not a record is skipped with one log line naming the file and line. Missing files are
-    // an empty journal.
+    // The owner's records of the rotated file then of the current one, oldest first. A line
+    // that is not a record is skipped with one log line naming the file and line. Missing
+    // files are an empty journal.
     QList<RunRecord> read() const;
+    const RunOwner &owner() const { return owner_; }
     // The records of a journal's text, as read() takes them; file names it in log lines.
     static QList<RunRecord> parse(const QByteArray &text, const QString &file);
 
@@ -47,6 +55,7 @@ public:
 private:
     QString path_;
     qint64 rotateBytes_;
+    RunOwner owner_;
 };
 
 } // namespace sc

@@ -21,6 +21,9 @@ struct RunRecord {
     qint64 durationMs = -1; // outcomes only; -1: not known
     QString file;           // the backup or report the run wrote or read; empty for none
     qint64 size = -1;       // of file in bytes; -1: not known
+    // Whose run it was (see RunOwner); empty in records written before records named it.
+    QString database;
+    QString folder;
 };
 
 } // namespace sc

@@ -3,7 +3,9 @@
 #include "core/CommandWords.h"
 #include "core/IniText.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -396,21 +398,48 @@ void resolveTools(Settings &s) {
         resolveTool(s.tools.client, {QStringLiteral("mariadb"), QStringLiteral("mysql")});
 }
 
+QString stateRoot() {
+    return xdgDir("XDG_STATE_HOME", QStringLiteral(".local/state")) +
+           QStringLiteral("/server-console");
+}
+
 Settings defaults() {
     Settings s;
-    const QString state = xdgDir("XDG_STATE_HOME", QStringLiteral(".local/state")) +
-                          QStringLiteral("/server-console");
-    s.logFile = state + QStringLiteral("/server-console.log");
-    s.journalFile = state + QStringLiteral("/journal.jsonl");
+    s.logFile = stateRoot() + QStringLiteral("/server-console.log");
     return s;
 }
 
+// The journal of the settings of file, unless the file named one.
+void placeJournal(Settings &s, const QString &file, const QStringList &keysSet) {
+    s.journalSet = keysSet.contains(QLatin1String("state/journal"));
+    if (!s.journalSet)
+        s.journalFile = Settings::stateFolderFor(file) + QStringLiteral("/journal.jsonl");
+}
+
 } // namespace
+
+QString Settings::stateFolderFor(const QString &path) {
+    if (path.isEmpty())
+        return stateRoot() + QStringLiteral("/default");
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QString name = QFileInfo(absolute).completeBaseName();
+    // Readable, and a plain name whatever the settings file is called.
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
+    name.replace(unsafe, QStringLiteral("_"));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name.prepend(QLatin1String("settings"));
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(absolute), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("%1/%2-%3").arg(stateRoot(), name, QString::fromLatin1(hash.left(8)));
+}
+
+QString Settings::sharedJournalFile() { return stateRoot() + QStringLiteral("/journal.jsonl"); }
 
 Settings Settings::parse(const QByteArray &text, const QString &file, QString *error) {
     Settings s = defaults();
     QStringList keysSet;
     *error = parseInto(s, text, file, &keysSet).join(QLatin1Char('\n'));
+    placeJournal(s, file, keysSet);
     resolveTools(s);
     return s;
 }
@@ -418,6 +447,7 @@ Settings Settings::parse(const QByteArray &text, const QString &file, QString *e
 Settings Settings::load(const QString &path, QString *error) {
     Settings s = defaults();
     QString problem;
+    QStringList keysSet;
     if (!path.isEmpty()) {
         const QFileInfo info(path);
         QFile file(path);
@@ -434,13 +464,13 @@ Settings Settings::load(const QString &path, QString *error) {
                           .arg(path, file.errorString());
         else {
             s.path = info.absoluteFilePath();
-            QStringList keysSet;
             problem = parseInto(s, file.readAll(), path, &keysSet).join(QLatin1Char('\n'));
             s.passwordReadableByOthers =
                 keysSet.contains(QLatin1String("database/password")) &&
                 (info.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
         }
     }
+    placeJournal(s, s.path, keysSet);
     resolveTools(s);
     if (error)
         *error = problem;

@@ -74,8 +74,10 @@ struct Settings {
     // The Prometheus text file rewritten after every outcome; empty: none.
     QString metricsTextfile;
 
-    // The run journal (see Journal); the console's lock files go next to it.
+    // The run journal (see Journal); the console's lock files go next to it. Not set in the
+    // file: journal.jsonl in the settings file's own state folder (see stateFolderFor).
     QString journalFile;
+    bool journalSet = false; // state/journal gave journalFile
     // Whether a missed scheduled run is run late at start-up or after a clock jump.
     struct CatchUp {
         bool backup = true;
@@ -106,6 +108,14 @@ struct Settings {
     // Whether the database password is the built-in one (database/password not set, or set to
     // it): the log at the start and --run status warn of it.
     bool usesDefaultPassword() const;
+
+    // Where the journal and the locks of the settings file at path go when state/journal does
+    // not say: $XDG_STATE_HOME/server-console/<name>-<hash>, <name> the file's name without
+    // its last suffix, <hash> the first 8 hex digits of the SHA-256 of its absolute path;
+    // .../server-console/default without a file.
+    static QString stateFolderFor(const QString &path);
+    // The journal every settings file shared before each had a state folder of its own.
+    static QString sharedJournalFile();
 
     // The settings file to use, in this order: explicitPath (--config), $SERVER_CONSOLE_CONFIG,
     // $XDG_CONFIG_HOME/server-console/server-console.conf, /etc/server-console.conf. The first

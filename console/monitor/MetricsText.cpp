@@ -19,10 +19,13 @@ QString unixSeconds(const QDateTime &t) { return seconds(t.toMSecsSinceEpoch());
 // One metric family: its HELP and TYPE lines and its samples; nothing when it has none.
 class Family {
 public:
-    Family(const char *name, const char *type, const char *help)
-        : name_(QLatin1String(name)), type_(QLatin1String(type)), help_(QLatin1String(help)) {}
+    Family(const char *name, const char *type, const char *help, const QString &sourceLabels)
+        : name_(QLatin1String(name)), type_(QLatin1String(type)), help_(QLatin1String(help)),
+          sourceLabels_(sourceLabels) {}
 
-    Family &sample(const QString &labels, const QString &value) {
+    Family &sample(QString labels, const QString &value) {
+        if (!sourceLabels_.isEmpty())
+            labels = labels.isEmpty() ? sourceLabels_ : sourceLabels_ + QLatin1Char(',') + labels;
         samples_.append(
             name_ + (labels.isEmpty() ? QString() : QLatin1Char('{') + labels + QLatin1Char('}')) +
             QLatin1Char(' ') + value);
@@ -38,7 +41,7 @@ public:
     }
 
 private:
-    QString name_, type_, help_;
+    QString name_, type_, help_, sourceLabels_;
     QStringList samples_;
 };
 
@@ -49,18 +52,25 @@ QString operationLabel(const QString &operation) {
 } // namespace
 
 QString metricsText(const RunHistory &history, const std::optional<StoredBackupTotals> &stored,
-                    const QDateTime &now) {
+                    const QDateTime &now, const MetricsSource &source) {
+    const QString labels =
+        source.database.isEmpty()
+            ? QString()
+            : QStringLiteral("database=\"%1\",server=\"%2\"")
+                  .arg(escapedLabel(source.database), escapedLabel(source.server));
     Family attempt("server_console_last_attempt_timestamp_seconds", "gauge",
-                   "When the last run of the operation started, in seconds since the epoch.");
+                   "When the last run of the operation started, in seconds since the epoch.",
+                   labels);
     Family success("server_console_last_success_timestamp_seconds", "gauge",
                    "When the last successful run of the operation ended, in seconds since the "
-                   "epoch.");
+                   "epoch.",
+                   labels);
     Family lastOk("server_console_last_run_success", "gauge",
-                  "1 when the last run of the operation succeeded, 0 when it failed.");
+                  "1 when the last run of the operation succeeded, 0 when it failed.", labels);
     Family duration("server_console_last_duration_seconds", "gauge",
-                    "How long the last run of the operation took.");
+                    "How long the last run of the operation took.", labels);
     Family runs("server_console_runs_total", "counter",
-                "Runs of the operation in the journal, by outcome.");
+                "Runs of the operation in the journal, by outcome.", labels);
     struct Counts {
         qint64 succeeded = 0;
         qint64 failed = 0;
@@ -85,17 +95,17 @@ QString metricsText(const RunHistory &history, const std::optional<StoredBackupT
     }
 
     Family size("server_console_last_backup_size_bytes", "gauge",
-                "The file size of the last successful backup.");
+                "The file size of the last successful backup.", labels);
     if (const auto backup = history.lastSuccess(QStringLiteral("backup"));
         backup && backup->size >= 0)
         size.sample({}, QString::number(backup->size));
     Family age("server_console_newest_backup_age_seconds", "gauge",
-               "Seconds since the newest good backup (one no drill failed on) ended.");
+               "Seconds since the newest good backup (one no drill failed on) ended.", labels);
     if (const auto newest = history.newestGoodBackup())
         age.sample({}, seconds(newest->time.msecsTo(now)));
-    Family count("server_console_stored_backups", "gauge", "Backups in the backup folder.");
+    Family count("server_console_stored_backups", "gauge", "Backups in the backup folder.", labels);
     Family bytes("server_console_stored_backups_size_bytes", "gauge",
-                 "Total size of the backups in the backup folder.");
+                 "Total size of the backups in the backup folder.", labels);
     if (stored) {
         count.sample({}, QString::number(stored->count));
         bytes.sample({}, QString::number(stored->bytes));

@@ -14,6 +14,13 @@ struct StoredBackupTotals {
     qint64 bytes = 0;
 };
 
+// Whose metrics they are: every series carries these as its labels database and server, so
+// that one Prometheus tells the consoles of one host apart. Empty: no such labels.
+struct MetricsSource {
+    QString database; // database/name
+    QString server;   // host:port, or the socket
+};
+
 // The Prometheus text exposition of the journal's outcomes, for the node exporter's textfile
 // collector: per operation the last attempt and success (Unix seconds), whether the last run
 // succeeded, its duration, and the runs by outcome; the size of the last successful backup,
@@ -21,6 +28,6 @@ struct StoredBackupTotals {
 // not known is left out rather than written as 0, so that an alert can tell "never" from "long
 // ago".
 QString metricsText(const RunHistory &history, const std::optional<StoredBackupTotals> &stored,
-                    const QDateTime &now);
+                    const QDateTime &now, const MetricsSource &source = {});
 
 } // namespace sc

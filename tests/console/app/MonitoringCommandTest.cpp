@@ -1,6 +1,8 @@
 #include "ConsoleProcess.h"
 #include "console/monitor/HttpListener.h"
 #include "console/monitor/MetricsParser.h"
+#include "core/RunOwner.h"
+#include "core/Settings.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -83,19 +85,29 @@ TEST_P(MonitoredBackup, WritesMetricsAndNotifies) {
 
     const test::ParsedMetrics m = test::parseMetrics(QString::fromUtf8(readFile(metrics)));
     EXPECT_TRUE(m.problems.isEmpty()) << m.problems.join('\n').toStdString();
-    const auto value = [&](const char *key) {
-        EXPECT_TRUE(m.samples.contains(QLatin1String(key))) << key << "\n" << err.constData();
-        return m.samples.value(QLatin1String(key), -1);
+    // Every series carries the console's database and server, before its own labels.
+    const Settings used = Settings::load(folder.config());
+    const QString source = QStringLiteral(R"(database="%1",server="%2")")
+                               .arg(used.database.name, RunOwner::serverOf(used));
+    const auto key = [&](const char *family, const char *labels = "") {
+        return QLatin1String(family) + QLatin1Char('{') + source +
+               (*labels ? QLatin1Char(',') + QLatin1String(labels) : QString()) + QLatin1Char('}');
     };
-    EXPECT_EQ(value(R"(server_console_last_run_success{operation="backup"})"), c.ok ? 1 : 0);
-    EXPECT_EQ(value(R"(server_console_runs_total{operation="backup",outcome="success"})"),
+    const auto value = [&](const char *family, const char *labels = "") {
+        EXPECT_TRUE(m.samples.contains(key(family, labels)))
+            << key(family, labels).toStdString() << "\n"
+            << err.constData();
+        return m.samples.value(key(family, labels), -1);
+    };
+    EXPECT_EQ(value("server_console_last_run_success", R"(operation="backup")"), c.ok ? 1 : 0);
+    EXPECT_EQ(value("server_console_runs_total", R"(operation="backup",outcome="success")"),
               c.ok ? 1 : 0);
-    EXPECT_EQ(value(R"(server_console_runs_total{operation="backup",outcome="failure"})"),
+    EXPECT_EQ(value("server_console_runs_total", R"(operation="backup",outcome="failure")"),
               c.ok ? 0 : 1);
     const double attempt =
-        value(R"(server_console_last_attempt_timestamp_seconds{operation="backup"})");
+        value("server_console_last_attempt_timestamp_seconds", R"(operation="backup")");
     EXPECT_NEAR(attempt, QDateTime::currentSecsSinceEpoch(), 120);
-    EXPECT_GE(value(R"(server_console_last_duration_seconds{operation="backup"})"), 0);
+    EXPECT_GE(value("server_console_last_duration_seconds", R"(operation="backup")"), 0);
     EXPECT_EQ(m.types.value(QStringLiteral("server_console_runs_total")),
               QStringLiteral("counter"));
     if (c.ok) {
@@ -110,9 +122,8 @@ TEST_P(MonitoredBackup, WritesMetricsAndNotifies) {
         EXPECT_GE(age, 0);
         EXPECT_LT(age, 120);
     } else {
-        EXPECT_FALSE(
-            m.samples.contains(QStringLiteral("server_console_newest_backup_age_seconds")));
-        EXPECT_FALSE(m.samples.contains(QStringLiteral("server_console_stored_backups")));
+        EXPECT_FALSE(m.samples.contains(key("server_console_newest_backup_age_seconds")));
+        EXPECT_FALSE(m.samples.contains(key("server_console_stored_backups")));
     }
     if (const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
         !promtool.isEmpty()) {

@@ -58,7 +58,7 @@ TEST_F(SettingsTest, DefaultsWithoutAFile) {
     EXPECT_EQ(s.database.readTimeout, 300);
     EXPECT_TRUE(s.backupFolder.isEmpty());
     EXPECT_EQ(s.logFile, dir.filePath("state/server-console/server-console.log"));
-    EXPECT_EQ(s.journalFile, dir.filePath("state/server-console/journal.jsonl"));
+    EXPECT_EQ(s.journalFile, dir.filePath("state/server-console/default/journal.jsonl"));
     EXPECT_TRUE(s.catchUp.backup);
     EXPECT_FALSE(s.catchUp.repair);
     EXPECT_EQ(s.alert.backupWarningHours, 26);

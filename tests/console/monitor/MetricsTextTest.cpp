@@ -76,6 +76,25 @@ TEST(MetricsText, NamesTypesAndValues) {
     EXPECT_FALSE(m.samples.contains(R"(server_console_last_duration_seconds{operation="repair"})"));
 }
 
+// Consoles of one host write one file each, and one Prometheus tells them apart: every sample
+// carries the database and its server first, quoted as the format wants.
+TEST(MetricsText, EverySeriesNamesItsDatabaseAndServer) {
+    const QString text =
+        metricsText(aDay(), StoredBackupTotals{3, 6000}, kT.addSecs(10800),
+                    {QStringLiteral("clinic"), QStringLiteral("/run/my\"sql.sock")});
+    const test::ParsedMetrics m = test::parseMetrics(text);
+    EXPECT_TRUE(m.problems.isEmpty()) << m.problems.join('\n').toStdString();
+    const QString source = QStringLiteral(R"(database="clinic",server="/run/my\"sql.sock")");
+    ASSERT_FALSE(m.samples.isEmpty());
+    for (const QString &key : m.samples.keys())
+        EXPECT_TRUE(key.contains(QLatin1Char('{') + source + QLatin1Char(',')) ||
+                    key.endsWith(QLatin1Char('{') + source + QLatin1Char('}')))
+            << key.toStdString();
+    EXPECT_TRUE(m.samples.contains(
+        QStringLiteral(R"(server_console_runs_total{%1,operation="backup",outcome="success"})")
+            .arg(source)));
+}
+
 struct AbsentCase {
     const char *name;
     std::vector<RunRecord> records;
