@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/StateFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
