@@ -188,7 +188,8 @@ void DumpScan::code(char c) {
     }
     if (delimiterMatched_ > 0) {
         // The start of a longer delimiter: signs after all.
-        token(QString::fromUtf8(delimiter_.left(delimiterMatched_)), line_, false);
+        for (const char sign : delimiter_.left(delimiterMatched_))
+            code(sign);
         delimiterMatched_ = 0;
     }
     if (isWordChar(c)) {
@@ -231,7 +232,12 @@ void DumpScan::code(char c) {
     default:
         break;
     }
-    token(QString(QLatin1Char(c)), line_, false);
+    // The client sends what lies between its delimiters as one query, and the server runs
+    // each statement of it: a ';' begins a statement for the server.
+    if (c == ';')
+        endStatement();
+    else
+        token(QString(QLatin1Char(c)), line_, false);
 }
 
 void DumpScan::endWord() {

@@ -15,10 +15,16 @@ const QByteArray kEchoFence = "--------------";
 QList<QByteArray> linesWithoutEchoes(const QByteArray &output) {
     QList<QByteArray> kept;
     bool inEcho = false;
+    // The client's own error line ends an echo whose closing fence was cut off.
+    static const QRegularExpression errorLine(QStringLiteral("^ERROR [0-9]+ \\("));
     for (const QByteArray &line : output.split('\n')) {
-        if (line.trimmed() == kEchoFence)
+        if (line.trimmed() == kEchoFence) {
             inEcho = !inEcho;
-        else if (!inEcho)
+            continue;
+        }
+        if (inEcho && errorLine.match(QString::fromLatin1(line.left(32))).hasMatch())
+            inEcho = false;
+        if (!inEcho)
             kept.append(line);
     }
     return kept;
