@@ -6,6 +6,7 @@
 #include "app/UnixSignals.h"
 #include "backup/DrillOperation.h"
 #include "backup/Leftovers.h"
+#include "backup/RestoreAccount.h"
 #include "backup/RestoreOperation.h"
 #include "backup/ScratchServer.h"
 #include "backup/ToolOptionFile.h"
@@ -495,6 +496,8 @@ int runConsole(int argc, char **argv) {
     if (!op && !restore && !lockConsole(consoleLock, settings))
         return 2;
     removeAbandonedOptionFiles();
+    // The temporary accounts of restores whose console was killed: they may change a database.
+    RestoreAccount::removeAbandoned(settings);
 
     if (const QString problem = settings.problems.value(QStringLiteral("schedule/verify"));
         !problem.isEmpty())

@@ -5,11 +5,9 @@
 namespace sc {
 
 ClientTarget ClientTarget::of(const Settings &settings) {
-    return {settings.tools.socket,
-            {},
-            settings.tools.port,
-            settings.database.user,
-            settings.database.password};
+    return {settings.tools.socket,      {},
+            settings.tools.port,        settings.database.user,
+            settings.database.password, settings.database.readTimeout};
 }
 
 } // namespace sc

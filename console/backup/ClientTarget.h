@@ -14,8 +14,12 @@ struct ClientTarget {
     int port = 0;   // 0: not set
     QString user;
     QString password;
+    // Seconds a tool may go without progress (output, or input taken) while the server does
+    // not answer either, before it is stopped; 0: no bound.
+    int readTimeout = 0;
 
-    // The account of the settings at the tools' socket and port.
+    // The account of the settings at the tools' socket and port, bounded by
+    // database/read_timeout.
     static ClientTarget of(const Settings &settings);
 };
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 namespace sc {
 
@@ -232,7 +233,20 @@ void DrillOperation::countRows(const QStringList &tables) {
     });
 }
 
-void DrillOperation::fail(const QString &reason) { conclude(false, reason); }
+void DrillOperation::fail(const QString &reason) {
+    // The server's ways of saying its disk is full: errno 28, "table is full" (1114), "disk
+    // full" (1021).
+    static const QRegularExpression full(
+        QStringLiteral("No space left on device|errno:? 28\\b|error 28\\b|ERROR 1114 |ERROR "
+                       "1021 |Disk full"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (full.match(reason).hasMatch()) {
+        conclude(false, QStringLiteral("the drill ran out of space in %1: %2")
+                            .arg(workFolder(settings_), reason));
+        return;
+    }
+    conclude(false, reason);
+}
 
 void DrillOperation::conclude(bool ok, const QString &failure) {
     if (concluding_)

@@ -2,6 +2,7 @@
 
 #include "backup/BackupFiles.h"
 #include "backup/DumpWriter.h"
+#include "backup/ToolMessages.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -20,25 +21,26 @@ constexpr int kPrefixLines = 2;
 
 QByteArray quotedName(const QString &name) { return '`' + name.toUtf8().replace('`', "``") + '`'; }
 
+// The pieces the scan reads per turn of the event loop.
+constexpr int kScanPiecesPerTurn = 8;
+
 // The tool's first "ERROR ... at line N: ..." line, its line number that of the file.
 QString firstErrorLine(const QByteArray &errorOutput) {
     static const QRegularExpression atLine(QStringLiteral("^(ERROR [^:]* at line )([0-9]+)"));
-    for (const QByteArray &raw : errorOutput.split('\n')) {
-        QString line = QString::fromLocal8Bit(raw).trimmed();
-        if (!line.startsWith(QLatin1String("ERROR")))
-            continue;
-        const QRegularExpressionMatch m = atLine.match(line);
-        if (m.hasMatch() && m.captured(2).toLongLong() > kPrefixLines)
-            line.replace(m.capturedStart(2), m.capturedLength(2),
-                         QString::number(m.captured(2).toLongLong() - kPrefixLines));
-        return line;
-    }
-    return {};
+    QString line = firstToolError(errorOutput);
+    const QRegularExpressionMatch m = atLine.match(line);
+    if (m.hasMatch() && m.captured(2).toLongLong() > kPrefixLines)
+        line.replace(m.capturedStart(2), m.capturedLength(2),
+                     QString::number(m.captured(2).toLongLong() - kPrefixLines));
+    return line;
 }
 
 } // namespace
 
-RestoreLoad::RestoreLoad(QObject *parent) : QObject(parent) {}
+RestoreLoad::RestoreLoad(QObject *parent) : QObject(parent) {
+    scanTimer_.setSingleShot(true);
+    connect(&scanTimer_, &QTimer::timeout, this, &RestoreLoad::scanStep);
+}
 
 RestoreLoad::~RestoreLoad() = default;
 
@@ -67,31 +69,73 @@ void RestoreLoad::start(const ClientTarget &target, const QString &clientProgram
                                                     : file_.errorString()));
         return;
     }
-    decompressor_ = Decompressor::create(BackupFiles::compressionOfName(file));
+    target_ = target;
+    clientProgram_ = clientProgram;
     const QByteArray name = quotedName(database);
     prefix_ = "CREATE DATABASE IF NOT EXISTS " + name + ";\nUSE " + name + ";\n";
+    total_ = file_.size();
+    rewind();
+    scanning_ = true;
+    scanTimer_.start(0);
+}
+
+void RestoreLoad::rewind() {
+    file_.seek(0);
+    decompressor_ = Decompressor::create(BackupFiles::compressionOfName(file_.fileName()));
+    scan_ = DumpScan();
     pending_.clear();
     tail_.clear();
     read_ = 0;
-    total_ = file_.size();
     sinceProgress_.start();
+}
 
+void RestoreLoad::scanStep() {
+    for (int i = 0; i < kScanPiecesPerTurn; ++i) {
+        QString error;
+        const QByteArray piece = nextPiece(&error);
+        if (!error.isEmpty()) {
+            scanning_ = false;
+            file_.close();
+            fail(error);
+            return;
+        }
+        if (piece.isEmpty()) {
+            scanning_ = false;
+            startTool();
+            return;
+        }
+    }
+    scanTimer_.start(0);
+}
+
+void RestoreLoad::startTool() {
+    rewind();
     // Batch mode (standard input is no terminal) stops at the first failing statement;
-    // binary mode keeps NUL bytes and \r\n in the dump's strings as they are.
-    tool_ = new ToolRun(target, clientProgram, {QStringLiteral("--binary-mode")}, this);
+    // binary mode keeps NUL bytes and \r\n in the dump's strings as they are, and leaves the
+    // client's own commands (\u, \., \!, ...) unread. The server may read no file of this
+    // machine through the client.
+    tool_ =
+        new ToolRun(target_, clientProgram_,
+                    {QStringLiteral("--binary-mode"), QStringLiteral("--local-infile=0")}, this);
     tool_->setInputSource([this](QString *error) { return nextPiece(error); });
     connect(tool_, &ToolRun::ended, this, &RestoreLoad::end);
     tool_->start();
 }
 
 void RestoreLoad::stop() {
-    if (tool_)
+    if (tool_) {
         tool_->stop(QStringLiteral("stopped before its end"));
+    } else if (scanning_) {
+        scanning_ = false;
+        scanTimer_.stop();
+        file_.close();
+        fail(QStringLiteral("stopped before its end"));
+    }
 }
 
 QByteArray RestoreLoad::nextPiece(QString *error) {
-    if (!prefix_.isEmpty())
-        return std::exchange(prefix_, {});
+    if (!scanning_ && !prefix_.isEmpty())
+        return QByteArray(std::exchange(prefix_, {}));
     for (;;) {
         QByteArray out;
         if (!pending_.isEmpty()) {
@@ -101,6 +145,16 @@ QByteArray RestoreLoad::nextPiece(QString *error) {
             }
             if (!out.isEmpty()) {
                 tail_ = (tail_ + out.right(kTailSize)).right(kTailSize);
+                if (!scan_.feed(out)) {
+                    *error = QStringLiteral(
+                                 "%1, %2: a restore loads a backup into its one database, and "
+                                 "this file would change another. Load such a file by hand "
+                                 "with the client tool, or make a dump of the one database "
+                                 "(the dump tool with the database's name, without "
+                                 "--databases or --all-databases) and restore that")
+                                 .arg(file_.fileName(), scan_.refusal());
+                    return {};
+                }
                 return out;
             }
         }
@@ -122,7 +176,7 @@ QByteArray RestoreLoad::nextPiece(QString *error) {
         }
         pending_ += data;
         read_ += data.size();
-        if (sinceProgress_.elapsed() >= kProgressInterval) {
+        if (!scanning_ && sinceProgress_.elapsed() >= kProgressInterval) {
             sinceProgress_.restart();
             emit progress(read_, total_);
         }

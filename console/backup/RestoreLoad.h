@@ -2,6 +2,7 @@
 
 #include "backup/ClientTarget.h"
 #include "backup/Decompressor.h"
+#include "backup/DumpScan.h"
 #include "backup/ToolRun.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <memory>
 
 namespace sc {
@@ -18,7 +20,11 @@ namespace sc {
 // standard input, decompressed on the way, a piece at a time as the tool takes it (no
 // uncompressed copy, bounded memory). The tool stops at the first failing statement. A
 // compressed stream cut short, or a dump that does not end with its completion line, fails the
-// load even when every statement before succeeded. Never blocks the event loop.
+// load even when every statement before succeeded. Before the tool starts, the whole file is
+// read once (a piece per turn of the event loop) to refuse a dump that would change another
+// database than the one it is loaded into (DumpScan: a USE, a database created or dropped, a
+// table named with its database); the pieces given to the tool are checked again. The tool
+// reads no local file for the server (--local-infile=0). Never blocks the event loop.
 class RestoreLoad : public QObject {
     Q_OBJECT
 public:
@@ -40,15 +46,25 @@ public:
 signals:
     // Bytes of the file read so far, of total; at most once a second.
     void progress(qint64 read, qint64 total);
-    // reason: the first error line of the tool, or what else failed; empty after a success.
+    // reason: the first error line of the tool (its line that of the file, quoted values cut
+    // out: ToolMessages), or what else failed; empty after a success.
     void finished(bool ok, const QString &reason);
 
 private:
     QByteArray nextPiece(QString *error);
+    // Reads the file from its start again.
+    void rewind();
+    void scanStep();
+    void startTool();
     void end(const ToolRun::Outcome &outcome);
     void fail(const QString &reason);
 
     QPointer<ToolRun> tool_;
+    ClientTarget target_;
+    QString clientProgram_;
+    QTimer scanTimer_;
+    bool scanning_ = false;
+    DumpScan scan_;
     QFile file_;
     std::unique_ptr<Decompressor> decompressor_;
     QByteArray prefix_;  // what comes before the dump: the database's creation and choice

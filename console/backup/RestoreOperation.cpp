@@ -17,9 +17,23 @@ constexpr qsizetype kTablesNamed = 5;
 
 RestoreOperation::RestoreOperation(const Settings &settings, TimeSource now, TableLister tables,
                                    QObject *parent)
-    : QObject(parent), settings_(settings), now_(std::move(now)), tables_(std::move(tables)) {
+    : QObject(parent), settings_(settings), now_(std::move(now)), tables_(std::move(tables)),
+      account_(settings) {
     connect(&load_, &RestoreLoad::progress, this, &RestoreOperation::progress);
-    connect(&load_, &RestoreLoad::finished, this, &RestoreOperation::conclude);
+    connect(&load_, &RestoreLoad::finished, this, &RestoreOperation::loaded);
+    connect(&account_, &RestoreAccount::failed, this,
+            [this](const QString &reason) { conclude(false, reason); });
+    connect(&account_, &RestoreAccount::ready, this, [this](const ClientTarget &account) {
+        if (!loading_) {
+            loaded(false, QStringLiteral("stopped before its end"));
+            return;
+        }
+        Log::write(
+            QStringLiteral("restore: loading %1 into the database \"%2\" with %3 as the "
+                           "temporary account %4")
+                .arg(file_, database_, QFileInfo(settings_.tools.client).fileName(), account.user));
+        load_.start(account, settings_.tools.client, database_, file_);
+    });
 }
 
 void RestoreOperation::run(const Request &request) {
@@ -112,12 +126,26 @@ QString RestoreOperation::refusal(const Request &request) {
 }
 
 void RestoreOperation::load() {
-    Log::write(QStringLiteral("restore: loading %1 into the database \"%2\" with %3")
-                   .arg(file_, database_, QFileInfo(settings_.tools.client).fileName()));
-    load_.start(ClientTarget::of(settings_), settings_.tools.client, database_, file_);
+    loading_ = true;
+    account_.create(database_);
 }
 
-void RestoreOperation::stop() { load_.stop(); }
+void RestoreOperation::loaded(bool ok, const QString &reason) {
+    connect(
+        &account_, &RestoreAccount::dropped, this,
+        [this, ok, reason](const QString &problem) {
+            if (!problem.isEmpty())
+                Log::write(QStringLiteral("restore: warning: %1").arg(problem));
+            conclude(ok, reason);
+        },
+        Qt::SingleShotConnection);
+    account_.drop();
+}
+
+void RestoreOperation::stop() {
+    loading_ = false;
+    load_.stop();
+}
 
 void RestoreOperation::conclude(bool ok, const QString &reason) {
     reason_ = reason;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/RestoreAccount.h"
 #include "backup/RestoreLoad.h"
 #include "core/ConsoleClock.h"
 
@@ -19,7 +20,9 @@ struct Settings;
 // database than database/name, a database name that is not a plain one, the live database
 // unless both replace and iKnow are given, and any other database that holds tables unless
 // replace is given; then it compares the file with its manifest (size and SHA-256). The load
-// itself is RestoreLoad's. The log names what was restored where, or why not.
+// itself is RestoreLoad's, through a temporary account that may change only the target
+// database (RestoreAccount), dropped after the load however it ended. The log names what was
+// restored where, or why not.
 class RestoreOperation : public QObject {
     Q_OBJECT
 public:
@@ -59,12 +62,15 @@ private:
     // Why the request is refused before any check of the file's content; empty when it is not.
     QString refusal(const Request &request);
     void load();
+    void loaded(bool ok, const QString &reason);
     void conclude(bool ok, const QString &reason);
 
     const Settings &settings_;
     const TimeSource now_;
     TableLister tables_;
+    RestoreAccount account_;
     RestoreLoad load_;
+    bool loading_ = false;
     QString file_;
     QString database_;
     QDateTime started_;

@@ -131,6 +131,8 @@ QStringList ScratchServer::commonArguments() const {
         QStringLiteral("--no-defaults"),
         QStringLiteral("--datadir=") + dir.filePath(QStringLiteral("data")),
         QStringLiteral("--tmpdir=") + folder_,
+        // A backup may read and write files only in an empty folder of the server's own.
+        QStringLiteral("--secure-file-priv=") + dir.filePath(QStringLiteral("files")),
         QStringLiteral("--skip-networking"),
         QStringLiteral("--skip-log-bin"),
         QStringLiteral("--innodb-buffer-pool-size=64M"),
@@ -193,8 +195,9 @@ void ScratchServer::start() {
                  .arg(sizeof(sockaddr_un::sun_path) - 1));
         return;
     }
-    if (!QDir(folder_).mkdir(QStringLiteral("data"))) {
-        fail(QStringLiteral("cannot make the data folder in %1").arg(folder_));
+    if (!QDir(folder_).mkdir(QStringLiteral("data")) ||
+        !QDir(folder_).mkdir(QStringLiteral("files"))) {
+        fail(QStringLiteral("cannot make the data folders in %1").arg(folder_));
         return;
     }
 

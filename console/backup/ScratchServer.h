@@ -13,7 +13,9 @@ namespace sc {
 // a data folder of its own, made in a hidden temporary folder
 // (.server-console-drill-XXXXXX, mode 0700) of the given parent, initialised with the
 // server's system tables only, with its own socket in that folder and no network, reading no
-// option file: nothing is shared with the live server. Durability is off and the buffers are
+// option file: nothing is shared with the live server. The files a loaded backup may read or
+// write (SELECT ... INTO OUTFILE, LOAD DATA) are confined to an empty folder of its own
+// (--secure-file-priv). Durability is off and the buffers are
 // small, as the server is thrown away and runs beside the live one. Its root account has no
 // password; only the owner of the folder can reach the socket.
 //

@@ -1,30 +1,30 @@
 #include "backup/ToolRun.h"
 
+#include "backup/ServerProbe.h"
+#include "backup/ToolMessages.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 
 #include <QFileInfo>
 #include <csignal>
+#include <cstring>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 namespace sc {
 
 namespace {
-// Enough for every error a tool gives before it stops; a tool that says more is cut short.
+// Enough for every error a tool gives before it stops; a tool that says more is cut short,
+// but its ERROR lines are kept (the client echoes a failing statement, however long, before
+// its ERROR line), up to as much again, each at most kErrorLineLimit.
 constexpr qsizetype kErrorOutputLimit = 16 * 1024;
-// What of the error output goes into one log line.
-constexpr qsizetype kReasonLength = 300;
+constexpr qsizetype kErrorLineLimit = 1024;
 } // namespace
 
 QString ToolRun::Outcome::reason() const {
-    QString why = !error.isEmpty() ? error : QStringLiteral("exit status %1").arg(exitCode);
-    QString said = QString::fromLocal8Bit(errorOutput).simplified();
-    if (said.isEmpty())
-        return why;
-    if (said.size() > kReasonLength)
-        said = said.left(kReasonLength) + QStringLiteral("...");
-    return why + QStringLiteral(": ") + said;
+    const QString why = !error.isEmpty() ? error : QStringLiteral("exit status %1").arg(exitCode);
+    const QString said = toolErrorSummary(errorOutput);
+    return said.isEmpty() ? why : why + QStringLiteral(": ") + said;
 }
 
 ToolRun::ToolRun(const Settings &settings, QString program, QStringList arguments, QObject *parent)
@@ -50,8 +50,14 @@ ToolRun::ToolRun(ClientTarget target, QString program, QStringList arguments, QO
         readChannel(QProcess::StandardError);
         outcome_.started = true;
         outcome_.exitCode = code;
-        if (status == QProcess::CrashExit && outcome_.error.isEmpty())
-            outcome_.error = QStringLiteral("the tool ended abnormally");
+        // After a crash the code is the number of the signal that ended the tool.
+        if (status == QProcess::CrashExit && outcome_.error.isEmpty()) {
+            const char *name = code > 0 ? ::sigabbrev_np(code) : nullptr;
+            outcome_.error = name ? QStringLiteral("the tool was killed by signal %1 (SIG%2)")
+                                        .arg(code)
+                                        .arg(QLatin1String(name))
+                                  : QStringLiteral("the tool ended abnormally");
+        }
         end();
     });
 }
@@ -72,6 +78,7 @@ void ToolRun::setInputSource(InputSource source) {
     inputSource_ = std::move(source);
     connect(&process_, &QProcess::started, this, &ToolRun::feedInput);
     connect(&process_, &QProcess::bytesWritten, this, [this] {
+        progressed();
         if (process_.bytesToWrite() == 0)
             feedInput();
     });
@@ -121,6 +128,43 @@ void ToolRun::start() {
             ::_exit(127);
     });
     process_.start(program_, QStringList(optionFile_->argument()) + arguments_);
+    if (target_.readTimeout > 0) {
+        watchdog_ = new QTimer(this);
+        watchdog_->setSingleShot(true);
+        connect(watchdog_, &QTimer::timeout, this, &ToolRun::probeServer);
+        progressed();
+    }
+}
+
+// Half the bound without progress, then up to the other half for the server's answer.
+void ToolRun::progressed() {
+    if (!watchdog_)
+        return;
+    delete probe_;
+    watchdog_->start(target_.readTimeout * 500);
+}
+
+void ToolRun::probeServer() {
+    auto *probe = new ServerProbe(this);
+    probe_ = probe;
+    connect(probe, &ServerProbe::finished, this, [this, probe](ServerProbe::Verdict verdict) {
+        probe->deleteLater();
+        probe_.clear();
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        if (verdict != ServerProbe::Verdict::Silent) {
+            progressed();
+            return;
+        }
+        Log::write(QStringLiteral("%1: no progress and no answer from the server for %2 s "
+                                  "(database/read_timeout); stopped")
+                       .arg(displayName())
+                       .arg(target_.readTimeout));
+        stop(QStringLiteral("the server stopped answering: neither the tool nor the server "
+                            "made progress for %1 s (database/read_timeout)")
+                 .arg(target_.readTimeout));
+    });
+    probe->start(target_, target_.readTimeout * 500);
 }
 
 void ToolRun::readChannel(QProcess::ProcessChannel channel) {
@@ -128,6 +172,7 @@ void ToolRun::readChannel(QProcess::ProcessChannel channel) {
     const QByteArray data = process_.readAll();
     if (data.isEmpty())
         return;
+    progressed();
     if (channel == QProcess::StandardOutput && outputSink_) {
         // After a failure the rest of the output has nowhere to go.
         const QString failure = outcome_.error.isEmpty() ? outputSink_(data) : QString();
@@ -137,16 +182,50 @@ void ToolRun::readChannel(QProcess::ProcessChannel channel) {
         outcome_.output += data;
         emit outputReceived(outputScrubber_.pass(outputDecoder_.decode(data)));
     } else {
-        if (outcome_.errorOutput.size() < kErrorOutputLimit)
-            outcome_.errorOutput += data.left(kErrorOutputLimit - outcome_.errorOutput.size());
+        keepErrorOutput(data);
         emit outputReceived(errorScrubber_.pass(errorDecoder_.decode(data)));
     }
+}
+
+void ToolRun::keepErrorOutput(const QByteArray &data) {
+    QByteArray &kept = outcome_.errorOutput;
+    if (errorKeptUpTo_ < 0 && kept.size() + data.size() > kErrorOutputLimit) {
+        // Whole lines only: an ERROR line cut here is kept whole below.
+        kept += data.left(kErrorOutputLimit - kept.size());
+        kept.truncate(kept.lastIndexOf('\n') + 1);
+        errorKeptUpTo_ = kept.size();
+    } else if (errorKeptUpTo_ < 0) {
+        kept += data;
+    }
+    qsizetype from = 0;
+    while (from < data.size()) {
+        const qsizetype newline = data.indexOf('\n', from);
+        const qsizetype to = newline < 0 ? data.size() : newline;
+        if (errorLine_.size() < kErrorLineLimit)
+            errorLine_ += data.mid(from, std::min(to - from, kErrorLineLimit - errorLine_.size()));
+        if (newline < 0)
+            break;
+        if (errorKeptUpTo_ >= 0 && errorLineStart_ >= errorKeptUpTo_ &&
+            errorLine_.startsWith("ERROR") &&
+            kept.size() + errorLine_.size() < 2 * kErrorOutputLimit)
+            kept += errorLine_ + '\n';
+        errorLine_.clear();
+        errorLineStart_ = errorSeen_ + newline + 1;
+        from = newline + 1;
+    }
+    errorSeen_ += data.size();
 }
 
 void ToolRun::end() {
     if (ended_)
         return;
     ended_ = true;
+    if (watchdog_)
+        watchdog_->stop();
+    delete probe_;
+    // An ERROR line at the very end, without its line break.
+    if (errorKeptUpTo_ >= 0 && errorLineStart_ >= errorKeptUpTo_ && errorLine_.startsWith("ERROR"))
+        outcome_.errorOutput += errorLine_;
     // The password goes as soon as the tool no longer needs it.
     optionFile_.reset();
     for (SecretScrubber *scrubber : {&outputScrubber_, &errorScrubber_})

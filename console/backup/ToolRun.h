@@ -5,9 +5,11 @@
 #include "backup/ToolOptionFile.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -18,7 +20,9 @@ struct Settings;
 // One run of a MariaDB/MySQL client tool. The tool is started directly, without a shell,
 // with a private option file as its first option (see ToolOptionFile), and never waited
 // for: ended() tells how it went, once, possibly before start() returns. The tool is killed
-// when the console ends, however it ends.
+// when the console ends, however it ends. With the target's readTimeout, a tool that makes no
+// progress (no output, no input taken) while its server does not answer either (ServerProbe)
+// for that long is stopped: "the server stopped answering".
 class ToolRun : public QObject {
     Q_OBJECT
 public:
@@ -27,11 +31,13 @@ public:
         QString error; // why it did not start, or how it ended abnormally
         int exitCode = -1;
         // The password is masked in both.
-        QByteArray output;      // standard output, unless it went to a sink
-        QByteArray errorOutput; // standard error; only its start when it is long
+        QByteArray output; // standard output, unless it went to a sink
+        // Standard error; only its start when it is long, and then its ERROR lines after it.
+        QByteArray errorOutput;
 
         bool succeeded() const { return started && error.isEmpty() && exitCode == 0; }
-        // For the log: what went wrong, the tool's error output shortened to one line.
+        // For the log: what went wrong, and the tool's first ERROR line (or its error output
+        // shortened to one line), without echoed statements or quoted values (ToolMessages).
         QString reason() const;
     };
 
@@ -67,7 +73,10 @@ signals:
 
 private:
     void readChannel(QProcess::ProcessChannel channel);
+    void keepErrorOutput(const QByteArray &data);
     void feedInput();
+    void progressed();
+    void probeServer();
     void end();
 
     const ClientTarget target_;
@@ -84,6 +93,14 @@ private:
     SecretScrubber outputScrubber_;
     SecretScrubber errorScrubber_;
     bool ended_ = false;
+    // Of the error output past its limit: the line under way (its start only), and where it
+    // began.
+    QByteArray errorLine_;
+    qint64 errorSeen_ = 0;
+    qint64 errorLineStart_ = 0;
+    qint64 errorKeptUpTo_ = -1; // -1: all kept so far
+    QTimer *watchdog_ = nullptr;
+    QPointer<QObject> probe_;
 };
 
 } // namespace sc

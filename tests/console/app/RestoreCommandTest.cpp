@@ -3,6 +3,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -114,6 +115,31 @@ protected:
         EXPECT_TRUE(QFile::copy(file, copy));
         EXPECT_TRUE(QFile::copy(QDir(folder).filePath(manifest), QDir(into).filePath(manifest)));
         return copy;
+    }
+
+    // Writes text into the backup file and makes its manifest match it.
+    static void rewrite(const QString &file, const QByteArray &text) {
+        test::writeFile(file, text);
+        editManifest(file,
+                     {{QStringLiteral("size"), double(text.size())},
+                      {QStringLiteral("sha256"),
+                       QString::fromLatin1(
+                           QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex())}});
+    }
+
+    // The line (counted from 1) at which what was inserted starts: before the first table.
+    static std::pair<QByteArray, qsizetype> insertBeforeFirstTable(const QByteArray &dump,
+                                                                   const QByteArray &what) {
+        const qsizetype at = dump.indexOf("\n--\n-- Table structure") + 1;
+        return {dump.left(at) + what + dump.mid(at), dump.left(at).count('\n') + 1};
+    }
+
+    QStringList temporaryAccounts() const {
+        QStringList names;
+        for (const auto &row : live->rows(
+                 QStringLiteral("SELECT user FROM mysql.user WHERE user LIKE 'sc\\_restore\\_%'")))
+            names.append(QString::fromStdString(row[0]));
+        return names;
     }
 
     // Changes fields of the manifest of file.
@@ -322,6 +348,200 @@ TEST_F(RestoreCommand, SqlFailingHalfWayFailsWithTheClientsErrorLine) {
                                  .arg(broken)))
         << err.toStdString();
     EXPECT_EQ(checksums(liveName), before);
+}
+
+// A restore changes nothing outside its target, whatever the file holds: a file that switches,
+// creates or drops databases is refused before anything loads, with its line and how to
+// restore it; what slips past that fails on the temporary account's rights. Either way the
+// live database keeps its rows and the temporary account is gone.
+TEST_F(RestoreCommand, FilesThatWouldChangeAnotherDatabaseChangeNothing) {
+    const QString file = backUp(QStringLiteral("none"));
+    const QByteArray dump = test::readFile(file);
+    // A dump of the live database made with --databases, as an administrator might.
+    const Settings s = live->settings();
+    const QString options = dir.filePath(QStringLiteral("dump.cnf"));
+    test::writeFile(options, QStringLiteral("[client]\nuser=%1\npassword=%2\nsocket=%3\n")
+                                 .arg(s.database.user, s.database.password, s.tools.socket)
+                                 .toUtf8());
+    QProcess dumpTool;
+    dumpTool.start(s.tools.dump, {QStringLiteral("--defaults-file=") + options,
+                                  QStringLiteral("--databases"), liveName});
+    ASSERT_TRUE(dumpTool.waitForFinished(60000));
+    const QByteArray fullDump = dumpTool.readAllStandardOutput();
+    ASSERT_EQ(dumpTool.exitCode(), 0);
+    const QString full = dir.filePath(QStringLiteral("fulldump.sql"));
+    test::writeFile(full, fullDump);
+    qsizetype createLine = 0;
+    for (const QByteArray &line : fullDump.split('\n')) {
+        ++createLine;
+        if (line.startsWith("CREATE DATABASE"))
+            break;
+    }
+    // One more row after the dump: a restore that ran its USE would lose it.
+    live->exec(QStringLiteral("INSERT INTO products (barcode, productname) VALUES ('new1', 'x')"));
+    const QStringList before = checksums(liveName);
+
+    struct Case {
+        const char *what;
+        QString file;
+        QStringList options;
+        QByteArray inserted; // into a copy of the console's backup, manifest recomputed
+        QString said;        // %1: the line
+        qsizetype line = 0;
+    };
+    Case cases[] = {
+        {"--databases dump",
+         full,
+         {QStringLiteral("--force")},
+         {},
+         QStringLiteral("line %1: \"CREATE DATABASE IF NOT EXISTS `%2`\" creates a database"),
+         createLine},
+        {"USE", {}, {}, "USE mysql;\n", QStringLiteral("line %1: \"USE mysql\" switches")},
+        {"\\u", {}, {}, "\\u mysql\n", QStringLiteral("line %1: the client command \\u")},
+        {"DROP SCHEMA",
+         {},
+         {},
+         "/*!40000 DROP SCHEMA IF EXISTS `x` */;\n",
+         QStringLiteral("line %1: \"DROP SCHEMA IF EXISTS `x`\" drops a database")},
+        {"qualified name",
+         {},
+         {},
+         "INSERT INTO " + liveName.toUtf8() + ".products VALUES ();\n",
+         QStringLiteral("line %1: %2.... names a table of another database")},
+    };
+    int n = 0;
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file.isEmpty()) {
+            c.file = copyOf(file, QStringLiteral("edited%1").arg(++n));
+            QByteArray text;
+            std::tie(text, c.line) = insertBeforeFirstTable(dump, c.inserted);
+            rewrite(c.file, text);
+        }
+        const QString into = liveName + QStringLiteral("_refused");
+        const auto [status, err] = restore(c.file, c.options + QStringList{"--into", into});
+        EXPECT_EQ(status, 1) << err.toStdString();
+        QString said = c.said.arg(c.line);
+        if (said.contains(QLatin1String("%2")))
+            said = said.arg(liveName);
+        EXPECT_TRUE(err.contains(said)) << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String("without --databases"))) << err.toStdString();
+        EXPECT_FALSE(exists(into));
+        EXPECT_EQ(checksums(liveName), before);
+        EXPECT_EQ(temporaryAccounts(), QStringList());
+    }
+
+    // Past the scan (a second table of an UPDATE), the temporary account may not write there.
+    const QString sneaked = copyOf(file, QStringLiteral("sneaked"));
+    const qsizetype end = dump.lastIndexOf("\n--");
+    rewrite(sneaked, dump.left(end + 1) + "UPDATE `products`, `" + liveName.toUtf8() +
+                         "`.`products` p SET p.productname = 'overwritten';\n" + dump.mid(end + 1));
+    const QString into = liveName + QStringLiteral("_sneaked");
+    const auto [status, err] = restore(sneaked, {QStringLiteral("--into"), into});
+    EXPECT_EQ(status, 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String("command denied to user 'sc_restore_")))
+        << err.toStdString();
+    EXPECT_EQ(checksums(liveName), before);
+    EXPECT_EQ(temporaryAccounts(), QStringList());
+}
+
+// The console's account needs CREATE USER and all privileges on the target WITH GRANT OPTION;
+// without them the restore refuses, naming what is missing, and loads nothing.
+TEST_F(RestoreCommand, AnAccountWithoutTheRightsToMakeTheTemporaryOneIsRefused) {
+    const QString file = backUp(QStringLiteral("none"));
+    struct Case {
+        const char *grants;
+        const char *said;
+    } cases[] = {
+        {"GRANT ALL PRIVILEGES ON `%2%`.* TO %1 WITH GRANT OPTION",
+         "lacks the CREATE USER privilege"},
+        {"GRANT ALL PRIVILEGES ON `%2%`.* TO %1; GRANT CREATE USER ON *.* TO %1",
+         "WITH GRANT OPTION"},
+    };
+    const QString account = QStringLiteral("'sc_test_weak'@'localhost'");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.grants);
+        live->exec(QStringLiteral("DROP USER IF EXISTS %1").arg(account));
+        live->exec(QStringLiteral("CREATE USER %1 IDENTIFIED BY 'weak-pw-9913'").arg(account));
+        for (const QString &grant : QString::fromLatin1(c.grants).split(QLatin1String("; ")))
+            live->exec(QString(grant)
+                           .replace(QLatin1String("%1"), account)
+                           .replace(QLatin1String("%2"), liveName));
+        set("database/user", QStringLiteral("sc_test_weak"));
+        set("database/password", QStringLiteral("weak-pw-9913"));
+        const QString into = liveName + QStringLiteral("_weak");
+        const auto [status, err] = restore(file, {QStringLiteral("--into"), into});
+        EXPECT_EQ(status, 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String(c.said))) << err.toStdString();
+        EXPECT_FALSE(exists(into));
+        EXPECT_EQ(temporaryAccounts(), QStringList());
+    }
+    live->exec(QStringLiteral("DROP USER IF EXISTS %1").arg(account));
+}
+
+// A temporary account whose console was killed goes at the next start; one whose restore still
+// runs stays.
+TEST_F(RestoreCommand, TheNextStartDropsTheAccountOfAKilledRestore) {
+    const QString state = dir.filePath(QStringLiteral("state"));
+    ASSERT_TRUE(QDir().mkpath(state));
+    set("state/journal", QDir(state).filePath(QStringLiteral("journal.jsonl")));
+    live->exec(QStringLiteral("CREATE USER 'sc_restore_0badc0de'@'localhost'"));
+    live->exec(QStringLiteral("CREATE USER 'sc_restore_11ve11ve'@'localhost'"));
+    // A process that has ended (its start time cannot match), and this test's own.
+    test::writeFile(QDir(state).filePath(QStringLiteral("restore-account-sc_restore_0badc0de")),
+                    "sc_restore_0badc0de\nlocalhost\n1 0\n");
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+    const QByteArray text = stat.readAll();
+    const QByteArray ticks = text.mid(text.lastIndexOf(')') + 2).split(' ').value(19);
+    test::writeFile(QDir(state).filePath(QStringLiteral("restore-account-sc_restore_11ve11ve")),
+                    "sc_restore_11ve11ve\nlocalhost\n" +
+                        QByteArray::number(QCoreApplication::applicationPid()) + ' ' + ticks +
+                        '\n');
+    const auto [status, err] = restore(dir.filePath(QStringLiteral("absent.sql")), {});
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(temporaryAccounts(), QStringList{QStringLiteral("sc_restore_11ve11ve")})
+        << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(
+        QDir(state).filePath(QStringLiteral("restore-account-sc_restore_0badc0de"))));
+    EXPECT_TRUE(test::readFile(dir.filePath(QStringLiteral("console.log")))
+                    .contains("dropped sc_restore_0badc0de@localhost"));
+    live->exec(QStringLiteral("DROP USER 'sc_restore_11ve11ve'@'localhost'"));
+}
+
+// The client echoes a failing statement, however long, before its ERROR line, and the error
+// may quote a row's value: the reason keeps the error code, the message without the value and
+// the file's line, and no patient value reaches the log or the journal.
+TEST_F(RestoreCommand, AFailureReasonHoldsTheErrorAndTheLineButNoRowValues) {
+    const QString state = dir.filePath(QStringLiteral("state"));
+    ASSERT_TRUE(QDir().mkpath(state));
+    const QString journal = QDir(state).filePath(QStringLiteral("journal.jsonl"));
+    set("state/journal", journal);
+    const QString file = backUp(QStringLiteral("none"));
+    const QByteArray dump = test::readFile(file);
+    // Long enough that the echo alone passes the 16 KB the console keeps of the error output.
+    // A first row on its own: the long statement then fails by itself, not at its commit.
+    QByteArray insert = "INSERT INTO `patients` VALUES ('P-10021','Dr Quincy Fakename');\n"
+                        "INSERT INTO `patients` VALUES ('P-1','y')";
+    for (int i = 0; i < 1000; ++i)
+        insert += ",\n('P-2" + QByteArray::number(i) + "','x')";
+    insert += ",\n('P-10021','Dr Quincy Fakename');\n";
+    const auto [text, line] = insertBeforeFirstTable(
+        dump, "CREATE TABLE `patients` (id varchar(20) PRIMARY KEY, doctor text);\n" + insert);
+    rewrite(file, text);
+    const auto [status, err] =
+        restore(file, {QStringLiteral("--into"), liveName + QStringLiteral("_values")});
+    EXPECT_EQ(status, 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("restore: failed: ERROR 1062 (23000) at line %1: "
+                                            "Duplicate entry '...' for key 'PRIMARY'")
+                                 .arg(line + 2)))
+        << err.left(2000).toStdString();
+    for (const QByteArray &where :
+         {test::readFile(dir.filePath(QStringLiteral("console.log"))), test::readFile(journal)}) {
+        EXPECT_FALSE(where.contains("P-10021")) << where.toStdString();
+        EXPECT_FALSE(where.contains("Fakename"));
+        EXPECT_TRUE(where.contains("ERROR 1062"));
+    }
 }
 
 } // namespace

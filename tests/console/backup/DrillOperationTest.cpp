@@ -214,5 +214,37 @@ INSTANTIATE_TEST_SUITE_P(
               "/opt/nowhere/mariadbd is not there or cannot be run"}),
     [](const ::testing::TestParamInfo<Fault> &info) { return info.param.name; });
 
+// The drill server reads and writes no file outside an empty folder of its own, a backup that
+// would change another database fails its drill with the reason, and a full table says the drill
+// ran out of space.
+TEST_F(DrillOperationTest, ABackupThatReachesOutOfItsDatabaseFailsItsDrill) {
+    const QString outside = work.filePath(QStringLiteral("written-by-the-drill"));
+    struct Case {
+        const char *what;
+        QByteArray statement;
+        QString reason;
+    } cases[] = {
+        {"outfile", "SELECT 'x' INTO OUTFILE '" + outside.toUtf8() + "';\n",
+         QStringLiteral("--secure-file-priv")},
+        {"use", "USE mysql;\n", QStringLiteral("\"USE mysql\" switches to another database")},
+        {"table full",
+         "SET max_heap_table_size = 16384;\nCREATE TABLE full_one (a CHAR(200)) ENGINE=MEMORY;\n"
+         "INSERT INTO full_one SELECT 'x' FROM seq_1_to_10000;\n",
+         QStringLiteral("the drill ran out of space in %1: ").arg(work.path())},
+    };
+    const QByteArray original = test::readFile(backup);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype at = original.indexOf("\n--\n-- Table structure") + 1;
+        test::writeFile(backup, original.left(at) + c.statement + original.mid(at));
+        rehash();
+        EXPECT_FALSE(drill());
+        EXPECT_TRUE(manifest()->verified.value("reason").toString().contains(c.reason))
+            << manifest()->verified.value("reason").toString().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(outside));
+        expectNothingLeft();
+    }
+}
+
 } // namespace
 } // namespace sc

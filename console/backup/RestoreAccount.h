@@ -1,0 +1,58 @@
+#pragma once
+
+#include "backup/ClientTarget.h"
+#include "backup/ToolRun.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+namespace sc {
+
+struct Settings;
+
+// The account a restore loads through: made for one load, allowed everything on the one
+// database it loads into and nothing else (no FILE, no other database, no definer of another
+// account), so that whatever the file holds changes no other database. Made and dropped with
+// the console's account through the client tool; its random password goes to the load only
+// through the tool's private option file. A marker file beside the journal names it while it
+// exists, so that removeAbandoned() drops one that a console killed during a restore left.
+class RestoreAccount : public QObject {
+    Q_OBJECT
+public:
+    RestoreAccount(const Settings &settings, QObject *parent = nullptr);
+    ~RestoreAccount() override;
+
+    // ready() or failed() follows once, possibly before create() returns. A failure names the
+    // privilege the console's account lacks when that is why.
+    void create(const QString &database);
+    // Drops the account made last; dropped() follows once, with what went wrong (empty when
+    // it went, or when there was none).
+    void drop();
+
+    // Drops the accounts, and removes the markers, of restores whose console has ended; one
+    // log line each. Waits for the tool.
+    static void removeAbandoned(const Settings &settings);
+
+signals:
+    // Where and as whom the load connects.
+    void ready(const sc::ClientTarget &account);
+    void failed(const QString &reason);
+    void dropped(const QString &problem);
+
+private:
+    void createAccount(const QString &host);
+    // Runs statements, one a line, with the console's account.
+    void run(const QByteArray &statements, std::function<void(const ToolRun::Outcome &)> then);
+
+    const Settings &settings_;
+    QString database_;
+    QString name_;
+    QString host_;
+    QString password_;
+    QString marker_;
+    QPointer<ToolRun> tool_;
+};
+
+} // namespace sc

@@ -1,0 +1,74 @@
+#include "backup/ToolMessages.h"
+
+#include <QList>
+#include <QRegularExpression>
+
+namespace sc {
+
+namespace {
+
+constexpr qsizetype kSummaryLength = 300;
+const QByteArray kEchoFence = "--------------";
+
+// The lines of the output without the statements the client echoes between fences; a fence
+// without its closing one hides the rest.
+QList<QByteArray> linesWithoutEchoes(const QByteArray &output) {
+    QList<QByteArray> kept;
+    bool inEcho = false;
+    // The client's own error line ends an echo whose closing fence was cut off.
+    static const QRegularExpression errorLine(QStringLiteral("^ERROR [0-9]+ \\("));
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.trimmed() == kEchoFence) {
+            inEcho = !inEcho;
+            continue;
+        }
+        if (inEcho && errorLine.match(QString::fromLatin1(line.left(32))).hasMatch())
+            inEcho = false;
+        if (!inEcho)
+            kept.append(line);
+    }
+    return kept;
+}
+
+} // namespace
+
+QString withoutQuotedValues(const QString &message) {
+    // The value runs to the last place where the server's message goes on after it (the value
+    // itself may hold what follows it); one without that end (cut, or running on to another
+    // line) runs to the end.
+    static const QRegularExpression values[] = {
+        QRegularExpression(QStringLiteral("entry '(.*)' for key ")),
+        QRegularExpression(QStringLiteral("value:? '(.*)'( for column| at row|$)")),
+        QRegularExpression(QStringLiteral("near '(.*)' at line [0-9]+$")),
+        QRegularExpression(QStringLiteral("(?:entry|value:?|near) '(.*)$")),
+    };
+    for (const QRegularExpression &value : values) {
+        const QRegularExpressionMatch m = value.match(message);
+        if (m.hasMatch())
+            return QString(message).replace(m.capturedStart(1), m.capturedLength(1),
+                                            QStringLiteral("..."));
+    }
+    return message;
+}
+
+QString firstToolError(const QByteArray &errorOutput) {
+    for (const QByteArray &line : linesWithoutEchoes(errorOutput)) {
+        const QString text = QString::fromLocal8Bit(line).trimmed();
+        if (text.startsWith(QLatin1String("ERROR")))
+            return withoutQuotedValues(text);
+    }
+    return {};
+}
+
+QString toolErrorSummary(const QByteArray &errorOutput) {
+    if (const QString error = firstToolError(errorOutput); !error.isEmpty())
+        return error;
+    QString said =
+        withoutQuotedValues(QString::fromLocal8Bit(linesWithoutEchoes(errorOutput).join('\n')))
+            .simplified();
+    if (said.size() > kSummaryLength)
+        said = said.left(kSummaryLength) + QStringLiteral("...");
+    return said;
+}
+
+} // namespace sc

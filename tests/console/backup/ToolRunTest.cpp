@@ -1,0 +1,166 @@
+#include "backup/ToolRun.h"
+#include "backup/DumpScan.h"
+#include "backup/ToolMessages.h"
+#include "console/backup/BackupSetSupport.h"
+#include "console/backup/ToolTestSupport.h"
+#include "support/TestSupport.h"
+#include "support/ThrowawayServer.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+ToolRun::Outcome runToEnd(ToolRun &tool) {
+    ToolRun::Outcome outcome;
+    QObject::connect(&tool, &ToolRun::ended, &tool,
+                     [&outcome](const ToolRun::Outcome &ended) { outcome = ended; });
+    QSignalSpy ended(&tool, &ToolRun::ended);
+    tool.start();
+    EXPECT_TRUE(!ended.isEmpty() || test::waitForSignal(ended));
+    return outcome;
+}
+
+// Each tool on a frozen server (it keeps its socket but runs nothing) is stopped after
+// database/read_timeout without progress, with the reason; a tool that is only silent while
+// its server answers runs on.
+TEST(ToolRunWatchdog, AToolOnAFrozenServerIsStoppedAfterTheReadTimeout) {
+    SC_REQUIRE_TEST_DATABASE(config);
+    test::ThrowawayServer server;
+    const Settings settings = Settings::load(server.config());
+    ClientTarget target = ClientTarget::of(settings);
+    target.readTimeout = 2;
+    struct Case {
+        QString program;
+        QStringList arguments;
+    } cases[] = {
+        {settings.tools.dump, {settings.database.name}},
+        {settings.tools.check, {QStringLiteral("--all-databases")}},
+        {settings.tools.client, {QStringLiteral("--execute=SELECT 1")}},
+    };
+    {
+        // Silent for twice the bound, the server answering all along.
+        ToolRun busy(target, settings.tools.client, {QStringLiteral("--execute=SELECT SLEEP(4)")});
+        const ToolRun::Outcome outcome = runToEnd(busy);
+        EXPECT_TRUE(outcome.succeeded()) << outcome.reason().toStdString();
+    }
+    server.freeze();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        ToolRun tool(target, c.program, c.arguments);
+        const ToolRun::Outcome outcome = runToEnd(tool);
+        EXPECT_FALSE(outcome.succeeded());
+        EXPECT_TRUE(outcome.reason().startsWith(QLatin1String("the server stopped answering")))
+            << outcome.reason().toStdString();
+    }
+    server.thaw();
+}
+
+// A tool killed by a signal says which.
+TEST(ToolRunOutcome, AToolKilledByASignalNamesIt) {
+    QTemporaryDir dir;
+    const QString tool = test::writeScript(dir, QStringLiteral("tool"), "kill -9 $$\n");
+    ToolRun run(ClientTarget{}, tool, {});
+    EXPECT_EQ(runToEnd(run).reason().toStdString(), "the tool was killed by signal 9 (SIGKILL)");
+}
+
+// The client echoes a failing statement before its ERROR line: however long the echo, the ERROR
+// line is kept, and neither the statement nor the quoted value reaches the reason.
+TEST(ToolRunOutcome, ReasonsKeepTheErrorLineAndNoStatementOrValue) {
+    QTemporaryDir dir;
+    struct Case {
+        const char *what;
+        QByteArray said; // on standard error
+        const char *reason;
+    } cases[] = {
+        {"long echo",
+         "--------------\nINSERT INTO t VALUES ('P-10021'" + QByteArray(40000, 'x') +
+             ")\n--------------\n\nERROR 1062 (23000) at line 7: Duplicate entry 'P-10021' for "
+             "key 'PRIMARY'\n",
+         "exit status 1: ERROR 1062 (23000) at line 7: Duplicate entry '...' for key 'PRIMARY'"},
+        {"value on two lines",
+         "ERROR 1366 (22007) at line 3: Incorrect integer value: 'P-10021\nx' "
+         "for column `t`.`a` at row 1\n",
+         "exit status 1: ERROR 1366 (22007) at line 3: Incorrect integer value: '..."},
+        {"syntax",
+         "ERROR 1064 (42000) at line 2: You have an error in your SQL syntax; check the "
+         "manual near 'P-10021', 'Dr Fake')' at line 1\n",
+         "exit status 1: ERROR 1064 (42000) at line 2: You have an error in your SQL syntax; check "
+         "the manual near '...' at line 1"},
+        {"no ERROR line",
+         "--------------\nSELECT 'P-10021'\n--------------\nmariadb: unknown option\n",
+         "exit status 1: mariadb: unknown option"},
+        {"names stay", "ERROR 1146 (42S02) at line 9: Table 'db.no_such' doesn't exist\n",
+         "exit status 1: ERROR 1146 (42S02) at line 9: Table 'db.no_such' doesn't exist"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::writeFile(dir.filePath(QStringLiteral("said")), c.said);
+        const QString tool = test::writeScript(
+            dir, QStringLiteral("tool"),
+            QStringLiteral("cat %1 >&2\nexit 1\n").arg(dir.filePath(QStringLiteral("said"))));
+        ToolRun run(ClientTarget{}, tool, {});
+        const QString reason = runToEnd(run).reason();
+        EXPECT_EQ(reason.toStdString(), c.reason);
+        EXPECT_FALSE(reason.contains(QLatin1String("P-10021")));
+    }
+}
+
+// What a dump of one database holds passes; what would change another database is refused
+// with its line, whatever the piece boundaries.
+TEST(DumpScanTest, RefusesWhatWouldChangeAnotherDatabase) {
+    const QByteArray single =
+        "/*M!999999\\- enable the sandbox mode */ \n-- comment; USE x;\n"
+        "/*!40101 SET NAMES utf8mb4 */;\nCREATE TABLE `t` (a int, b text, KEY (a),\n"
+        "  CONSTRAINT f FOREIGN KEY (a) REFERENCES `u` (a));\n"
+        "INSERT INTO `t` VALUES (1,'USE mysql; \\' DROP DATABASE x;'),(2,\"a.b\");\n"
+        "/* USE y; */ # USE z;\nSELECT a.b, t.a FROM t JOIN u ON t.a = u.a;\n"
+        "DELIMITER ;;\n/*!50003 CREATE*/ /*!50017 DEFINER=`root`@`localhost`*/ /*!50003 TRIGGER "
+        "tr BEFORE INSERT ON `t` FOR EACH ROW SET NEW.a = 1; SET NEW.b = 'x' */;;\n"
+        "DELIMITER ;\nALTER DATABASE CHARACTER SET utf8mb4;\nSELECT 5-3, 4--1;\n";
+    struct Case {
+        const char *what;
+        QByteArray dump;
+        const char *refusal; // nullptr: none
+    } cases[] = {
+        {"one database", single, nullptr},
+        {"USE", single + "use `mysql`;\n", "line 14: \"use `mysql`\" switches to another database"},
+        {"after a later version's comment", "/*!99999 x */ USE mysql;\n",
+         "line 1: \"USE mysql\" switches"},
+        {"inside a version comment", "SELECT 1;\n/*!40000 USE mysql*/;\n", "line 2: \"USE mysql\""},
+        {"client command", "SELECT 1;\n\\u mysql\n", "line 2: the client command \\u"},
+        {"program", "\\! rm -rf /\n", "line 1: the client command \\!"},
+        {"create", "CREATE DATABASE /*!32312 IF NOT EXISTS*/ `h`;\n",
+         "line 1: \"CREATE DATABASE IF NOT EXISTS `h`\" creates a database"},
+        {"create or replace", "CREATE OR REPLACE SCHEMA h;", "creates a database"},
+        {"drop", "-- x\n\nDROP DATABASE h;", "line 3: \"DROP DATABASE h\" drops a database"},
+        {"alter another", "ALTER DATABASE `h` CHARACTER SET latin1;", "alters another database"},
+        {"qualified insert", "INSERT INTO\n`hospital` . `products` VALUES (1);",
+         "line 2: `hospital`.... names a table of another database"},
+        {"qualified in a trigger",
+         "DELIMITER ;;\nCREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW "
+         "BEGIN\n DELETE FROM hospital.sales; END;;\n",
+         "line 3: hospital.... names a table"},
+        {"foreign key elsewhere", "CREATE TABLE t (a int REFERENCES other.u (a));",
+         "other.... names a table"},
+        {"new delimiter", "DELIMITER //\nSELECT 1; USE mysql //\n",
+         "line 2: \"USE mysql\" switches"},
+    };
+    for (const Case &c : cases) {
+        for (const qsizetype pieceSize : {qsizetype(1), qsizetype(7), c.dump.size()}) {
+            SCOPED_TRACE(std::string(c.what) + " in pieces of " + std::to_string(pieceSize));
+            DumpScan scan;
+            bool passed = true;
+            for (qsizetype at = 0; at < c.dump.size() && passed; at += pieceSize)
+                passed = scan.feed(c.dump.mid(at, pieceSize));
+            EXPECT_EQ(passed, c.refusal == nullptr) << scan.refusal().toStdString();
+            if (c.refusal)
+                EXPECT_TRUE(scan.refusal().contains(QLatin1String(c.refusal)))
+                    << scan.refusal().toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace sc
