@@ -55,6 +55,10 @@ TEST_P(StatusCommand, ExitsWithTheMonitoringCode) {
     ASSERT_TRUE(folder.journal().append(record("repair", now.addSecs(-3600), true)));
     if (c.backupHoursAgo >= 0) {
         const QString file = folder.path(QStringLiteral("backups/BACKUP1.sql"));
+        // The health check counts only a backup that is still there.
+        QFile backup(file);
+        ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+        backup.close();
         ASSERT_TRUE(folder.journal().append(
             record("backup", now.addSecs(qint64(-c.backupHoursAgo * 3600)), true, file)));
         if (c.drillFails) {
