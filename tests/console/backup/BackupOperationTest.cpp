@@ -438,6 +438,25 @@ TEST_F(BackupFullDiskTest, FailsBeforeWritingWhenTheEstimateDoesNotFit) {
     EXPECT_EQ(reporter.notices.size(), 1);
 }
 
+// The space check counts the manifest: room for the dump's estimate but not for its manifest
+// besides is too little.
+TEST_F(BackupFullDiskTest, TheSpaceCheckCountsTheManifest) {
+    // The previous backup is the estimate: 100 kB, 120 kB wanted for the dump; the filler
+    // leaves that rounded up to whole pages.
+    test::writeBackup(mountPoint.path(), now.addDays(-1), QByteArray(100 * 1000, 'x'));
+    const qint64 page = 4096;
+    const qint64 room = (120 * 1000 + page - 1) / page * page;
+    test::writeFile(mountPoint.filePath(QStringLiteral("filler")),
+                    QByteArray(QStorageInfo(mountPoint.path()).bytesAvailable() - room, 'f'));
+    ASSERT_EQ(QStorageInfo(mountPoint.path()).bytesAvailable(), room);
+    const QStringList before = entries();
+    EXPECT_FALSE(backUp());
+    EXPECT_EQ(entries(), before);
+    EXPECT_TRUE(log.text().contains("kB free, about 120 kB needed for the dump and 8 kB for its "
+                                    "manifest"))
+        << log.text().toStdString();
+}
+
 // The disk is full just when the manifest is written: the dump does not stay under its final
 // name (it would block every later backup), nor does a part of the manifest.
 TEST_F(BackupFullDiskTest, AManifestThatDoesNotFitLeavesNoBackup) {
