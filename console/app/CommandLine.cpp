@@ -4,11 +4,13 @@
 #include "app/Monitoring.h"
 #include "app/StderrReporter.h"
 #include "app/UnixSignals.h"
+#include "backup/BackupFiles.h"
 #include "backup/DrillOperation.h"
 #include "backup/Leftovers.h"
 #include "backup/RestoreAccount.h"
 #include "backup/RestoreOperation.h"
 #include "backup/ScratchServer.h"
+#include "backup/StoredBackups.h"
 #include "backup/ToolOptionFile.h"
 #include "core/CatchUp.h"
 #include "core/ConsoleClock.h"
@@ -26,6 +28,7 @@
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +137,24 @@ bool lockConsole(RunLock &lock, const Settings &settings) {
     return false;
 }
 
+// What the health check reads of the backups through the backup layer.
+BackupFacts backupFacts(const Settings &settings) {
+    BackupFacts facts;
+    facts.drill =
+        RunLock::holderOf(RunLock::pathFor(settings.journalFile, QStringLiteral("drill")));
+    // Status never names a backup that is gone.
+    facts.usable = [passed = DrillOperation::passedIfDue(settings)](const QString &file) {
+        return QFileInfo::exists(file) && passed(file);
+    };
+    facts.undrilled = DrillOperation::undrilledBackups(settings);
+    if (!settings.backupFolder.isEmpty())
+        for (const QString &name : BackupFiles::backupsIn(settings.backupFolder))
+            if (QString error;
+                const auto manifest = manifestOf(settings.backupFolder, name, &error))
+                facts.manifestTimes.insert(name, manifest->started);
+    return facts;
+}
+
 // --run status: the health checks, as text or JSON, and their monitoring exit code.
 int runStatus(const Settings &settings, bool json) {
     QList<HealthCheck> checks;
@@ -146,7 +167,7 @@ int runStatus(const Settings &settings, bool json) {
         checks = {{QStringLiteral("journal"), Health::Unknown, problem}};
     } else {
         checks = checkHealth(settings, RunHistory(journal.read()), HealthFacts::gather(settings),
-                             localNow());
+                             localNow(), backupFacts(settings));
         if (const std::optional<HealthCheck> password = passwordCheck(settings))
             checks.append(*password);
     }
@@ -206,8 +227,9 @@ int runOperation(const Settings &settings, Operation op, bool dryRun, const QStr
         auto run = std::make_unique<CommandLineRun>(settings, reporter);
         run->operations.setPruneDryRun(dryRun);
         run->operations.setDrillFile(file);
-        // A backup is done once the drill that follows it is, and the outcome's notifications
-        // have gone out (each is time-bounded).
+        // A backup is done once the drill that follows it is (and the prune after that), a
+        // verify once the drills it started are, and the outcome's notifications have gone out
+        // (each is time-bounded). The drills a verify starts tell their own outcome.
         const bool drillFollows =
             op == Operation::Backup && DrillOperation::skipReason(settings).isEmpty();
         auto ok = std::make_shared<bool>(true);
@@ -215,8 +237,11 @@ int runOperation(const Settings &settings, Operation op, bool dryRun, const QStr
                          [op, drillFollows, ok, done, self = run.get()](Operation o, bool success) {
                              if (o != op && o != Operation::Drill)
                                  return;
-                             *ok = *ok && success;
+                             if (o == op || op == Operation::Backup)
+                                 *ok = *ok && success;
                              if (o == Operation::Backup && success && drillFollows)
+                                 return;
+                             if (self->operations.drillsPending())
                                  return;
                              if (!self->monitoring->isBusy()) {
                                  done(*ok);
@@ -304,6 +329,7 @@ int runHeadless(const Settings &settings) {
     Log::write(QStringLiteral("headless: clock and schedule running"));
     showNextRuns();
     catchUpNowAndAfterJumps(operations, settings, clock);
+    operations.drillUndrilled(RunRecord::Trigger::CatchUp);
     monitoring.watchBackupAge();
     const int status = QCoreApplication::exec();
     monitoring.finishDeliveries();
@@ -321,6 +347,7 @@ int runWindow(const Settings &settings) {
     for (const QString &problem : Monitoring::settingProblems(settings))
         window.notice(problem);
     catchUpNowAndAfterJumps(operations, settings, window.clock());
+    operations.drillUndrilled(RunRecord::Trigger::CatchUp);
     monitoring.watchBackupAge();
     if (const QString problem = settings.problems.value(QStringLiteral("schedule/verify"));
         !problem.isEmpty())

@@ -4,6 +4,9 @@
 #include "core/Reporter.h"
 #include "db/DatabaseSurvey.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace sc {
 
 namespace {
@@ -16,8 +19,9 @@ MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter 
       backup_(settings, localTime,
               [&settings](QString *error) { return surveyDatabase(settings.database, error); }),
       repair_(settings, localTime), prune_(settings), verify_(settings),
-      database_(settings.database), drill_(settings, localTime),
-      backupLock_(RunLock::pathFor(settings.journalFile, QStringLiteral("backup"))) {
+      database_(settings.database), drill_(settings, localTime), pruneAfterDrill_(settings),
+      backupLock_(RunLock::pathFor(settings.journalFile, QStringLiteral("backup"))),
+      drillLock_(RunLock::pathFor(settings.journalFile, QStringLiteral("drill"))) {
     connect(&backup_, &BackupOperation::finished, this, [this](bool ok) {
         backupLock_.unlock();
         const QList<Running> &runs = running_.value(Operation::Backup);
@@ -27,19 +31,20 @@ MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter 
         if (ok)
             drillAfterBackup(trigger);
     });
-    connect(&drill_, &DrillOperation::finished, this, [this](bool ok) {
-        conclude(Operation::Drill, ok, drill_.failure());
-        if (pendingDrill_) {
-            drillFile_ = pendingDrill_->file;
-            run(Operation::Drill, std::exchange(pendingDrill_, std::nullopt)->trigger);
-        }
-    });
+    connect(&drill_, &DrillOperation::finished, this, &MaintenanceOperations::drillEnded);
     connect(&repair_, &RepairOperation::finished, this,
             [this](bool ok) { conclude(Operation::Repair, ok, repair_.failure()); });
     connect(&prune_, &PruneOperation::finished, this,
             [this](bool ok) { conclude(Operation::Prune, ok, prune_.failure()); });
-    connect(&verify_, &VerifyOperation::finished, this,
-            [this](bool ok) { conclude(Operation::Verify, ok, verify_.failure()); });
+    connect(&verify_, &VerifyOperation::finished, this, [this](bool ok) {
+        const RunRecord::Trigger trigger = running_.value(Operation::Verify).isEmpty()
+                                               ? RunRecord::Trigger::CommandLine
+                                               : running_.value(Operation::Verify).last().trigger;
+        // Queued before the outcome is told: whoever waits for the verify waits for them too.
+        queueUndrilled(trigger);
+        conclude(Operation::Verify, ok, verify_.failure());
+        startNextDrill();
+    });
     connect(&database_, &DatabaseOperations::finished, this,
             [this](Operation op, bool ok) { conclude(op, ok, database_.failure()); });
 }
@@ -51,18 +56,61 @@ void MaintenanceOperations::setPruneDryRun(bool dryRun) { pruneDryRun_ = dryRun;
 void MaintenanceOperations::setDrillFile(const QString &file) { drillFile_ = file; }
 
 void MaintenanceOperations::drillAfterBackup(RunRecord::Trigger trigger) {
-    if (const QString skip = DrillOperation::skipReason(settings_); !skip.isEmpty()) {
-        Log::write(QStringLiteral("drill: skipped after the backup: %1").arg(skip));
+    if (!backupDrillSkip_.isEmpty()) {
+        Log::write(QStringLiteral("drill: skipped after the backup: %1").arg(backupDrillSkip_));
         return;
     }
-    if (drill_.running()) {
+    if (drill_.running())
         Log::write(
             QStringLiteral("drill: %1 is drilled after the drill under way").arg(backup_.file()));
-        pendingDrill_ = PendingDrill{backup_.file(), trigger};
+    pendingDrills_.prepend({backup_.file(), trigger, true});
+    startNextDrill();
+}
+
+void MaintenanceOperations::queueUndrilled(RunRecord::Trigger trigger) {
+    for (const QString &file : DrillOperation::undrilledBackups(settings_)) {
+        const bool queued = std::any_of(pendingDrills_.cbegin(), pendingDrills_.cend(),
+                                        [&file](const PendingDrill &p) { return p.file == file; });
+        if (queued || (drill_.running() && drill_.file() == file))
+            continue;
+        Log::write(QStringLiteral("drill: %1 has no drill result; it is drilled").arg(file));
+        pendingDrills_.append({file, trigger, false});
+    }
+}
+
+void MaintenanceOperations::drillUndrilled(RunRecord::Trigger trigger) {
+    queueUndrilled(trigger);
+    startNextDrill();
+}
+
+void MaintenanceOperations::startNextDrill() {
+    if (drillBusy() || pendingDrills_.isEmpty())
+        return;
+    const PendingDrill next = pendingDrills_.takeFirst();
+    drillFile_ = next.file;
+    drillFollowsBackup_ = next.afterBackup;
+    run(Operation::Drill, next.trigger);
+}
+
+void MaintenanceOperations::drillEnded(bool ok) {
+    drillLock_.unlock();
+    const auto tell = [this, ok] {
+        pruningAfterDrill_ = false;
+        conclude(Operation::Drill, ok, drill_.failure());
+        startNextDrill();
+    };
+    if (!std::exchange(drillFollowsBackup_, false) || !settings_.retention.enabled) {
+        tell();
         return;
     }
-    drillFile_ = backup_.file();
-    run(Operation::Drill, trigger);
+    pruningAfterDrill_ = true;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection =
+        connect(&pruneAfterDrill_, &PruneOperation::finished, this, [connection, tell](bool) {
+            QObject::disconnect(*connection);
+            tell();
+        });
+    pruneAfterDrill_.run(false);
 }
 
 void MaintenanceOperations::run(Operation op, RunRecord::Trigger trigger) {
@@ -91,6 +139,8 @@ void MaintenanceOperations::start(Operation op) {
             conclude(op, false, reason);
             return;
         }
+        backupDrillSkip_ = DrillOperation::skipReason(settings_);
+        backup_.setDrillFollows(backupDrillSkip_.isEmpty());
         backup_.run(*reporter_);
         return;
     }
@@ -113,6 +163,9 @@ void MaintenanceOperations::start(Operation op) {
             conclude(op, false, reason);
             return;
         }
+        // Another process's drill holds the lock: this one runs all the same.
+        QString holder;
+        drillLock_.tryLock(&holder);
         drill_.run(*reporter_, file);
         return;
     }

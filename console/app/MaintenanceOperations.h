@@ -21,7 +21,8 @@ class Reporter;
 // The console's operations, as the schedule, the buttons and the command line run them. Each
 // start and each outcome is also given as a record (recorded()); a backup holds the backup
 // lock next to the journal for its duration, so that no two backups of any console or --run
-// run at once.
+// run at once. The chain of a backup: a prune when space is short, the dump, its drill (when
+// drills run), the prune with the drill's verdict, the drill's outcome.
 class MaintenanceOperations : public Operations {
     Q_OBJECT
 public:
@@ -38,6 +39,13 @@ public:
     void run(Operation op, RunRecord::Trigger trigger) override;
     // Whether a run of op has started and not yet ended.
     bool isRunning(Operation op) const { return !running_.value(op).isEmpty(); }
+    // Whether a drill runs (with the prune after it) or waits to run.
+    bool drillsPending() const { return drillBusy() || !pendingDrills_.isEmpty(); }
+    // Drills, one after another with trigger, the backups whose drill is due and has no
+    // result (a console killed during their drill, a drill that failed before it recorded a
+    // result); nothing when drills do not run. At the start of the window and --headless, and
+    // after each verify.
+    void drillUndrilled(RunRecord::Trigger trigger);
 
 private:
     struct Running {
@@ -47,13 +55,22 @@ private:
     struct PendingDrill {
         QString file;
         RunRecord::Trigger trigger;
+        bool afterBackup; // the prune waits for its verdict
     };
     void start(Operation op);
     // Records the outcome of op's latest run, then tells it.
     void conclude(Operation op, bool ok, const QString &failure);
     // After each successful backup (unless verify/drill says not to), one drill at a time,
-    // with the backup's trigger: a backup that ends while a drill runs is drilled after it.
+    // with the backup's trigger: a backup that ends while a drill runs is drilled next.
     void drillAfterBackup(RunRecord::Trigger trigger);
+    // Adds the backups whose drill is due and has no result to the drills waiting.
+    void queueUndrilled(RunRecord::Trigger trigger);
+    bool drillBusy() const { return drill_.running() || pruningAfterDrill_; }
+    // Starts the drill waiting first, if any and none runs.
+    void startNextDrill();
+    // After a drill: the prune that waited for its verdict, when it followed a backup, then
+    // its outcome, then the next drill.
+    void drillEnded(bool ok);
 
     const Settings &settings_;
     Reporter *reporter_;
@@ -65,8 +82,17 @@ private:
     DatabaseOperations database_;
     DrillOperation drill_;
     QString drillFile_;
-    std::optional<PendingDrill> pendingDrill_;
+    bool drillFollowsBackup_ = false; // of the drill that runs
+    bool pruningAfterDrill_ = false;
+    QString backupDrillSkip_; // why no drill follows the backup that runs
+    QList<PendingDrill> pendingDrills_;
+    // The prune after a backup's drill: not a run of its own, as the one after a backup that
+    // no drill follows.
+    PruneOperation pruneAfterDrill_;
     RunLock backupLock_;
+    // Held while a drill runs, so that the health check tells a drill under way from one that
+    // has no result.
+    RunLock drillLock_;
     // Runs not yet concluded, latest last: a run refused at once concludes before the one
     // it was refused for.
     QHash<Operation, QList<Running>> running_;

@@ -1,6 +1,7 @@
 #include "app/Monitoring.h"
 
 #include "backup/BackupFiles.h"
+#include "backup/DrillOperation.h"
 #include "core/Log.h"
 #include "core/Operation.h"
 #include "core/StateFile.h"
@@ -113,9 +114,12 @@ void Monitoring::checkAge() {
     // A backup under way (a catch-up at the start, say) will tell its own outcome.
     if (backupsRunning_ > 0)
         return;
-    const std::optional<RunRecord> newest = history_.newestGoodBackup();
+    // Not dated ahead, and its drill passed if one is due.
+    const QDateTime now = now_();
+    const std::optional<RunRecord> newest =
+        history_.newestGoodBackup({now, DrillOperation::passedIfDue(settings_)});
     // The log has every outcome already, but not this.
-    if (const auto n = policy_.checkAge(now_(), newest ? newest->time : QDateTime())) {
+    if (const auto n = policy_.checkAge(now, newest ? newest->time : QDateTime())) {
         Log::write(QStringLiteral("alert: %1").arg(n->subject));
         notifier_.send(*n);
     }

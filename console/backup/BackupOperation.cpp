@@ -8,14 +8,17 @@
 #include "backup/OutcomeReport.h"
 #include "backup/StoredBackups.h"
 #include "backup/ToolRun.h"
+#include "core/Journal.h"
 #include "core/Log.h"
 #include "core/Reporter.h"
 #include "core/Settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStorageInfo>
+#include <algorithm>
 #include <memory>
 
 namespace sc {
@@ -44,6 +47,11 @@ qint64 newestBackupSize(const QString &folder) {
     return size;
 }
 
+// The bytes of the manifest when it holds the drill's record too (a row count per table).
+qint64 manifestBytesOf(const Manifest &manifest) {
+    return manifest.toJson().size() + 64 * manifest.tables.size();
+}
+
 QString bytesText(qint64 bytes) {
     return QLocale::c().formattedDataSize(bytes, 0, QLocale::DataSizeSIFormat);
 }
@@ -55,15 +63,22 @@ BackupOperation::BackupOperation(const Settings &settings, TimeSource now, Datab
     : ToolOperation(settings, std::move(now), parent), survey_(std::move(survey)),
       prune_(settings) {}
 
-QString BackupOperation::spaceShortfall(qint64 estimate) const {
+QString BackupOperation::spaceShortfall(qint64 estimate, qint64 manifestBytes) const {
     const QStorageInfo storage(settings_.backupFolder);
-    const qint64 needed = qint64(double(estimate) * kSpaceMargin);
+    // The manifest takes whole blocks, twice while the drill's record replaces it through a
+    // second file.
+    const qint64 block = std::max(storage.blockSize(), 1);
+    const qint64 manifestRoom = 2 * ((manifestBytes + block - 1) / block * block);
+    const qint64 dumpRoom = qint64(double(estimate) * kSpaceMargin);
     // A folder that does not exist, or a file system without a size (/proc), fails at the
     // creation of the dump, with its own reason.
-    if (!storage.isValid() || storage.bytesTotal() <= 0 || storage.bytesAvailable() >= needed)
+    if (!storage.isValid() || storage.bytesTotal() <= 0 ||
+        storage.bytesAvailable() >= dumpRoom + manifestRoom)
         return {};
-    return QStringLiteral("not enough space on %1: %2 free, about %3 needed")
-        .arg(settings_.backupFolder, bytesText(storage.bytesAvailable()), bytesText(needed));
+    return QStringLiteral("not enough space on %1: %2 free, about %3 needed for the dump and %4 "
+                          "for its manifest")
+        .arg(settings_.backupFolder, bytesText(storage.bytesAvailable()), bytesText(dumpRoom),
+             bytesText(manifestRoom));
 }
 
 void BackupOperation::pruneThen(std::function<void()> next) {
@@ -76,7 +91,7 @@ void BackupOperation::pruneThen(std::function<void()> next) {
 }
 
 void BackupOperation::afterSuccess(std::function<void()> done) {
-    if (settings_.retention.enabled)
+    if (settings_.retention.enabled && !drillFollows_)
         pruneThen(std::move(done));
     else
         done();
@@ -100,6 +115,7 @@ void BackupOperation::run(Reporter &reporter) {
         return;
     }
     removeLeftovers(settings_.backupFolder);
+    removeFailedRunBackups(settings_.backupFolder, Journal::of(settings_).read());
     QString error;
     const std::optional<DatabaseFacts> facts = survey_(&error);
     if (!facts) {
@@ -109,7 +125,8 @@ void BackupOperation::run(Reporter &reporter) {
     }
     const qint64 previous = newestBackupSize(settings_.backupFolder);
     const qint64 estimate = previous >= 0 ? previous : facts->dataBytes;
-    const QString shortfall = spaceShortfall(estimate);
+    const qint64 manifestBytes = manifestBytesOf(manifestFor(*facts));
+    const QString shortfall = spaceShortfall(estimate, manifestBytes);
     if (shortfall.isEmpty()) {
         dump(reporter, stamp, *facts);
         return;
@@ -119,12 +136,23 @@ void BackupOperation::run(Reporter &reporter) {
         return;
     }
     Log::write(QStringLiteral("backup: %1; pruning first").arg(shortfall));
-    pruneThen([this, &reporter, stamp, facts = *facts, estimate] {
-        if (const QString still = spaceShortfall(estimate); !still.isEmpty())
+    pruneThen([this, &reporter, stamp, facts = *facts, estimate, manifestBytes] {
+        if (const QString still = spaceShortfall(estimate, manifestBytes); !still.isEmpty())
             fail(reporter, kReport, still, false);
         else
             dump(reporter, stamp, facts);
     });
+}
+
+Manifest BackupOperation::manifestFor(const DatabaseFacts &facts) const {
+    Manifest manifest;
+    manifest.tool = QFileInfo(settings_.tools.dump).fileName();
+    manifest.serverVersion = facts.serverVersion;
+    manifest.database = settings_.database.name;
+    manifest.tables = facts.tables;
+    manifest.compression = BackupFiles::compressionName(settings_.backup.compress);
+    manifest.drillDue = drillFollows_;
+    return manifest;
 }
 
 void BackupOperation::dump(Reporter &reporter, const QString &stamp, const DatabaseFacts &facts) {
@@ -139,14 +167,9 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
         fail(reporter, kReport, error, false);
         return;
     }
-    Manifest manifest;
+    Manifest manifest = manifestFor(facts);
     manifest.file = name;
     manifest.started = now_();
-    manifest.tool = QFileInfo(settings_.tools.dump).fileName();
-    manifest.serverVersion = facts.serverVersion;
-    manifest.database = settings_.database.name;
-    manifest.tables = facts.tables;
-    manifest.compression = BackupFiles::compressionName(settings_.backup.compress);
 
     auto *tool = new ToolRun(settings_, settings_.tools.dump, {settings_.database.name}, this);
     tool->setOutputSink([writer](const QByteArray &data) {
@@ -156,7 +179,7 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
     });
     start(reporter, kReport, tool, QStringLiteral("%1 into %2").arg(tool->displayName(), target),
           {QStringLiteral("created %1").arg(target),
-           [this, writer, target, folder, manifest](const ToolRun::Outcome &) mutable {
+           [this, writer, target, folder, name, manifest](const ToolRun::Outcome &) mutable {
                QString error;
                if (!writer->finish(&error))
                    return error;
@@ -164,13 +187,24 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
                manifest.sha256 = writer->sha256();
                manifest.toolVersion = writer->toolVersion();
                manifest.ended = now_();
-               if (writer->keepAs(target, &error) &&
-                   manifest.writeInto(folder, settings_.backup.fileMode, &error))
-                   BackupFiles::syncFolder(folder, &error);
-               if (error.isEmpty()) {
-                   file_ = target;
-                   size_ = QFileInfo(target).size();
+               // The manifest first: a backup under its final name always has one, and a
+               // full disk at the manifest leaves no dump behind.
+               if (!manifest.writeInto(folder, settings_.backup.fileMode, &error))
+                   return error;
+               // A failed run leaves nothing under the final names (but a dump of the same
+               // name that another run made stays).
+               const QString manifestPath = QDir(folder).filePath(BackupFiles::manifestOf(name));
+               if (!writer->keepAs(target, &error)) {
+                   QFile::remove(manifestPath);
+                   return error;
                }
+               if (!BackupFiles::syncFolder(folder, &error)) {
+                   QFile::remove(target);
+                   QFile::remove(manifestPath);
+                   return error;
+               }
+               file_ = target;
+               size_ = QFileInfo(target).size();
                return error;
            },
            [writer](const QString &failure) {

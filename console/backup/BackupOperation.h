@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/Manifest.h"
 #include "backup/PruneOperation.h"
 #include "backup/ToolOperation.h"
 #include "core/DatabaseFacts.h"
@@ -12,9 +13,11 @@ namespace sc {
 // compressed) in the backup folder, next to its manifest. The dump goes to a hidden temporary
 // file in that folder first and takes the final name only when the tool exited with status 0
 // and the dump ends with its completion line, so a file under the final name is always a
-// whole dump. Before the dump, leftovers of dead runs are removed and the free space is
-// checked against an estimate (pruning first when that is short); after a success the folder
-// is pruned. lblm, the backup's status line, tells the outcome.
+// whole dump, and only once its manifest is there (a failure removes both). Before the dump,
+// leftovers of dead and failed runs are removed and the free space is checked against an
+// estimate of the dump and its manifest (pruning first when that is short); after a success
+// the folder is pruned, unless a drill follows (the prune then waits for its verdict). lblm,
+// the backup's status line, tells the outcome.
 class BackupOperation : public ToolOperation {
     Q_OBJECT
 public:
@@ -23,6 +26,9 @@ public:
 
     // A second start within the same second (the same file name) is refused.
     void run(Reporter &reporter) override;
+    // Whether a drill follows the next runs: their manifests say a drill is due, and they do
+    // not prune after their success (the prune follows the drill). Not set: no drill follows.
+    void setDrillFollows(bool follows) { drillFollows_ = follows; }
     // The backup the last successful run wrote, and its size in bytes.
     const QString &file() const { return file_; }
     qint64 size() const { return size_; }
@@ -31,12 +37,16 @@ protected:
     void afterSuccess(std::function<void()> done) override;
 
 private:
-    // Why the folder lacks room for a dump of about estimate bytes; empty when it has room.
-    QString spaceShortfall(qint64 estimate) const;
+    // Why the folder lacks room for a dump of about estimate bytes and its manifest; empty
+    // when it has room.
+    QString spaceShortfall(qint64 estimate, qint64 manifestBytes) const;
+    // The manifest of a dump of the database as facts has it, without the dump's own values.
+    Manifest manifestFor(const DatabaseFacts &facts) const;
     void dump(Reporter &reporter, const QString &stamp, const DatabaseFacts &facts);
     // Runs a prune, then next.
     void pruneThen(std::function<void()> next);
 
+    bool drillFollows_ = false;
     QString lastStamp_;
     QString file_;
     qint64 size_ = -1;

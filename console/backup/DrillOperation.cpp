@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace sc {
 
@@ -56,6 +57,34 @@ QString DrillOperation::skipReason(const Settings &settings) {
         ScratchServer::findProgram({}).isEmpty())
         return QStringLiteral("no server program (mariadbd or mysqld) is installed");
     return {};
+}
+
+QStringList DrillOperation::undrilledBackups(const Settings &settings) {
+    if (settings.backupFolder.isEmpty() || !skipReason(settings).isEmpty())
+        return {};
+    QList<std::pair<QDateTime, QString>> undrilled;
+    const QDir dir(settings.backupFolder);
+    for (const QString &name : BackupFiles::backupsIn(settings.backupFolder)) {
+        QString error;
+        if (const auto manifest = manifestOf(settings.backupFolder, name, &error);
+            manifest && manifest->awaitsDrill())
+            undrilled.append({manifest->started, dir.filePath(name)});
+    }
+    std::sort(undrilled.begin(), undrilled.end(), std::greater<>());
+    QStringList paths;
+    for (const auto &[started, path] : undrilled)
+        paths.append(path);
+    return paths;
+}
+
+std::function<bool(const QString &file)> DrillOperation::passedIfDue(const Settings &settings) {
+    const bool drillsRun = skipReason(settings).isEmpty();
+    return [drillsRun](const QString &file) {
+        const QFileInfo info(file);
+        QString error;
+        const auto manifest = manifestOf(info.absolutePath(), info.fileName(), &error);
+        return !drillsRun || !manifest || !manifest->drillDue || manifest->drillPassed();
+    };
 }
 
 void DrillOperation::run(Reporter &reporter, const QString &file) {

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace sc {
@@ -37,6 +39,13 @@ public:
     // Why an automatic drill does not run (verify/drill off, or auto without a server
     // program); empty when it runs.
     static QString skipReason(const Settings &settings);
+    // The backups (paths) in the backup folder whose drill is due and has no result, newest
+    // first: a killed console's, or one whose drill failed before it could record a result.
+    // None when drills do not run.
+    static QStringList undrilledBackups(const Settings &settings);
+    // Whether the backup file's drill, if due and drills run, passed: what the health check and
+    // the overdue alerts count as good (a file without a readable manifest is not asked).
+    static std::function<bool(const QString &file)> passedIfDue(const Settings &settings);
 
     // Drills the backup file (a path); finished() follows once, possibly before run() returns.
     // Only one drill runs at a time: a second start while one runs fails at once.

@@ -29,12 +29,21 @@ QByteArray Manifest::toJson() const {
         {QStringLiteral("tables"), QJsonArray::fromStringList(tables)},
         {QStringLiteral("compression"), compression},
         {QStringLiteral("verified"), verified},
+        {QStringLiteral("drill_due"), drillDue},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
 bool Manifest::drillFailed() const {
     return verified.value(QLatin1String("result")) == QJsonValue(false);
+}
+
+bool Manifest::drillPassed() const {
+    return verified.value(QLatin1String("result")) == QJsonValue(true);
+}
+
+bool Manifest::awaitsDrill() const {
+    return drillDue && !verified.contains(QLatin1String("result"));
 }
 
 bool Manifest::writeInto(const QString &folder, int fileMode, QString *error) const {
@@ -52,10 +61,13 @@ bool Manifest::write(const QString &folder, int fileMode, bool replace, QString 
     const QByteArray text = toJson();
     auto failed = [&](const QString &why) {
         *error = QStringLiteral("cannot write the manifest %1: %2").arg(out.fileName(), why);
-        out.remove();
+        // By name: QFile::remove() of a file whose close failed leaves it there.
+        out.close();
+        QFile::remove(out.fileName());
         return false;
     };
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+    // Unbuffered: a full disk shows at the write, and nothing is left to flush at the close.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         *error = QStringLiteral("cannot write the manifest %1: %2")
                      .arg(out.fileName(), out.errorString());

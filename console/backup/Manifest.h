@@ -27,9 +27,15 @@ struct Manifest {
     // The last restore drill of the backup: "result" (true/false), "time", "duration_seconds",
     // "reason" (after a failure) and "rows" (table: row count); empty when none ran.
     QJsonObject verified;
+    // Made where a drill follows each backup: not good until a drill passed ("drill_due").
+    bool drillDue = false;
 
     // A drill ran on the backup and failed: it does not count as good.
     bool drillFailed() const;
+    // The last drill of the backup passed.
+    bool drillPassed() const;
+    // Its drill is due and has no result: not drilled.
+    bool awaitsDrill() const;
 
     QByteArray toJson() const;
     // Writes "<file>.manifest.json" into folder with the given mode, whatever the umask: to a

@@ -19,6 +19,11 @@ std::optional<QDateTime> moment(const QJsonValue &value) {
 } // namespace
 
 std::optional<Manifest> readManifest(const QByteArray &text, QString *error) {
+    if (text.size() > kManifestLimitBytes) {
+        *error = QStringLiteral("larger than the limit of %1 bytes for a manifest")
+                     .arg(kManifestLimitBytes);
+        return std::nullopt;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (!document.isObject()) {
@@ -75,6 +80,11 @@ std::optional<Manifest> readManifest(const QByteArray &text, QString *error) {
     const QJsonValue result = m.verified.value(QLatin1String("result"));
     if (!result.isUndefined() && !result.isBool())
         return wrong("verified");
+    // Manifests written before the field existed have none: no drill was due for them.
+    const QJsonValue due = o.value(QLatin1String("drill_due"));
+    if (!due.isUndefined() && !due.isBool())
+        return wrong("drill_due");
+    m.drillDue = due.toBool();
     return m;
 }
 

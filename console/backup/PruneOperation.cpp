@@ -2,6 +2,7 @@
 
 #include "backup/Background.h"
 #include "backup/BackupFiles.h"
+#include "backup/DrillOperation.h"
 #include "backup/RetentionPolicy.h"
 #include "backup/StoredBackups.h"
 #include "core/Log.h"
@@ -30,15 +31,31 @@ void PruneOperation::run(bool dryRun) {
             if (const QStringList foreign = foreignFiles(folder, backups); !foreign.isEmpty())
                 Log::write(QStringLiteral("prune: left alone, not made by the console: %1")
                                .arg(foreign.join(QStringLiteral(", "))));
+            // A backup made where the drill follows each backup is good only once its drill
+            // passed, as long as drills run.
+            const bool drillsRun = DrillOperation::skipReason(settings_).isEmpty();
             QList<RetentionCandidate> candidates;
             for (const StoredBackup &b : backups)
                 if (b.manifest)
-                    candidates.append(
-                        {b.name, b.manifest->started,
-                         b.condition == StoredBackup::Condition::Ok && !b.manifest->drillFailed(),
-                         b.pinned});
+                    candidates.append({b.name, b.manifest->started,
+                                       b.condition == StoredBackup::Condition::Ok &&
+                                           !b.manifest->drillFailed() &&
+                                           !(drillsRun && b.manifest->awaitsDrill()),
+                                       b.pinned});
             const QDir dir(folder);
             QStringList kept;
+            for (const QString &orphan : orphanManifests(folder)) {
+                const QString why = QStringLiteral("a manifest whose backup is missing");
+                if (dryRun) {
+                    Log::write(QStringLiteral("prune: would remove %1: %2").arg(orphan, why));
+                } else if (QFile manifest(dir.filePath(orphan)); manifest.remove()) {
+                    Log::write(QStringLiteral("prune: removed %1: %2").arg(orphan, why));
+                } else {
+                    Log::write(QStringLiteral("prune: cannot remove %1: %2")
+                                   .arg(orphan, manifest.errorString()));
+                    kept.append(orphan);
+                }
+            }
             for (const RetentionDecision &d : planRetention(candidates, settings_.retention)) {
                 if (!d.remove)
                     continue;

@@ -7,8 +7,10 @@ namespace sc {
 struct Settings;
 
 // Removes the backups that retention no longer keeps (see planRetention), each backup with
-// its manifest and one log line; or, as a dry run, only says what it would remove and why.
-// Files the console did not make are left alone and named in the log.
+// its manifest and one log line, and the manifests whose backup is missing; or, as a dry run,
+// only says what it would remove and why. A backup whose drill is due (Manifest::drillDue)
+// is good only once its drill passed, while drills run (DrillOperation::skipReason). Files the
+// console did not make are left alone and named in the log.
 class PruneOperation : public QObject {
     Q_OBJECT
 public:

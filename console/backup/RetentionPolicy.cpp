@@ -15,7 +15,9 @@ QList<RetentionDecision> planRetention(QList<RetentionCandidate> candidates,
         if (c.pinned)
             decisions.append({c.name, false, QStringLiteral("pinned")});
         else if (!c.good)
-            decisions.append({c.name, false, QStringLiteral("does not match its manifest")});
+            decisions.append({c.name, false,
+                              QStringLiteral("not good: changed since its manifest, failed its "
+                                             "drill or not drilled yet")});
         else
             decisions.append({c.name, true, QString()});
     }

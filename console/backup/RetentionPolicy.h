@@ -12,8 +12,10 @@ namespace sc {
 // anything else in the folder is never a candidate).
 struct RetentionCandidate {
     QString name;
-    QDateTime time;    // from its manifest: stamps do not sort by date
-    bool good = false; // its size and SHA-256 still match the manifest, and no drill failed
+    QDateTime time; // from its manifest: stamps do not sort by date
+    // Its size and SHA-256 still match the manifest, no drill failed on it, and, if its drill
+    // is due, a drill passed.
+    bool good = false;
     bool pinned = false;
 };
 
@@ -25,9 +27,9 @@ struct RetentionDecision {
 
 // Which backups to keep: the newest good backup of each of the last keepDaily days,
 // keepWeekly ISO weeks and keepMonthly months that have one (local time), every pinned one,
-// and never fewer than minVerified good ones. A backup that is not good is kept for whoever
-// looks into why (verify reports it); only good backups outside the rules are removed. One
-// decision per candidate, newest first.
+// and never fewer than minVerified good ones. A backup that is not good fills no slot and is
+// kept, for whoever looks into why (verify reports it) or until its drill has a result; only
+// good backups outside the rules are removed. One decision per candidate, newest first.
 QList<RetentionDecision> planRetention(QList<RetentionCandidate> candidates,
                                        const Settings::Retention &policy);
 

@@ -30,8 +30,8 @@ std::optional<Manifest> manifestOf(const QString &folder, const QString &backup,
         *error = QStringLiteral("no manifest: %1").arg(file.errorString());
         return std::nullopt;
     }
-    // A manifest is small; more is not one.
-    std::optional<Manifest> manifest = readManifest(file.read(1 << 20), error);
+    // One byte over the limit is enough to tell that the file is over it.
+    std::optional<Manifest> manifest = readManifest(file.read(kManifestLimitBytes + 1), error);
     if (manifest && manifest->file != backup) {
         *error = QStringLiteral("the manifest is that of %1").arg(manifest->file);
         return std::nullopt;
@@ -77,8 +77,35 @@ QList<StoredBackup> surveyBackups(const QString &folder) {
     return result;
 }
 
+namespace {
+
+// The manifests in folder named after a backup that is not there; with publishing, only those
+// whose dump is being written (it takes its final name after the manifest is written), else
+// only the others.
+QStringList manifestsWithoutBackup(const QString &folder, bool publishing) {
+    const QDir dir(folder);
+    const QString suffix = BackupFiles::manifestOf({});
+    QStringList found;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        if (!name.endsWith(suffix))
+            continue;
+        const QString backup = name.chopped(suffix.size());
+        if (BackupFiles::isBackup(backup) && !QFileInfo::exists(dir.filePath(backup)) &&
+            QFileInfo::exists(dir.filePath(BackupFiles::partOf(backup))) == publishing)
+            found.append(name);
+    }
+    return found;
+}
+
+} // namespace
+
+QStringList orphanManifests(const QString &folder) { return manifestsWithoutBackup(folder, false); }
+
 QStringList foreignFiles(const QString &folder, const QList<StoredBackup> &backups) {
     QSet<QString> ours;
+    for (const bool publishing : {false, true})
+        for (const QString &name : manifestsWithoutBackup(folder, publishing))
+            ours << name;
     for (const StoredBackup &b : backups) {
         if (!b.manifest)
             continue;

@@ -37,8 +37,12 @@ QList<StoredBackup> surveyBackups(const QString &folder);
 // for that backup (reason in error).
 std::optional<Manifest> manifestOf(const QString &folder, const QString &backup, QString *error);
 
+// The manifests in folder named after a backup that is not there (nor being written): what a
+// prune cut short leaves.
+QStringList orphanManifests(const QString &folder);
+
 // The files in folder that the console did not make: everything but backups with their
-// manifests, pins and partial files.
+// manifests, orphan manifests, pins and partial files.
 QStringList foreignFiles(const QString &folder, const QList<StoredBackup> &backups);
 
 } // namespace sc

@@ -30,8 +30,9 @@ QList<Operation> missedRuns(const RunHistory &history, const QList<Schedule::Ent
         const QString name = operationName(entry.operation);
         if (!due.isValid() || due.secsTo(now) < graceSeconds || (jumpedFrom && due <= *jumpedFrom))
             continue;
-        if (history.succeededSince(name, due) ||
-            history.startedSince(name, RunRecord::Trigger::CatchUp, due) ||
+        // A record dated ahead of now is a clock problem, never a run that happened.
+        if (history.succeededSince(name, due, now) ||
+            history.startedSince(name, RunRecord::Trigger::CatchUp, due, now) ||
             missed.contains(entry.operation))
             continue;
         missed.append(entry.operation);

@@ -17,23 +17,49 @@ namespace {
 // Free space wanted before a backup, as a multiple of its estimated size (as the backup asks).
 constexpr double kSpaceMargin = 1.2;
 
+QString moment(const QDateTime &time) {
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QString when(const QDateTime &time, const QDateTime &now) {
-    const qint64 hours = time.secsTo(now) / 3600;
-    return QStringLiteral("%1 (%2 h ago)")
-        .arg(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-        .arg(hours);
+    // Within the clock tolerance a record may be a little ahead: it is not from the future.
+    const qint64 hours = std::max<qint64>(0, time.secsTo(now) / 3600);
+    return QStringLiteral("%1 (%2 h ago)").arg(moment(time)).arg(hours);
+}
+
+// What is dated ahead of now, in the journal and among the manifests; empty when nothing is.
+QString clockProblem(const RunHistory &history, const BackupFacts &facts, const QDateTime &now) {
+    QStringList found;
+    if (const QList<RunRecord> ahead = history.datedAhead(now); !ahead.isEmpty()) {
+        QDateTime latest;
+        for (const RunRecord &r : ahead)
+            latest = std::max(latest, r.time);
+        found.append(QStringLiteral("%1 journal record(s) dated after now, the latest %2")
+                         .arg(ahead.size())
+                         .arg(moment(latest)));
+    }
+    for (auto it = facts.manifestTimes.cbegin(); it != facts.manifestTimes.cend(); ++it)
+        if (isDatedAhead(it.value(), now))
+            found.append(
+                QStringLiteral("the manifest of %1 dated %2").arg(it.key(), moment(it.value())));
+    if (found.isEmpty())
+        return {};
+    return QStringLiteral("clock problem: %1 (now is %2; what is dated ahead never counts as "
+                          "fresh)")
+        .arg(found.join(QStringLiteral(", ")), moment(now));
 }
 
 QString bytesText(qint64 bytes) {
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
-HealthCheck backupCheck(const Settings &settings, const RunHistory &history, const QDateTime &now) {
+HealthCheck backupAgeCheck(const Settings &settings, const RunHistory &history,
+                           const BackupFacts &facts, const QDateTime &now) {
     const QString name = QStringLiteral("backup");
     if (const QStringList problems = settings.problemsIn({QStringLiteral("alert")});
         !problems.isEmpty())
         return {name, Health::Unknown, problems.join(QStringLiteral("; "))};
-    const std::optional<RunRecord> good = history.newestGoodBackup();
+    const std::optional<RunRecord> good = history.newestGoodBackup({now, facts.usable});
     if (!good)
         return {name, Health::Critical, QStringLiteral("no good backup in the journal")};
     const QString text =
@@ -46,22 +72,62 @@ HealthCheck backupCheck(const Settings &settings, const RunHistory &history, con
     return {name, Health::Ok, text};
 }
 
-HealthCheck drillCheck(const RunHistory &history, const QDateTime &now) {
+int rank(Health health) {
+    constexpr std::array<Health, 4> order = {Health::Ok, Health::Unknown, Health::Warning,
+                                             Health::Critical};
+    return int(std::find(order.begin(), order.end(), health) - order.begin());
+}
+
+HealthCheck backupCheck(const Settings &settings, const RunHistory &history,
+                        const BackupFacts &facts, const QDateTime &now) {
+    HealthCheck check = backupAgeCheck(settings, history, facts, now);
+    if (const QString clock = clockProblem(history, facts, now); !clock.isEmpty()) {
+        check.text += QStringLiteral("; ") + clock;
+        if (rank(check.health) < rank(Health::Warning))
+            check.health = Health::Warning;
+    }
+    return check;
+}
+
+HealthCheck lastDrillCheck(const RunHistory &history, const BackupFacts &facts,
+                           const QDateTime &now) {
     const QString name = QStringLiteral("drill");
-    const std::optional<RunRecord> last = history.lastOutcome(QStringLiteral("drill"));
+    const std::optional<RunRecord> last = history.lastOutcome(QStringLiteral("drill"), now);
     if (!last)
         return {name, Health::Ok, QStringLiteral("no drill in the journal")};
     if (!last->ok)
         return {
             name, Health::Critical,
             QStringLiteral("last drill %1 failed: %2").arg(when(last->time, now), last->reason)};
+    // A backup that is gone is not named.
+    if (facts.usable && !facts.usable(last->file))
+        return {name, Health::Ok,
+                QStringLiteral("last drill %1 passed").arg(when(last->time, now))};
     return {name, Health::Ok,
             QStringLiteral("last drill %1 restored %2").arg(when(last->time, now), last->file)};
 }
 
+HealthCheck drillCheck(const RunHistory &history, const BackupFacts &facts, const QDateTime &now) {
+    HealthCheck check = lastDrillCheck(history, facts, now);
+    if (facts.undrilled.isEmpty())
+        return check;
+    const QString files = facts.undrilled.join(QStringLiteral(", "));
+    if (!facts.drill.isEmpty()) {
+        check.text +=
+            QStringLiteral("; drill under way (%1), not drilled yet: %2").arg(facts.drill, files);
+        return check;
+    }
+    check.text += QStringLiteral("; not drilled (its drill has no result: not good until a drill "
+                                 "passes; drilled at the next start or verify): %1")
+                      .arg(files);
+    if (rank(check.health) < rank(Health::Warning))
+        check.health = Health::Warning;
+    return check;
+}
+
 HealthCheck repairCheck(const Settings &settings, const RunHistory &history, const QDateTime &now) {
     const QString name = QStringLiteral("repair");
-    const std::optional<RunRecord> last = history.lastOutcome(QStringLiteral("repair"));
+    const std::optional<RunRecord> last = history.lastOutcome(QStringLiteral("repair"), now);
     if (!last)
         return {name, Health::Ok, QStringLiteral("no repair in the journal")};
     if (!last->ok)
@@ -104,12 +170,6 @@ HealthCheck consoleCheck(const HealthFacts &facts) {
     return {name, Health::Ok, QStringLiteral("console running: %1").arg(facts.console)};
 }
 
-int rank(Health health) {
-    constexpr std::array<Health, 4> order = {Health::Ok, Health::Unknown, Health::Warning,
-                                             Health::Critical};
-    return int(std::find(order.begin(), order.end(), health) - order.begin());
-}
-
 } // namespace
 
 QString healthName(Health health) {
@@ -139,8 +199,9 @@ HealthFacts HealthFacts::gather(const Settings &settings) {
 }
 
 QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &history,
-                               const HealthFacts &facts, const QDateTime &now) {
-    return {backupCheck(settings, history, now), drillCheck(history, now),
+                               const HealthFacts &facts, const QDateTime &now,
+                               const BackupFacts &backups) {
+    return {backupCheck(settings, history, backups, now), drillCheck(history, backups, now),
             repairCheck(settings, history, now), spaceCheck(settings, history, facts),
             consoleCheck(facts)};
 }

@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace sc {
@@ -26,18 +28,32 @@ struct HealthFacts {
     static HealthFacts gather(const Settings &settings);
 };
 
+// What the backup layer reads of the backups for the health check.
+struct BackupFacts {
+    QString drill; // the process holding the drill lock; empty: no drill runs
+    // The backups whose drill is due and has no result: not drilled.
+    QStringList undrilled;
+    // The start of each backup in the folder, from its manifest, by name.
+    QMap<QString, QDateTime> manifestTimes;
+    // Whether a backup file is still there and, if its drill is due, passed; empty: not asked.
+    std::function<bool(const QString &file)> usable;
+};
+
 struct HealthCheck {
     QString name; // "backup", "drill", "repair", "space", "console"
     Health health;
     QString text;
 };
 
-// One check each: the age of the newest good backup (warning and critical past
-// alert/backup_warning_hours and alert/backup_critical_hours), the last drill, the last
-// repair's outcome and age, the free space against the next backup (estimated as the size of
-// the newest), whether a console runs.
+// One check each: the age of the newest good backup whose file is there (warning and critical
+// past alert/backup_warning_hours and alert/backup_critical_hours; a warning for journal
+// records or manifests dated ahead of now, a clock problem), the last drill and the backups
+// not drilled, the last repair's outcome and age, the free space against the next backup
+// (estimated as the size of the newest), whether a console runs. Records dated ahead of now
+// never count as fresh.
 QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &history,
-                               const HealthFacts &facts, const QDateTime &now);
+                               const HealthFacts &facts, const QDateTime &now,
+                               const BackupFacts &backups = {});
 
 // A warning while the database password is the built-in default (anyone who has read the
 // program knows it); nothing otherwise.

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QStringList>
+#include <algorithm>
 
 namespace sc {
 
@@ -101,8 +102,8 @@ QString metricsText(const RunHistory &history, const std::optional<StoredBackupT
         size.sample({}, QString::number(backup->size));
     Family age("server_console_newest_backup_age_seconds", "gauge",
                "Seconds since the newest good backup (one no drill failed on) ended.", labels);
-    if (const auto newest = history.newestGoodBackup())
-        age.sample({}, seconds(newest->time.msecsTo(now)));
+    if (const auto newest = history.newestGoodBackup({now, {}}))
+        age.sample({}, seconds(std::max<qint64>(0, newest->time.msecsTo(now))));
     Family count("server_console_stored_backups", "gauge", "Backups in the backup folder.", labels);
     Family bytes("server_console_stored_backups_size_bytes", "gauge",
                  "Total size of the backups in the backup folder.", labels);

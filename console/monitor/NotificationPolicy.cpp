@@ -1,7 +1,9 @@
 #include "monitor/NotificationPolicy.h"
 
 #include "core/Journal.h"
+#include "core/RunHistory.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sc {
@@ -57,8 +59,10 @@ std::optional<Notification> NotificationPolicy::checkAge(const QDateTime &now,
                                                          const QDateTime &newestGoodBackup) {
     if (!watchingSince_.isValid())
         watchingSince_ = now;
-    const QDateTime since = newestGoodBackup.isValid() ? newestGoodBackup : watchingSince_;
-    const qint64 age = since.secsTo(now);
+    // A backup dated ahead of now is a clock problem, not a fresh backup.
+    const bool known = newestGoodBackup.isValid() && !isDatedAhead(newestGoodBackup, now);
+    const QDateTime since = known ? newestGoodBackup : watchingSince_;
+    const qint64 age = std::max<qint64>(0, since.secsTo(now));
     const Level level = age > qint64(criticalHours_) * 3600  ? Level::Critical
                         : age > qint64(warningHours_) * 3600 ? Level::Warning
                                                              : Level::None;
@@ -71,13 +75,12 @@ std::optional<Notification> NotificationPolicy::checkAge(const QDateTime &now,
         return std::nullopt;
     const bool critical = level == Level::Critical;
     const QString reason =
-        newestGoodBackup.isValid()
-            ? QStringLiteral("the newest good backup ended %1 (%2 hours ago)")
-                  .arg(when(newestGoodBackup))
-                  .arg(age / 3600)
-            : QStringLiteral("no good backup since the console started at %1 (%2 hours ago)")
-                  .arg(when(watchingSince_))
-                  .arg(age / 3600);
+        known ? QStringLiteral("the newest good backup ended %1 (%2 hours ago)")
+                    .arg(when(newestGoodBackup))
+                    .arg(age / 3600)
+              : QStringLiteral("no good backup since the console started at %1 (%2 hours ago)")
+                    .arg(when(watchingSince_))
+                    .arg(age / 3600);
     Notification n;
     n.operation = QStringLiteral("backup");
     n.outcome = critical ? QStringLiteral("critical") : QStringLiteral("warning");

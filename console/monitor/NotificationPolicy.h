@@ -28,7 +28,8 @@ public:
     QList<Notification> take(const RunRecord &record);
     // The age check of the newest good backup (invalid: none), about once a minute. While no
     // good backup is known the age counts from the first check, so a newly installed console
-    // warns only when its first backup is late.
+    // warns only when its first backup is late; a backup dated ahead of now (a clock problem)
+    // is not known.
     std::optional<Notification> checkAge(const QDateTime &now, const QDateTime &newestGoodBackup);
 
 private:

@@ -1,6 +1,9 @@
 #include "backup/ScratchServer.h"
+#include "backup/StoredBackups.h"
+#include "console/backup/BackupSetSupport.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -163,6 +166,110 @@ TEST_F(DrillCommand, AConsoleStoppedMidDrillCleansUpAtOnce) {
     EXPECT_TRUE(ends(server));
     EXPECT_TRUE(drillFolders().isEmpty());
     EXPECT_TRUE(log().contains("stopped before its end, the console is closing"));
+}
+
+// The prune after a backup waits for its drill's verdict: with the default retention, twenty
+// daily backups that passed their drill and two of today, a backup whose drill fails
+// (verify/server=/bin/false) is not counted as good, so today's newest good backup stays; the
+// prune comes after the drill.
+TEST_F(DrillCommand, ThePruneAfterABackupWaitsForItsDrillsVerdict) {
+    {
+        QSettings ini(config, QSettings::IniFormat);
+        ini.setValue("verify/drill", "on");
+        ini.setValue("verify/server", "/bin/false");
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime today = now.date().startOfDay();
+    QStringList daily;
+    for (int d = 1; d <= 20; ++d)
+        daily << sc::test::writeBackup(folder, QDateTime(today.date().addDays(-d), QTime(18, 4)),
+                                       "dump of day " + QByteArray::number(d));
+    const qint64 sinceMidnight = today.secsTo(now);
+    const QString todaysFirst =
+        sc::test::writeBackup(folder, today.addSecs(sinceMidnight / 3), "first of today");
+    const QString todaysNewest =
+        sc::test::writeBackup(folder, today.addSecs(sinceMidnight * 2 / 3), "second of today");
+    for (const QString &name : daily + QStringList{todaysFirst, todaysNewest}) {
+        QString error;
+        sc::Manifest m = *sc::manifestOf(folder, name, &error);
+        m.verified = {{"result", true}};
+        ASSERT_TRUE(m.replaceIn(folder, 0600, &error)) << error.toStdString();
+    }
+
+    QByteArray err;
+    EXPECT_EQ(run({QStringLiteral("--run"), QStringLiteral("backup")}, &err), 1) << err.constData();
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(todaysNewest))) << log().constData();
+    for (int d = 1; d <= 13; ++d)
+        EXPECT_TRUE(QFile::exists(QDir(folder).filePath(daily[d - 1]))) << d;
+    // The new backup stays, not good: its drill failed.
+    QString made;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("BACKUP*.sql")}))
+        if (!daily.contains(name) && name != todaysFirst && name != todaysNewest)
+            made = name;
+    ASSERT_FALSE(made.isEmpty()) << log().constData();
+    QString error;
+    const auto manifest = sc::manifestOf(folder, made, &error);
+    ASSERT_TRUE(manifest) << error.toStdString();
+    EXPECT_TRUE(manifest->drillFailed());
+    EXPECT_TRUE(manifest->drillDue);
+    // The drill's verdict first, then the prune, then the drill's outcome in the journal.
+    const QByteArray text = log().mid(log().indexOf("backup: created "));
+    const qsizetype verdict = text.indexOf("drill: failed: " + made.toUtf8());
+    ASSERT_GE(verdict, 0) << text.constData();
+    EXPECT_GT(text.indexOf("prune: removed "), verdict) << text.constData();
+}
+
+// A backup whose drill is due and has no result (a console killed during it) is "not drilled":
+// --run status says so, and it is drilled at the next verify and at the next start.
+TEST_F(DrillCommand, AnUndrilledBackupIsDrilledAtTheNextVerifyAndStart) {
+    {
+        QSettings ini(config, QSettings::IniFormat);
+        ini.setValue("verify/drill", "off");
+        ini.setValue("schedule/catch_up_backup", "false");
+    }
+    ASSERT_EQ(run({QStringLiteral("--run"), QStringLiteral("backup")}), 0);
+    const QString name = QFileInfo(backup()).fileName();
+    const auto leaveUndrilled = [&] {
+        QString error;
+        sc::Manifest m = *sc::manifestOf(folder, name, &error);
+        m.drillDue = true;
+        m.verified = {};
+        ASSERT_TRUE(m.replaceIn(folder, 0600, &error)) << error.toStdString();
+    };
+    leaveUndrilled();
+    {
+        QSettings ini(config, QSettings::IniFormat);
+        ini.setValue("verify/drill", "on");
+    }
+    QProcess status;
+    status.start(
+        QStringLiteral(SC_CONSOLE_BINARY),
+        {QStringLiteral("--config"), config, QStringLiteral("--run"), QStringLiteral("status")});
+    ASSERT_TRUE(status.waitForFinished(30000));
+    const QByteArray said = status.readAllStandardOutput();
+    // The journal is shared with other tests: its last drill may have failed (CRITICAL).
+    const QByteArray drillLine =
+        said.mid(said.indexOf("\ndrill "), said.indexOf("\nrepair ") - said.indexOf("\ndrill "));
+    EXPECT_TRUE(drillLine.contains("not drilled")) << said.constData();
+    EXPECT_TRUE(drillLine.contains(backup().toUtf8())) << said.constData();
+    EXPECT_FALSE(said.contains("backup OK")) << said.constData();
+    EXPECT_NE(status.exitCode(), 0);
+
+    QByteArray err;
+    EXPECT_EQ(run({QStringLiteral("--run"), QStringLiteral("verify")}, &err), 0) << err.constData();
+    EXPECT_EQ(verified().value("result"), QJsonValue(true)) << log().constData();
+    EXPECT_TRUE(log().contains("drill: " + backup().toUtf8() + " has no drill result"))
+        << log().constData();
+
+    leaveUndrilled();
+    QProcess console;
+    console.start(QStringLiteral(SC_CONSOLE_BINARY),
+                  {QStringLiteral("--config"), config, QStringLiteral("--headless")});
+    for (int i = 0; i < 1800 && verified().isEmpty(); ++i)
+        QThread::msleep(100);
+    ::kill(pid_t(console.processId()), SIGTERM);
+    ASSERT_TRUE(console.waitForFinished(30000));
+    EXPECT_EQ(verified().value("result"), QJsonValue(true)) << log().constData();
 }
 
 } // namespace

@@ -59,6 +59,10 @@ TEST_P(StatusCommand, ExitsWithTheMonitoringCode) {
     ASSERT_TRUE(folder.journal().append(record("repair", now.addSecs(-3600), true)));
     if (c.backupHoursAgo >= 0) {
         const QString file = folder.path(QStringLiteral("backups/BACKUP1.sql"));
+        // The health check counts only a backup that is still there.
+        QFile backup(file);
+        ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+        backup.close();
         ASSERT_TRUE(folder.journal().append(
             record("backup", now.addSecs(qint64(-c.backupHoursAgo * 3600)), true, file)));
         if (c.drillFails) {
@@ -120,6 +124,30 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"ThresholdsOfTheSettings", 2, false,
                                  "[alert]\nbackup_warning_hours=1\n", 1, "backup WARNING"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// One backup made with the clock a year ahead, then three failed backups: a clock problem and
+// no good backup, never "OK" with a negative age.
+TEST(StatusCommandClock, ABackupDatedAheadIsAClockProblemNotAFreshBackup) {
+    ConsoleFolder folder;
+    folder.writeConfig({}, "[database]\nsocket=/nonexistent/mysqld.sock\n");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString file = folder.path(QStringLiteral("backups/BACKUP1.sql"));
+    QFile backup(file);
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.close();
+    ASSERT_TRUE(folder.journal().append(record("backup", now.addSecs(8759 * 3600), true, file)));
+    for (int day = 3; day >= 1; --day)
+        ASSERT_TRUE(folder.journal().append(record("backup", now.addDays(-day), false)));
+    QProcess process;
+    folder.start(process, {QStringLiteral("--run"), QStringLiteral("status")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    const QByteArray out = process.readAllStandardOutput();
+    EXPECT_EQ(process.exitCode(), 2) << out.constData();
+    EXPECT_TRUE(out.contains("backup CRITICAL: no good backup in the journal; clock problem: 1 "
+                             "journal record(s) dated after now"))
+        << out.constData();
+    EXPECT_FALSE(out.contains("(-")) << out.constData();
+}
 
 // A settings file that cannot be used: UNKNOWN, saying why; monitoring must not read it as
 // a critical console.

@@ -1,8 +1,11 @@
 #include "backup/BackupOperation.h"
+#include "backup/BackupFiles.h"
+#include "backup/BackupStamp.h"
 #include "backup/ManifestReader.h"
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
 #include "core/GeneralDate.h"
+#include "core/Journal.h"
 #include "db/DatabaseSurvey.h"
 #include "support/TestSupport.h"
 
@@ -10,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -353,6 +358,40 @@ TEST_F(BackupOperationTest, FileModeOfTheSettingWhateverTheUmask) {
     }
 }
 
+// The manifest is written before the dump takes its final name: a manifest that cannot be
+// written (a folder stands where its temporary file goes) leaves no dump and no manifest.
+TEST_F(BackupOperationTest, AManifestThatCannotBeWrittenLeavesNoBackup) {
+    ASSERT_TRUE(QDir(folder.path())
+                    .mkdir(BackupFiles::partOf(
+                        BackupFiles::manifestOf(QStringLiteral("BACKUP191221353180400.sql")))));
+    EXPECT_FALSE(backUp());
+    EXPECT_EQ(folderEntries(), QStringList());
+    EXPECT_TRUE(log.text().contains("backup: failed: cannot write the manifest "))
+        << log.text().toStdString();
+    EXPECT_EQ(reporter.notices.size(), 1);
+}
+
+// A dump under its final name without a manifest, left by a failed run of this console (the
+// journal says so), goes at the next backup.
+TEST_F(BackupOperationTest, NextRunRemovesTheDumpAFailedRunLeftWithoutManifest) {
+    QTemporaryDir state;
+    settings.journalFile = state.filePath(QStringLiteral("journal.jsonl"));
+    const QDateTime failedAt = now.addDays(-1);
+    for (const bool outcome : {false, true}) {
+        RunRecord r;
+        r.operation = QStringLiteral("backup");
+        r.event = outcome ? RunRecord::Event::Outcome : RunRecord::Event::Start;
+        r.time = outcome ? failedAt.addSecs(30) : failedAt;
+        ASSERT_TRUE(Journal(settings.journalFile).append(r));
+    }
+    const QString leftover = folder.filePath(backupFileName(backupStamp(failedAt)));
+    test::writeFile(leftover, "a dump whose manifest did not fit");
+    EXPECT_TRUE(backUp()) << log.text().toStdString();
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(log.text().contains("backup: removed " + leftover.toUtf8()))
+        << log.text().toStdString();
+}
+
 // The backup folder on a small tmpfs of the test's own.
 class BackupFullDiskTest : public BackupOperationTest {
 protected:
@@ -397,6 +436,61 @@ TEST_F(BackupFullDiskTest, FailsBeforeWritingWhenTheEstimateDoesNotFit) {
         << text.toStdString();
     EXPECT_TRUE(text.contains("kB free, about 360 kB needed")) << text.toStdString();
     EXPECT_EQ(reporter.notices.size(), 1);
+}
+
+// The space check counts the manifest: room for the dump's estimate but not for its manifest
+// besides is too little.
+TEST_F(BackupFullDiskTest, TheSpaceCheckCountsTheManifest) {
+    // The previous backup is the estimate: 100 kB, 120 kB wanted for the dump; the filler
+    // leaves that rounded up to whole pages.
+    test::writeBackup(mountPoint.path(), now.addDays(-1), QByteArray(100 * 1000, 'x'));
+    const qint64 page = 4096;
+    const qint64 room = (120 * 1000 + page - 1) / page * page;
+    test::writeFile(mountPoint.filePath(QStringLiteral("filler")),
+                    QByteArray(QStorageInfo(mountPoint.path()).bytesAvailable() - room, 'f'));
+    ASSERT_EQ(QStorageInfo(mountPoint.path()).bytesAvailable(), room);
+    const QStringList before = entries();
+    EXPECT_FALSE(backUp());
+    EXPECT_EQ(entries(), before);
+    EXPECT_TRUE(log.text().contains("kB free, about 120 kB needed for the dump and 8 kB for its "
+                                    "manifest"))
+        << log.text().toStdString();
+}
+
+// The disk is full just when the manifest is written: the dump does not stay under its final
+// name (it would block every later backup), nor does a part of the manifest.
+TEST_F(BackupFullDiskTest, AManifestThatDoesNotFitLeavesNoBackup) {
+    // A dump of some pages; its size from one into a folder with room.
+    test::ServerConnection db(settings);
+    db.query(QStringLiteral("CREATE TABLE sc_manifest_room (filler LONGTEXT)"));
+    db.query(QStringLiteral("INSERT INTO sc_manifest_room VALUES (REPEAT('m', 40000))"));
+    QTemporaryDir roomy;
+    settings.backupFolder = roomy.path();
+    const bool measured = backUp();
+    settings.backupFolder = mountPoint.path();
+    const auto dropTable =
+        qScopeGuard([&db] { db.query(QStringLiteral("DROP TABLE sc_manifest_room")); });
+    ASSERT_TRUE(measured) << log.text().toStdString();
+    const qint64 dumpSize =
+        QFileInfo(roomy.filePath(QStringLiteral("BACKUP191221353180400.sql"))).size();
+    // A small previous backup: the estimate fits. Then a filler leaves room for the dump's
+    // pages only.
+    test::writeBackup(mountPoint.path(), now.addDays(-1), QByteArray(1000, 'x'));
+    const qint64 page = 4096;
+    const qint64 dumpPages = (dumpSize + page - 1) / page * page;
+    const qint64 available = QStorageInfo(mountPoint.path()).bytesAvailable();
+    ASSERT_GE(dumpPages, 3 * page) << "the estimate of the manifest would not fit either";
+    ASSERT_GT(available, dumpPages) << "the dump outgrows the tmpfs";
+    test::writeFile(mountPoint.filePath(QStringLiteral("filler")),
+                    QByteArray(available - dumpPages, 'f'));
+    ASSERT_EQ(QStorageInfo(mountPoint.path()).bytesAvailable(), dumpPages);
+    const QStringList before = entries();
+
+    EXPECT_FALSE(backUp());
+    EXPECT_EQ(entries(), before);
+    const QByteArray text = log.text();
+    EXPECT_TRUE(text.contains("backup: failed: cannot write the manifest ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("No space left on device")) << text.toStdString();
 }
 
 TEST_F(BackupFullDiskTest, FailsCleanlyWhenTheDumpOutgrowsTheSpace) {

@@ -47,6 +47,25 @@ TEST(ManifestReader, ReadsWhatTheConsoleWrites) {
     EXPECT_EQ(read->compression, m.compression);
 }
 
+// Whether a drill is due is kept; a manifest from before the field has none due.
+TEST(ManifestReader, DrillDueRoundTrips) {
+    for (const bool due : {false, true}) {
+        Manifest m = sample();
+        m.drillDue = due;
+        QString error;
+        const std::optional<Manifest> read = readManifest(m.toJson(), &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_EQ(read->drillDue, due);
+        EXPECT_EQ(read->awaitsDrill(), due);
+        m.verified = QJsonObject{{"result", false}};
+        EXPECT_FALSE(readManifest(m.toJson(), &error)->awaitsDrill()) << "a result is a result";
+    }
+    QJsonObject old = QJsonDocument::fromJson(sample().toJson()).object();
+    old.remove("drill_due");
+    QString error;
+    EXPECT_FALSE(readManifest(QJsonDocument(old).toJson(), &error)->drillDue);
+}
+
 struct BadManifest {
     const char *name;
     std::function<QByteArray(QJsonObject)> make;
@@ -97,7 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{"unknown_compression", with("compression", "lz4"), "\"compression\""},
         BadManifest{"verified_as_text", with("verified", "yes"), "\"verified\""},
         BadManifest{"drill_result_as_text", with("verified", QJsonObject{{"result", "false"}}),
-                    "\"verified\""}),
+                    "\"verified\""},
+        BadManifest{"drill_due_as_text", with("drill_due", "yes"), "\"drill_due\""},
+        // Valid JSON, but one byte over the limit: the reason names the limit.
+        BadManifest{"over_the_size_limit",
+                    [](QJsonObject o) {
+                        QByteArray json = QJsonDocument(o).toJson();
+                        return json + QByteArray(kManifestLimitBytes + 1 - json.size(), ' ');
+                    },
+                    "limit of 1048576 bytes"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

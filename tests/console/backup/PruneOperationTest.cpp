@@ -142,5 +142,91 @@ TEST(PruneAfterDrills, AFailedDrillMakesABackupNotGood) {
     }
 }
 
+// A backup whose drill is due is good only once a drill passed: undrilled backups (a console
+// killed during their drill) fill no slot and never make a prune remove the last backups that
+// passed, and they stay. With drills off they count as any backup.
+TEST(PruneAfterDrills, UndrilledBackupsNeverCostTheLastVerifiedOnes) {
+    struct Case {
+        const char *name;
+        Settings::Drill::Mode drill;
+        QList<int> removedDays;
+    };
+    const Case cases[] = {
+        {"drill_on", Settings::Drill::Mode::On, {7, 8, 9}},
+        {"drill_off", Settings::Drill::Mode::Off, {3, 4, 5, 6, 7, 8, 9}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir folder;
+        test::LogCapture log;
+        Settings settings;
+        settings.backupFolder = folder.path();
+        settings.drill.mode = c.drill;
+        settings.retention = {true, 1, 0, 0, 3};
+        // Days 0 to 3 have no drill result yet; days 4 to 9 passed theirs.
+        QStringList names;
+        for (int d = 0; d < 10; ++d) {
+            names << test::writeBackup(
+                folder.path(), QDateTime(QDate(2026, 12, 13), QTime(18, 4)).addDays(-d), "dump");
+            QString error;
+            Manifest m = *manifestOf(folder.path(), names.last(), &error);
+            m.drillDue = true;
+            if (d >= 4)
+                m.verified = {{"result", true}};
+            ASSERT_TRUE(m.replaceIn(folder.path(), 0600, &error)) << error.toStdString();
+        }
+
+        PruneOperation operation(settings);
+        QSignalSpy finished(&operation, &PruneOperation::finished);
+        operation.run(false);
+        ASSERT_TRUE(test::waitForSignal(finished));
+        for (int d = 0; d < 10; ++d)
+            EXPECT_EQ(QFile::exists(folder.filePath(names[d])), !c.removedDays.contains(d))
+                << c.name << " day " << d;
+    }
+}
+
+// A manifest whose backup is missing (a prune cut short between the two) goes, in the dry run's
+// list too; one whose dump is still being published, and files not named as the console's, stay.
+TEST(PruneOrphans, ManifestsWithoutTheirBackupGo) {
+    QTemporaryDir folder;
+    test::LogCapture log;
+    Settings settings;
+    settings.backupFolder = folder.path();
+    const QDateTime day(QDate(2026, 12, 13), QTime(18, 4));
+    const QString kept = test::writeBackup(folder.path(), day, "dump");
+    const QString orphan = test::writeBackup(folder.path(), day.addDays(-1), "dump");
+    const QString publishing = test::writeBackup(folder.path(), day.addDays(-2), "dump");
+    ASSERT_TRUE(QFile::remove(folder.filePath(orphan)));
+    ASSERT_TRUE(QFile::rename(folder.filePath(publishing),
+                              folder.filePath(BackupFiles::partOf(publishing))));
+    const QString foreign = QStringLiteral("notes.sql.manifest.json");
+    test::writeFile(folder.filePath(foreign), "{}");
+    const QString orphanManifest = BackupFiles::manifestOf(orphan);
+
+    for (const bool dryRun : {true, false}) {
+        PruneOperation operation(settings);
+        QSignalSpy finished(&operation, &PruneOperation::finished);
+        operation.run(dryRun);
+        ASSERT_TRUE(test::waitForSignal(finished));
+        EXPECT_TRUE(finished.value(0).value(0).toBool());
+        EXPECT_EQ(QFile::exists(folder.filePath(orphanManifest)), dryRun);
+    }
+    const QByteArray text = log.text();
+    EXPECT_TRUE(text.contains("prune: would remove " + orphanManifest.toUtf8() +
+                              ": a manifest whose backup is missing"))
+        << text.constData();
+    EXPECT_TRUE(text.contains("prune: removed " + orphanManifest.toUtf8() +
+                              ": a manifest whose backup is missing"))
+        << text.constData();
+    // Only the file not named as the console's is left alone as not its own.
+    const qsizetype leftAlone = text.indexOf("left alone, not made by the console: ");
+    ASSERT_GE(leftAlone, 0) << text.constData();
+    EXPECT_EQ(text.mid(leftAlone, text.indexOf('\n', leftAlone) - leftAlone),
+              "left alone, not made by the console: " + foreign.toUtf8());
+    for (const QString &name :
+         {kept, BackupFiles::manifestOf(kept), BackupFiles::manifestOf(publishing), foreign})
+        EXPECT_TRUE(QFile::exists(folder.filePath(name))) << name.toStdString();
+}
+
 } // namespace
 } // namespace sc

@@ -195,6 +195,118 @@ TEST(HealthCheckTest, TheWorstCheckDecides) {
     EXPECT_EQ(of({Health::Critical, Health::Unknown, Health::Warning}), Health::Critical);
 }
 
+// Records and manifests dated ahead of now (beyond five minutes) are a clock problem: a
+// warning at least, never a fresh backup, never a negative age.
+TEST(HealthCheckTest, WhatIsDatedAheadIsAClockProblemNeverFresh) {
+    QString error;
+    const Settings settings = Settings::parse("[backup]\nfolder=/b\n", "t.conf", &error);
+    const QString ahead = QStringLiteral("/b/BACKUP20271213180400.sql");
+    struct Case {
+        const char *name;
+        QList<RunRecord> journal;
+        QMap<QString, QDateTime> manifests;
+        Health backup;
+        const char *says;
+    };
+    const Case cases[] = {
+        // One backup made with the clock a year ahead, then three failed backups.
+        {"success_a_year_ahead",
+         {outcome("backup", -8759, true, ahead, kGiB), outcome("backup", 48, false),
+          outcome("backup", 24, false), outcome("backup", 1, false)},
+         {},
+         Health::Critical,
+         "no good backup"},
+        {"fresh_backup_and_a_repair_ahead",
+         kFresh + QList{outcome("repair", -30, true)},
+         {},
+         Health::Warning,
+         "clock problem: 1 journal record(s) dated after now"},
+        {"manifest_ahead",
+         kFresh,
+         {{QStringLiteral("BACKUP20271213180400.sql"), kNow.addDays(365)}},
+         Health::Warning,
+         "the manifest of BACKUP20271213180400.sql dated 2027-12-13"},
+        {"within_the_tolerance",
+         {outcome("backup", -0.08, true, kNew, kGiB)},
+         {},
+         Health::Ok,
+         "(0 h ago)"},
+    };
+    for (const Case &c : cases) {
+        BackupFacts backups;
+        backups.manifestTimes = c.manifests;
+        const QList<HealthCheck> checks =
+            checkHealth(settings, RunHistory(c.journal), kWell, kNow, backups);
+        EXPECT_EQ(checks[0].health, c.backup) << c.name << ": " << checks[0].text.toStdString();
+        EXPECT_TRUE(checks[0].text.contains(QLatin1String(c.says)))
+            << c.name << ": " << checks[0].text.toStdString();
+        EXPECT_EQ(checks[0].health != Health::Ok, checks[0].text.contains("clock problem"))
+            << c.name;
+        EXPECT_FALSE(healthText(checks).contains("(-"))
+            << c.name << ": " << healthText(checks).toStdString();
+        EXPECT_FALSE(checks[0].text.contains(ahead)) << c.name;
+    }
+}
+
+// Where a drill is due, a backup is good once it passed; a backup that is gone is never named;
+// backups whose drill has no result are named by the drill check, a warning unless a drill
+// runs.
+TEST(HealthCheckTest, GoodMeansItIsThereAndItsDrillPassed) {
+    QString error;
+    const Settings settings = Settings::parse("[backup]\nfolder=/b\n", "t.conf", &error);
+    // kOld passed its drill; kNew, newer, has no drill result.
+    const QList<RunRecord> journal = {outcome("backup", 30, true, kOld, kGiB),
+                                      outcome("drill", 29.5, true, kOld),
+                                      outcome("backup", 6, true, kNew, kGiB)};
+    struct Case {
+        const char *name;
+        QStringList gone;
+        QString drill;
+        QList<Health> expected; // backup, drill
+        const char *backupSays;
+        const char *drillSays;
+    };
+    const Case cases[] = {
+        {"not_drilled",
+         {},
+         {},
+         {Health::Warning, Health::Warning},
+         "newest good backup "
+         "/b/BACKUP20261211180400.sql",
+         "not drilled"},
+        {"drill_under_way",
+         {},
+         QStringLiteral("process 7 (server-console) on host"),
+         {Health::Warning, Health::Ok},
+         "(30 h ago)",
+         "drill under way (process 7"},
+        {"the_drilled_one_pruned",
+         {kOld},
+         {},
+         {Health::Critical, Health::Warning},
+         "no good backup",
+         "not drilled"},
+    };
+    for (const Case &c : cases) {
+        BackupFacts backups;
+        backups.drill = c.drill;
+        backups.undrilled = {kNew};
+        backups.usable = [&c](const QString &file) {
+            return !c.gone.contains(file) && file != kNew;
+        };
+        const QList<HealthCheck> checks =
+            checkHealth(settings, RunHistory(journal), kWell, kNow, backups);
+        EXPECT_EQ((QList{checks[0].health, checks[1].health}), c.expected) << c.name;
+        EXPECT_TRUE(checks[0].text.contains(QLatin1String(c.backupSays)))
+            << c.name << ": " << checks[0].text.toStdString();
+        EXPECT_TRUE(checks[1].text.contains(QLatin1String(c.drillSays)))
+            << c.name << ": " << checks[1].text.toStdString();
+        EXPECT_TRUE(checks[1].text.contains(kNew)) << c.name;
+        for (const QString &file : c.gone)
+            EXPECT_FALSE(healthText(checks).contains(file)) << c.name;
+    }
+}
+
 TEST(HealthCheckTest, NoBackupFolderIsCritical) {
     const Settings settings;
     const QList<HealthCheck> checks = checkHealth(settings, RunHistory(kFresh), kWell, kNow);

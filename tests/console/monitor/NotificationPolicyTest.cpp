@@ -164,6 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {},
                    {{"check", 0, ""}, {"check", 26, ""}, {"check", 27, "warning"}}},
+        // A backup dated a year ahead (a clock problem) is not a fresh one: the age counts
+        // from the first check, as with none.
+        PolicyCase{"backup_dated_ahead_is_not_fresh",
+                   W::Failure,
+                   false,
+                   {{"backup ok", 8760}},
+                   {{"check", 0, ""}, {"check", 26, ""}, {"check", 27, "warning"}}},
         // A clock set back ends the episode quietly; forward again, it begins anew.
         PolicyCase{"clock_set_back",
                    W::Failure,
