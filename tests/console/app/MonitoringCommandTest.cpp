@@ -52,6 +52,15 @@ int runToEnd(const ConsoleFolder &folder, const QStringList &arguments, QByteArr
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// The journal's records of undelivered notifications.
+QList<RunRecord> notifyRecords(const ConsoleFolder &folder) {
+    QList<RunRecord> records;
+    for (const RunRecord &r : folder.journal().read())
+        if (r.operation == QLatin1String("notify"))
+            records.append(r);
+    return records;
+}
+
 struct BackupCase {
     const char *name;
     bool folderExists;
@@ -230,10 +239,7 @@ TEST(MonitoredBackupDelivery, RetriesTheWebhookAndJournalsWhatFails) {
 
     EXPECT_EQ(readFile(folder.path(QStringLiteral("calls.txt"))).count("args:"), 1);
     EXPECT_TRUE(err.contains("notify: cannot deliver")) << err.constData();
-    QList<RunRecord> notify;
-    for (const RunRecord &r : folder.journal().read())
-        if (r.operation == QLatin1String("notify"))
-            notify.append(r);
+    const QList<RunRecord> notify = notifyRecords(folder);
     ASSERT_EQ(notify.size(), 1);
     EXPECT_FALSE(notify[0].ok);
     EXPECT_TRUE(notify[0].reason.contains(QStringLiteral("exited with status 3")))
@@ -279,10 +285,7 @@ TEST(MonitoredHeadlessStop, TellsOfTheNotificationItCouldNotDeliver) {
     EXPECT_TRUE(seen.contains("notify: cannot deliver \"[")) << seen.constData();
     EXPECT_TRUE(seen.contains("the console stopped before it was (waited 5 s)"))
         << seen.constData();
-    QList<RunRecord> undelivered;
-    for (const RunRecord &r : folder.journal().read())
-        if (r.operation == QLatin1String("notify"))
-            undelivered.append(r);
+    const QList<RunRecord> undelivered = notifyRecords(folder);
     ASSERT_EQ(undelivered.size(), 1);
     EXPECT_FALSE(undelivered[0].ok);
     EXPECT_TRUE(undelivered[0].reason.contains(QStringLiteral("the console stopped")))
