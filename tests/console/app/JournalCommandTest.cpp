@@ -187,8 +187,10 @@ TEST(StatusCommandTest, TheBuiltInPasswordIsAWarning) {
         QString holder;
         ASSERT_TRUE(console.tryLock(&holder)) << holder.toStdString();
         const QDateTime now = QDateTime::currentDateTime();
-        ASSERT_TRUE(folder.journal().append(
-            record("backup", now.addSecs(-3600), true, folder.path(QStringLiteral("b.sql")))));
+        // A backup in the folder, and there: the backup check is OK.
+        const QString backup = folder.path(QStringLiteral("backups/b.sql"));
+        QFile(backup).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(folder.journal().append(record("backup", now.addSecs(-3600), true, backup)));
         QProcess status;
         folder.start(status, {QStringLiteral("--run"), QStringLiteral("status")});
         ASSERT_TRUE(status.waitForFinished(10000));
@@ -348,7 +350,7 @@ TEST_P(CatchUpCommand, RunsTheMissedBackupAtTheStart) {
         const QDateTime when = QDateTime::fromString(QLatin1String(c.lastBackup), Qt::ISODate);
         ASSERT_TRUE(folder.journal().append(
             record("backup", QDateTime(when.date(), when.time(), QTimeZone::utc()), true,
-                   QStringLiteral("/old/BACKUP.sql"))));
+                   folder.path(QStringLiteral("backups/BACKUP.sql")))));
     }
     QProcess console;
     folder.start(console, {QStringLiteral("--headless")},
@@ -404,7 +406,7 @@ TEST(CatchUpCommandTest, AJumpOverTheBackupTimeCatchesItUp) {
     folder.writeConfig(config);
     ASSERT_TRUE(folder.journal().append(
         record("backup", QDateTime(QDate(2026, 12, 12), QTime(18, 5), QTimeZone::utc()), true,
-               QStringLiteral("/old/BACKUP.sql"))));
+               folder.path(QStringLiteral("backups/BACKUP.sql")))));
     // The clock as an offset from the real one, so that it runs on; rewriting the file (by a
     // rename, never half written) moves it.
     const QString clock = folder.path(QStringLiteral("clock"));
