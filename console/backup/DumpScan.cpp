@@ -187,11 +187,19 @@ void DumpScan::code(char c) {
         return;
     }
     if (delimiterMatched_ > 0) {
-        // The start of a longer delimiter: signs after all.
-        for (const char sign : delimiter_.left(delimiterMatched_))
-            code(sign);
+        // The start of a longer delimiter after all: its first sign is code, and what follows
+        // that sign may begin the delimiter again.
+        const QByteArray again = delimiter_.mid(1, delimiterMatched_ - 1) + c;
         delimiterMatched_ = 0;
+        plain(delimiter_.at(0));
+        for (const char next : again)
+            code(next);
+        return;
     }
+    plain(c);
+}
+
+void DumpScan::plain(char c) {
     if (isWordChar(c)) {
         if (word_.isEmpty())
             wordLine_ = line_;

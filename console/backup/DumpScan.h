@@ -34,6 +34,8 @@ private:
     };
 
     void code(char c);
+    // A character of code that ends no delimiter: part of a word, a space or a sign.
+    void plain(char c);
     void endWord();
     // A token of the statement: a word, a `name` (shown with its backticks) or a sign.
     void token(const QString &text, qint64 line, bool name);

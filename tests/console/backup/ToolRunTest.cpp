@@ -146,6 +146,9 @@ TEST(DumpScanTest, RefusesWhatWouldChangeAnotherDatabase) {
          "other.... names a table"},
         {"new delimiter", "DELIMITER //\nSELECT 1; USE mysql //\n",
          "line 2: \"USE mysql\" switches"},
+        // The start of the delimiter twice, then the whole of it: the scan once recursed for ever.
+        {"a delimiter begun again", "DELIMITER ;x\nSELECT 1;;USE mysql;x\n",
+         "line 2: \"USE mysql\" switches"},
     };
     for (const Case &c : cases) {
         for (const qsizetype pieceSize : {qsizetype(1), qsizetype(7), c.dump.size()}) {
