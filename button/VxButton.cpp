@@ -385,13 +385,13 @@ void VxButtonPrivate::applyStyleColors() {
 }
 
 void VxButtonPrivate::setAccessKeys() {
-    accessKeys = AccessKeysFor(properties.caption);
+    accessKeys = accessKeysFor(properties.caption);
     if (accessKeyShortcut != 0)
         q.releaseShortcut(accessKeyShortcut);
     accessKeyShortcut = 0;
     if (accessKeys.isEmpty())
         return;
-    accessKeyShortcut = q.grabShortcut(AccessKeySequence(accessKeys));
+    accessKeyShortcut = q.grabShortcut(accessKeySequence(accessKeys));
 }
 
 void VxButtonPrivate::resize() {

@@ -170,7 +170,7 @@ public:
     float ScaleHeight() const { return static_cast<float>(height()); }
 
     // The access keys: the lower-case character that the caption's "&" mnemonic marks, or ""
-    // (see AccessKeysFor). Alt with that key reaches the control as QEvent::Shortcut.
+    // (see accessKeysFor). Alt with that key reaches the control as QEvent::Shortcut.
     QString AccessKeys() const;
 
     // Flags, drawing state and client size, as input, activation and the last repaint left

@@ -22,7 +22,7 @@ QAccessible::State buttonStates(const VxButton &button) {
     return s;
 }
 
-QString captionName(const VxButton &button) { return CaptionWithoutMarkers(button.Caption()); }
+QString captionName(const VxButton &button) { return captionWithoutMarkers(button.Caption()); }
 
 class AccessibleVxButton : public QAccessibleWidget {
 public:
@@ -40,7 +40,7 @@ public:
                 return name;
             return captionName(*button());
         case QAccessible::Accelerator:
-            return AccessKeySequence(button()->AccessKeys()).toString(QKeySequence::NativeText);
+            return accessKeySequence(button()->AccessKeys()).toString(QKeySequence::NativeText);
         default:
             return QAccessibleWidget::text(t); // the description is the tool tip
         }
