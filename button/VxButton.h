@@ -6,14 +6,15 @@
 #include "styles/ButtonStyle.h"
 
 #include <QColor>
-#include <QEvent>
 #include <QFont>
 #include <QImage>
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
+// No longer needed here, but programs built against this header may rely on them.
+#include <QEvent>
+#include <QPointer>
 
 namespace vx {
 
