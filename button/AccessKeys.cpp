@@ -2,7 +2,7 @@
 
 namespace vx {
 
-QString AccessKeysFor(const QString &caption) {
+QString accessKeysFor(const QString &caption) {
     if (caption.size() < 2)
         return {};
     qsizetype amp = caption.indexOf(u'&');
@@ -16,7 +16,7 @@ QString AccessKeysFor(const QString &caption) {
     return QString(caption.at(amp + 1).toLower());
 }
 
-QKeySequence AccessKeySequence(const QString &keys) {
+QKeySequence accessKeySequence(const QString &keys) {
     if (keys.isEmpty())
         return {};
     // Qt's keys for characters are their upper-case code points (Qt::Key_S for "s").
@@ -24,7 +24,7 @@ QKeySequence AccessKeySequence(const QString &keys) {
     return QKeySequence(QKeyCombination(Qt::AltModifier, key));
 }
 
-QString CaptionWithoutMarkers(const QString &caption) {
+QString captionWithoutMarkers(const QString &caption) {
     QString text;
     text.reserve(caption.size());
     for (qsizetype i = 0; i < caption.size(); ++i) {

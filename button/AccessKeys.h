@@ -12,14 +12,14 @@ namespace vx {
 // - a first "&&" pair (which draws one "&") passes the look on to the next "&": a single one
 //   gives the character after it ("&&&X" gives "x"), a second pair or none gives nothing,
 //   so "&&a&&b&c" has no access key although "&c" would draw underlined.
-QString AccessKeysFor(const QString &caption);
+QString accessKeysFor(const QString &caption);
 
-// The key that reaches a control with access keys `keys` (AccessKeysFor): Alt with the first
+// The key that reaches a control with access keys `keys` (accessKeysFor): Alt with the first
 // key; empty for none.
-QKeySequence AccessKeySequence(const QString &keys);
+QKeySequence accessKeySequence(const QString &keys);
 
 // The caption as it reads, without its "&" markers: "&" before a character is left out and
 // "&&" reads as one "&" ("Fish && &Chips" reads "Fish & Chips"); a last lone "&" stays.
-QString CaptionWithoutMarkers(const QString &caption);
+QString captionWithoutMarkers(const QString &caption);
 
 } // namespace vx

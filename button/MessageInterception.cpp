@@ -122,10 +122,10 @@ private:
 
 MessageInterception::MessageInterception(Proc proc) : proc_(std::move(proc)) {}
 
-MessageInterception::~MessageInterception() { ReleaseAllWindows(); }
+MessageInterception::~MessageInterception() { releaseAllWindows(); }
 
-int MessageInterception::InterceptWindow(QWidget *window) {
-    int index = FindWindowEntry(nullptr, true);
+int MessageInterception::interceptWindow(QWidget *window) {
+    int index = findWindowEntry(nullptr, true);
     if (index < 0) {
         entries_.emplace_back();
         index = static_cast<int>(entries_.size()) - 1;
@@ -135,27 +135,27 @@ int MessageInterception::InterceptWindow(QWidget *window) {
     return index;
 }
 
-void MessageInterception::WatchMessage(QWidget *window, QEvent::Type type, int when) {
-    const int index = FindWindowEntry(window, false);
+void MessageInterception::watchMessage(QWidget *window, QEvent::Type type, int when) {
+    const int index = findWindowEntry(window, false);
     if (index < 0)
         throw std::invalid_argument("the window is not intercepted");
     entries_[index]->addToMessageList(type, when);
 }
 
-bool MessageInterception::ReleaseWindow(QWidget *window) {
-    const int index = FindWindowEntry(window, false);
+bool MessageInterception::releaseWindow(QWidget *window) {
+    const int index = findWindowEntry(window, false);
     if (index < 0)
         return false;
     entries_[index].reset();
     return true;
 }
 
-void MessageInterception::ReleaseAllWindows() {
+void MessageInterception::releaseAllWindows() {
     for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry)
         entry->reset();
 }
 
-int MessageInterception::FindWindowEntry(const QWidget *window, bool forAdding) const {
+int MessageInterception::findWindowEntry(const QWidget *window, bool forAdding) const {
     for (int index = static_cast<int>(entries_.size()) - 1; index >= 0; --index) {
         const WindowEntry *entry = entries_[index].get();
         if (forAdding ? entry == nullptr : entry != nullptr && entry->window() == window)

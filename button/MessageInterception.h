@@ -18,7 +18,7 @@ namespace vx {
 // the window has handled it), or on both; a registration names its lists by bit values, 2
 // before and 1 after. Qt has no hook at the end of an event's handling, but it follows each
 // event that the after-list may hold with a further event to the same window as soon as the
-// window has handled it (see WatchMessage); the stub calls the procedure there.
+// window has handled it (see watchMessage); the stub calls the procedure there.
 //
 // Stubs are removed in any order, and intercepting one window twice stacks two stubs. Nothing
 // is left behind when the interception is destroyed, whichever of its windows is gone by then.
@@ -39,21 +39,21 @@ public:
     MessageInterception &operator=(const MessageInterception &) = delete;
 
     // Puts a new stub in front of the window; returns its entry.
-    int InterceptWindow(QWidget *window);
+    int interceptWindow(QWidget *window);
     // Adds the event type to the lists of the window's newest stub. On the after-list only
     // MouseMove, Leave, WindowActivate and WindowDeactivate are possible (std::invalid_argument
     // otherwise); the first two turn on the window's hover events, which Qt needs for it and which
     // stay on.
-    void WatchMessage(QWidget *window, QEvent::Type type, int when);
+    void watchMessage(QWidget *window, QEvent::Type type, int when);
     // Removes the window's newest stub. False when the window has none.
-    bool ReleaseWindow(QWidget *window);
-    void ReleaseAllWindows();
+    bool releaseWindow(QWidget *window);
+    void releaseAllWindows();
 
 private:
     class WindowEntry;
 
     // The newest entry holding the window, or for adding, the newest free entry; -1 if none.
-    int FindWindowEntry(const QWidget *window, bool forAdding) const;
+    int findWindowEntry(const QWidget *window, bool forAdding) const;
 
     Proc proc_;
     std::vector<std::unique_ptr<WindowEntry>> entries_; // a null entry is free

@@ -1,4 +1,4 @@
-#include "VxButton.h"
+#include "VxButtonPrivate.h"
 
 #include "AccessKeys.h"
 #include "MessageInterception.h"
@@ -47,7 +47,13 @@ bool fitsMousePointer(int pointer) {
 
 } // namespace
 
-VxButton::VxButton(QWidget *parent) : QWidget(parent), surface_(std::make_unique<Surface>()) {
+VxButtonPrivate::VxButtonPrivate(VxButton &button)
+    : q(button), surface(std::make_unique<Surface>()) {}
+
+VxButtonPrivate::~VxButtonPrivate() = default;
+
+VxButton::VxButton(QWidget *parent)
+    : QWidget(parent), d_(std::make_unique<VxButtonPrivate>(*this)) {
     setMinimumSize(kMinimumExtent, kMinimumExtent);
     // paintEvent copies the whole surface; nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -55,37 +61,40 @@ VxButton::VxButton(QWidget *parent) : QWidget(parent), surface_(std::make_unique
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setSite(std::make_unique<ParentSite>(*this));
-    setUpAccessibility();
+    d_->setUpAccessibility();
 }
 
 VxButton::~VxButton() = default;
 
+ControlSite &VxButton::site() const { return *d_->site; }
+
 void VxButton::setSite(std::unique_ptr<ControlSite> site) {
-    site_ = std::move(site);
-    connect(site_.get(), &ControlSite::ambientChanged, this, &VxButton::AmbientChanged);
+    d_->site = std::move(site);
+    connect(d_->site.get(), &ControlSite::ambientChanged, this,
+            [d = d_.get()](const QString &name) { d->ambientChanged(name); });
 }
 
 void VxButton::initNew() {
-    properties_.showFocusRect = true;
-    properties_.enabled = true; // the property only: the widget keeps its own state
-    properties_.buttonStyle = 0;
-    properties_.caption = site_->displayName();
+    d_->properties.showFocusRect = true;
+    d_->properties.enabled = true; // the property only: the widget keeps its own state
+    d_->properties.buttonStyle = 0;
+    d_->properties.caption = d_->site->displayName();
     QFont tahoma = font();
     tahoma.setFamily(QStringLiteral("Tahoma"));
     QWidget::setFont(tahoma);
-    properties_.pictureAlign = 1;
-    properties_.captionAlign = 1;
-    properties_.useMaskColor = true;
-    properties_.maskColor = kDefaultMaskColor;
-    takeClientSize();
-    ApplyStyleColors();
+    d_->properties.pictureAlign = 1;
+    d_->properties.captionAlign = 1;
+    d_->properties.useMaskColor = true;
+    d_->properties.maskColor = kDefaultMaskColor;
+    d_->takeClientSize();
+    d_->applyStyleColors();
 }
 
 void VxButton::load(const PropertyBag &bag) {
-    ButtonProperties &p = properties_;
+    ButtonProperties &p = d_->properties;
     p.buttonStyle = bag.readInt(QStringLiteral("ButtonStyle"), 1);
     p.showFocusRect = bag.readBool(QStringLiteral("ShowFocusRect"), false);
-    QWidget::setFont(bag.readFont(QStringLiteral("Font"), site_->font()));
+    QWidget::setFont(bag.readFont(QStringLiteral("Font"), d_->site->font()));
     p.backColor = bag.readInt(QStringLiteral("BackColor"), buttonFace());
     p.enabled = bag.readBool(QStringLiteral("Enabled"), true);
     // Not "vxbutton1": a caption equal to the saving default is left out and comes back so.
@@ -96,9 +105,9 @@ void VxButton::load(const PropertyBag &bag) {
         throw PropertyError(QStringLiteral("MousePointer"),
                             QStringLiteral("%1 does not fit in 16 bits (overflow)").arg(pointer));
     p.mousePointer = static_cast<qint16>(pointer);
-    applyMousePointer();
+    d_->applyMousePointer();
     p.mouseIcon = bag.readPicture(QStringLiteral("MouseIcon"), {});
-    applyMousePointer();
+    d_->applyMousePointer();
     p.picture = bag.readPicture(QStringLiteral("Picture"), {});
     p.maskColor = bag.readInt(QStringLiteral("MaskColor"), kDefaultMaskColor);
     p.useMaskColor = bag.readBool(QStringLiteral("UseMaskCOlor"), false);
@@ -106,23 +115,23 @@ void VxButton::load(const PropertyBag &bag) {
     p.pictureAlign = bag.readInt(QStringLiteral("PictureAlign"), 1);
     p.captionAlign = bag.readInt(QStringLiteral("CaptionAlign"), 1);
     p.foreColor = bag.readInt(QStringLiteral("ForeColor"), buttonText());
-    setSurfaceTextColor(p.foreColor);
+    d_->setSurfaceTextColor(p.foreColor);
     QWidget::setEnabled(p.enabled);
-    SetAccessKeys();
-    takeClientSize();
-    parentWindow_ = window();
-    Resize();
+    d_->setAccessKeys();
+    d_->takeClientSize();
+    d_->parentWindow = window();
+    d_->resize();
     // A form designer shows the control without hover tracking.
-    if (site_->userMode())
-        SetUpInterception();
+    if (d_->site->userMode())
+        d_->setUpInterception();
 }
 
 void VxButton::save(PropertyBag &bag) const {
-    const ButtonProperties &p = properties_;
+    const ButtonProperties &p = d_->properties;
     bag.writeInt(QStringLiteral("ButtonStyle"), p.buttonStyle, 1);
     bag.writeBool(QStringLiteral("ShowFocusRect"), p.showFocusRect, false);
     bag.writeBool(QStringLiteral("Enabled"), p.enabled, true);
-    bag.writeFont(QStringLiteral("Font"), font(), site_->font());
+    bag.writeFont(QStringLiteral("Font"), font(), d_->site->font());
     bag.writeInt(QStringLiteral("BackColor"), p.backColor, buttonFace());
     bag.writeString(QStringLiteral("Caption"), p.caption, QStringLiteral("vxbutton1"));
     bag.writeInt(QStringLiteral("ForeColor"), p.foreColor, buttonText());
@@ -147,57 +156,79 @@ void VxButton::About() {
     box.exec();
 }
 
+OleColor VxButton::BackColor() const { return d_->properties.backColor; }
+int VxButton::ButtonStyle() const { return d_->properties.buttonStyle; }
+QString VxButton::Caption() const { return d_->properties.caption; }
+int VxButton::CaptionAlign() const { return d_->properties.captionAlign; }
+bool VxButton::CheckBoxMode() const { return d_->properties.checkBoxMode; }
+bool VxButton::Value() const { return d_->properties.value; }
+bool VxButton::Enabled() const { return d_->properties.enabled; }
+OleColor VxButton::ForeColor() const { return d_->properties.foreColor; }
+OleColor VxButton::MaskColor() const { return d_->properties.maskColor; }
+vx::Picture VxButton::MouseIcon() const { return d_->properties.mouseIcon; }
+int VxButton::MousePointer() const { return d_->properties.mousePointer; }
+vx::Picture VxButton::Picture() const { return d_->properties.picture; }
+int VxButton::PictureAlign() const { return d_->properties.pictureAlign; }
+bool VxButton::ShowFocusRect() const { return d_->properties.showFocusRect; }
+bool VxButton::UseMaskColor() const { return d_->properties.useMaskColor; }
+ButtonStyles::ButtonStyle VxButton::buttonStyleName() const {
+    return static_cast<ButtonStyles::ButtonStyle>(d_->properties.buttonStyle);
+}
+QPixmap VxButton::picturePixmap() const { return QPixmap::fromImage(d_->properties.picture.image); }
+QString VxButton::AccessKeys() const { return d_->accessKeys; }
+const ButtonState &VxButton::state() const { return d_->state; }
+
 void VxButton::setBackColor(OleColor color) {
-    properties_.backColor = color;
+    d_->properties.backColor = color;
     RedrawButton();
     emit propertyChanged(QStringLiteral("BackColor"));
 }
 
 void VxButton::setButtonStyle(int style) {
-    properties_.buttonStyle = style;
-    ApplyStyleColors();
-    SetButtonRegion();
+    d_->properties.buttonStyle = style;
+    d_->applyStyleColors();
+    d_->setButtonRegion();
     RedrawButton();
     emit propertyChanged(QStringLiteral("ButtonStyle"));
 }
 
 void VxButton::setCaption(const QString &caption) {
-    properties_.caption = caption;
-    SetAccessKeys();
+    d_->properties.caption = caption;
+    d_->setAccessKeys();
     RedrawButton();
     emit propertyChanged(QStringLiteral("Caption"));
 }
 
 void VxButton::setCaptionAlign(int align) {
-    properties_.captionAlign = align;
+    d_->properties.captionAlign = align;
     RedrawButton();
     emit propertyChanged(QStringLiteral("CaptionAlign"));
 }
 
 void VxButton::setCheckBoxMode(bool on) {
-    properties_.checkBoxMode = on;
+    d_->properties.checkBoxMode = on;
     if (!on)
-        state_.drawingState = DrawingState::Normal; // Value itself stays as it is
+        d_->state.drawingState = DrawingState::Normal; // Value itself stays as it is
     RedrawButton();
     emit propertyChanged(QStringLiteral("Value"));
     emit propertyChanged(QStringLiteral("CheckBoxMode"));
 }
 
 void VxButton::setValue(bool value) {
-    if (!properties_.checkBoxMode) {
-        state_.drawingState = DrawingState::Normal;
+    if (!d_->properties.checkBoxMode) {
+        d_->state.drawingState = DrawingState::Normal;
         RedrawButton();
         return;
     }
-    properties_.value = value;
+    d_->properties.value = value;
     if (!value)
-        state_.drawingState = DrawingState::Normal;
+        d_->state.drawingState = DrawingState::Normal;
     RedrawButton();
     emit propertyChanged(QStringLiteral("Value"));
 }
 
 void VxButton::setEnabled(bool enabled) {
-    properties_.enabled = enabled;
+    d_->properties.enabled = enabled;
     QWidget::setEnabled(enabled);
     RedrawButton();
     emit propertyChanged(QStringLiteral("Enabled"));
@@ -211,22 +242,22 @@ void VxButton::setFont(const QFont &font) {
 }
 
 void VxButton::setForeColor(OleColor color) {
-    properties_.foreColor = color;
-    setSurfaceTextColor(color);
-    Resize();
+    d_->properties.foreColor = color;
+    d_->setSurfaceTextColor(color);
+    d_->resize();
     emit propertyChanged(QStringLiteral("ForeColor"));
 }
 
 void VxButton::setMaskColor(OleColor color) {
-    properties_.maskColor = color;
+    d_->properties.maskColor = color;
     RedrawButton();
     emit propertyChanged(QStringLiteral("MaskColor"));
 }
 
 void VxButton::setMouseIcon(const vx::Picture &icon) {
-    properties_.mouseIcon = icon;
-    properties_.mousePointer = icon.isNone() ? kDefaultPointer : kCustomPointer;
-    applyMousePointer();
+    d_->properties.mouseIcon = icon;
+    d_->properties.mousePointer = icon.isNone() ? kDefaultPointer : kCustomPointer;
+    d_->applyMousePointer();
     emit propertyChanged(QStringLiteral("MouseIcon"));
 }
 
@@ -237,18 +268,18 @@ void VxButton::setMousePointer(int pointer) {
                                                "lie in -32768..32767; it stays %3")
                                     .arg(objectName())
                                     .arg(pointer)
-                                    .arg(properties_.mousePointer);
+                                    .arg(d_->properties.mousePointer);
         return;
     }
-    properties_.mousePointer = static_cast<qint16>(pointer);
-    applyMousePointer();
+    d_->properties.mousePointer = static_cast<qint16>(pointer);
+    d_->applyMousePointer();
     emit propertyChanged(QStringLiteral("MousePointer"));
 }
 
 void VxButton::setPicture(const vx::Picture &picture) {
-    properties_.picture = picture;
+    d_->properties.picture = picture;
     if (picture.isNone()) {
-        Resize();
+        d_->resize();
         return;
     }
     RedrawButton();
@@ -257,20 +288,20 @@ void VxButton::setPicture(const vx::Picture &picture) {
 }
 
 void VxButton::setPictureAlign(int align) {
-    properties_.pictureAlign = align;
-    if (!properties_.picture.isNone())
+    d_->properties.pictureAlign = align;
+    if (!d_->properties.picture.isNone())
         RedrawButton();
     emit propertyChanged(QStringLiteral("PictureAlign"));
 }
 
 void VxButton::setShowFocusRect(bool show) {
-    properties_.showFocusRect = show;
+    d_->properties.showFocusRect = show;
     emit propertyChanged(QStringLiteral("ShowFocusRect"));
 }
 
 void VxButton::setUseMaskColor(bool use) {
-    properties_.useMaskColor = use;
-    if (!properties_.picture.isNone())
+    d_->properties.useMaskColor = use;
+    if (!d_->properties.picture.isNone())
         RedrawButton();
     emit propertyChanged(QStringLiteral("UseMaskColor"));
 }
@@ -282,35 +313,26 @@ void VxButton::setButtonStyleName(ButtonStyles::ButtonStyle style) {
                                                "of the fifteen styles; it stays %3")
                                     .arg(objectName())
                                     .arg(static_cast<int>(style))
-                                    .arg(properties_.buttonStyle);
+                                    .arg(d_->properties.buttonStyle);
         return;
     }
     setButtonStyle(static_cast<int>(style));
 }
 
-QColor VxButton::backQColor() const { return translatedQColor(properties_.backColor); }
+QColor VxButton::backQColor() const { return translatedQColor(d_->properties.backColor); }
 void VxButton::setBackQColor(const QColor &color) {
-    if (acceptColor(QStringLiteral("BackColor"), color))
+    if (d_->acceptColor(QStringLiteral("BackColor"), color))
         setBackColor(toOleColor(color));
 }
-QColor VxButton::foreQColor() const { return translatedQColor(properties_.foreColor); }
+QColor VxButton::foreQColor() const { return translatedQColor(d_->properties.foreColor); }
 void VxButton::setForeQColor(const QColor &color) {
-    if (acceptColor(QStringLiteral("ForeColor"), color))
+    if (d_->acceptColor(QStringLiteral("ForeColor"), color))
         setForeColor(toOleColor(color));
 }
-QColor VxButton::maskQColor() const { return translatedQColor(properties_.maskColor); }
+QColor VxButton::maskQColor() const { return translatedQColor(d_->properties.maskColor); }
 void VxButton::setMaskQColor(const QColor &color) {
-    if (acceptColor(QStringLiteral("MaskColor"), color))
+    if (d_->acceptColor(QStringLiteral("MaskColor"), color))
         setMaskColor(toOleColor(color));
-}
-
-bool VxButton::acceptColor(const QString &property, const QColor &color) const {
-    if (color.isValid())
-        return true;
-    qWarning().noquote() << QStringLiteral("vxbutton %1: %2 refused: not a valid colour; it stays "
-                                           "as it was")
-                                .arg(objectName(), property);
-    return false;
 }
 
 void VxButton::setPicturePixmap(const QPixmap &pixmap) {
@@ -319,84 +341,93 @@ void VxButton::setPicturePixmap(const QPixmap &pixmap) {
 }
 
 void VxButton::setLook(const ButtonLook &look) {
-    static_cast<ButtonLook &>(state_) = look;
+    static_cast<ButtonLook &>(d_->state) = look;
     RedrawButton();
 }
 
-QImage VxButton::surface() const { return surface_->image().copy(); }
+QImage VxButton::surface() const { return d_->surface->image().copy(); }
 
 void VxButton::paintEvent(QPaintEvent *) {
     // Moved to a screen of another pixel density: painted again at its resolution first.
-    if (surface_->scale() != paintScale())
+    if (d_->surface->scale() != d_->paintScale())
         RedrawButton();
     QPainter painter(this);
-    if (devicePixelRatioF() != surface_->scale())
+    if (devicePixelRatioF() != d_->surface->scale())
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(0, 0, surface_->image());
+    painter.drawImage(0, 0, d_->surface->image());
 }
 
 void VxButton::resizeEvent(QResizeEvent *) {
-    surface_->resize(width(), height(), paintScale());
-    Resize();
+    d_->surface->resize(width(), height(), d_->paintScale());
+    d_->resize();
 }
 
-int VxButton::paintScale() const {
+bool VxButtonPrivate::acceptColor(const QString &property, const QColor &color) const {
+    if (color.isValid())
+        return true;
+    qWarning().noquote() << QStringLiteral("vxbutton %1: %2 refused: not a valid colour; it stays "
+                                           "as it was")
+                                .arg(q.objectName(), property);
+    return false;
+}
+
+int VxButtonPrivate::paintScale() const {
     // A ratio a rounding error above a whole number counts as that number.
-    return std::max(1, static_cast<int>(std::ceil(devicePixelRatioF() - 1e-6)));
+    return std::max(1, static_cast<int>(std::ceil(q.devicePixelRatioF() - 1e-6)));
 }
 
-void VxButton::ApplyStyleColors() {
-    const StyleRow &style = StyleRowFor(properties_.buttonStyle);
+void VxButtonPrivate::applyStyleColors() {
+    const StyleRow &style = StyleRowFor(properties.buttonStyle);
     if (style.backColor)
-        properties_.backColor = TranslateColor(*style.backColor);
-    properties_.foreColor = TranslateColor(style.foreColor);
-    properties_.showFocusRect = style.showFocusRect;
+        properties.backColor = TranslateColor(*style.backColor);
+    properties.foreColor = TranslateColor(style.foreColor);
+    properties.showFocusRect = style.showFocusRect;
 }
 
-void VxButton::SetAccessKeys() {
-    accessKeys_ = AccessKeysFor(properties_.caption);
-    if (accessKeyShortcut_ != 0)
-        releaseShortcut(accessKeyShortcut_);
-    accessKeyShortcut_ = 0;
-    if (accessKeys_.isEmpty())
+void VxButtonPrivate::setAccessKeys() {
+    accessKeys = accessKeysFor(properties.caption);
+    if (accessKeyShortcut != 0)
+        q.releaseShortcut(accessKeyShortcut);
+    accessKeyShortcut = 0;
+    if (accessKeys.isEmpty())
         return;
-    accessKeyShortcut_ = grabShortcut(AccessKeySequence(accessKeys_));
+    accessKeyShortcut = q.grabShortcut(accessKeySequence(accessKeys));
 }
 
-void VxButton::Resize() {
+void VxButtonPrivate::resize() {
     // No size below the widget's minimum size reaches here.
-    SetButtonRegion();
-    RedrawButton();
+    setButtonRegion();
+    q.RedrawButton();
 }
 
-void VxButton::AmbientChanged(const QString &name) {
-    state_.isDefault = site_->displayAsDefault();
+void VxButtonPrivate::ambientChanged(const QString &name) {
+    state.isDefault = site->displayAsDefault();
     announceAccessibleChanges();
     // Exact names: the control keeps its own BackColor and only redraws against the new one.
-    if (properties_.enabled && !state_.mouseInside &&
+    if (properties.enabled && !state.mouseInside &&
         (name == QLatin1String("DisplayAsDefault") || name == QLatin1String("BackColor")))
-        RedrawButton();
+        q.RedrawButton();
 }
 
-void VxButton::takeClientSize() {
-    state_.clientWidth = width();
-    state_.clientHeight = height();
+void VxButtonPrivate::takeClientSize() {
+    state.clientWidth = q.width();
+    state.clientHeight = q.height();
 }
 
-void VxButton::setSurfaceTextColor(OleColor color) {
+void VxButtonPrivate::setSurfaceTextColor(OleColor color) {
     const OleColor rgbValue = TranslateColor(color);
     if (rgbValue < 0)
         return; // a colour without RGB leaves the text colour as it was
-    QPalette textPalette = palette();
+    QPalette textPalette = q.palette();
     textPalette.setColor(QPalette::WindowText, toQColor(rgbValue));
-    setPalette(textPalette);
+    q.setPalette(textPalette);
 }
 
-void VxButton::applyMousePointer() {
-    if (const auto cursor = pointerCursor(properties_.mousePointer, properties_.mouseIcon))
-        setCursor(*cursor);
+void VxButtonPrivate::applyMousePointer() {
+    if (const auto cursor = pointerCursor(properties.mousePointer, properties.mouseIcon))
+        q.setCursor(*cursor);
     else
-        unsetCursor();
+        q.unsetCursor();
 }
 
 } // namespace vx

@@ -5,26 +5,21 @@
 #include "paint/ButtonState.h"
 #include "styles/ButtonStyle.h"
 
-#include <QAccessible>
 #include <QColor>
-#include <QEvent>
 #include <QFont>
 #include <QImage>
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
+// No longer needed here, but programs built against this header may rely on them.
+#include <QEvent>
+#include <QPointer>
 
 namespace vx {
 
-class MessageInterception;
 class PropertyBag;
-class Surface;
-
-namespace test {
-struct VxButtonAccess;
-}
+class VxButtonPrivate;
 
 // vxbutton: an owner-drawn push button with fifteen styles (`ButtonStyle`), a check-box mode,
 // a caption with an access key and a picture with a mask colour.
@@ -57,6 +52,9 @@ struct VxButtonAccess;
 // under the same names; there the colours are QColors (a system colour reads as its RGB),
 // the style is the enum ButtonStyles::ButtonStyle and the picture a QPixmap (an icon when it
 // has an alpha channel).
+//
+// The control's state and its private helpers live in VxButtonPrivate (VxButtonPrivate.h, not
+// installed): a program built against this header does not depend on them.
 class VxButton : public QWidget {
     Q_OBJECT
     Q_PROPERTY(
@@ -90,7 +88,7 @@ public:
     // Writes every property with its default into the bag; the bag leaves default values out.
     void save(PropertyBag &bag) const;
 
-    ControlSite &site() const { return *site_; }
+    ControlSite &site() const;
     void setSite(std::unique_ptr<ControlSite> site);
 
     // A modal information box naming the control.
@@ -100,28 +98,28 @@ public:
     void click();
 
     // Fill colour of the face (0x00BBGGRR or a system colour 0x800000nn). New: the style's.
-    OleColor BackColor() const { return properties_.backColor; }
+    OleColor BackColor() const;
     void setBackColor(OleColor color);
     // Any 32-bit value; 0 to 14 have painters. Sets BackColor, ForeColor and ShowFocusRect to
     // the style's. New: 0 (Classic).
-    int ButtonStyle() const { return properties_.buttonStyle; }
+    int ButtonStyle() const;
     void setButtonStyle(int style);
     // "&" marks the access key. New: the ambient display name.
-    QString Caption() const { return properties_.caption; }
+    QString Caption() const;
     void setCaption(const QString &caption);
     // 0 left, 1 centre, 2 right. New: 1.
-    int CaptionAlign() const { return properties_.captionAlign; }
+    int CaptionAlign() const;
     void setCaptionAlign(int align);
     // Clicks toggle Value; a true Value draws the button pressed. New: false.
-    bool CheckBoxMode() const { return properties_.checkBoxMode; }
+    bool CheckBoxMode() const;
     void setCheckBoxMode(bool on);
     // Only taken in check-box mode; otherwise setting it just redraws the button Normal.
-    bool Value() const { return properties_.value; }
+    bool Value() const;
     void setValue(bool value);
     // The property, mirrored to the widget's enabled state. It hides QWidget::setEnabled on
     // purpose: disabling the widget alone (through a QWidget pointer, or a disabled parent)
     // leaves the property as it is. New: true.
-    bool Enabled() const { return properties_.enabled; }
+    bool Enabled() const;
     void setEnabled(bool enabled);
     // The widget's font. Like setEnabled, setFont is the property's setter (repaint, notify);
     // QWidget::setFont alone only gives the font to the widget. New: the ambient font as
@@ -129,35 +127,33 @@ public:
     QFont Font() const { return font(); }
     void setFont(const QFont &font);
     // Caption colour. New: the style's.
-    OleColor ForeColor() const { return properties_.foreColor; }
+    OleColor ForeColor() const;
     void setForeColor(OleColor color);
     // Picture pixels of this colour stay transparent when UseMaskColor is set. New: 0xE0E0E0.
-    OleColor MaskColor() const { return properties_.maskColor; }
+    OleColor MaskColor() const;
     void setMaskColor(OleColor color);
     // Setting an icon selects the custom pointer (99); none selects the default (0).
-    vx::Picture MouseIcon() const { return properties_.mouseIcon; }
+    vx::Picture MouseIcon() const;
     void setMouseIcon(const vx::Picture &icon);
     // 0 default, 1 to 15 standard shapes, 99 custom from MouseIcon. A value outside
     // -32768..32767 is refused with a warning and changes nothing. New: 0.
-    int MousePointer() const { return properties_.mousePointer; }
+    int MousePointer() const;
     void setMousePointer(int pointer);
     // New: none.
-    vx::Picture Picture() const { return properties_.picture; }
+    vx::Picture Picture() const;
     void setPicture(const vx::Picture &picture);
     // Nine positions, 0 to 8. New: 1.
-    int PictureAlign() const { return properties_.pictureAlign; }
+    int PictureAlign() const;
     void setPictureAlign(int align);
     // Whether the focus rectangle is drawn; shows at the next repaint. New: the style's.
-    bool ShowFocusRect() const { return properties_.showFocusRect; }
+    bool ShowFocusRect() const;
     void setShowFocusRect(bool show);
     // New: true.
-    bool UseMaskColor() const { return properties_.useMaskColor; }
+    bool UseMaskColor() const;
     void setUseMaskColor(bool use);
 
     // The properties as Qt's property system sees them (see the class comment).
-    ButtonStyles::ButtonStyle buttonStyleName() const {
-        return static_cast<ButtonStyles::ButtonStyle>(properties_.buttonStyle);
-    }
+    ButtonStyles::ButtonStyle buttonStyleName() const;
     // Only the fifteen named styles: any other value (a .ui file's unknown name arrives as -1)
     // is refused with a warning and changes nothing.
     void setButtonStyleName(ButtonStyles::ButtonStyle style);
@@ -167,7 +163,7 @@ public:
     void setForeQColor(const QColor &color);
     QColor maskQColor() const;
     void setMaskQColor(const QColor &color);
-    QPixmap picturePixmap() const { return QPixmap::fromImage(properties_.picture.image); }
+    QPixmap picturePixmap() const;
     void setPicturePixmap(const QPixmap &pixmap);
 
     // The surface's size in pixels.
@@ -175,12 +171,12 @@ public:
     float ScaleHeight() const { return static_cast<float>(height()); }
 
     // The access keys: the lower-case character that the caption's "&" mnemonic marks, or ""
-    // (see AccessKeysFor). Alt with that key reaches the control as QEvent::Shortcut.
-    QString AccessKeys() const { return accessKeys_; }
+    // (see accessKeysFor). Alt with that key reaches the control as QEvent::Shortcut.
+    QString AccessKeys() const;
 
     // Flags, drawing state and client size, as input, activation and the last repaint left
     // them.
-    const ButtonState &state() const { return state_; }
+    const ButtonState &state() const;
     // Shows the control in a look no input has led to (for tools that picture a state): takes
     // its drawing state and flags and repaints. The next input or activation moves on from it.
     void setLook(const ButtonLook &look);
@@ -234,86 +230,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    friend struct test::VxButtonAccess;
-
-    void ApplyStyleColors();
-    void SetButtonRegion();
-    void SetAccessKeys();
-    // The size changed (also run by load, ForeColor and a cleared Picture).
-    void Resize();
-    void AmbientChanged(const QString &name);
-    // Installs the accessibility interface (once per program) and announces this control's
-    // changes after each repaint.
-    void setUpAccessibility();
-    // Whether a colour from Qt's property system is valid; warns naming `property` if not.
-    bool acceptColor(const QString &property, const QColor &color) const;
-    // Tells assistive tools what changed since the last call: the name, and the pressed,
-    // checkable, checked and default-button states.
-    void announceAccessibleChanges();
-
-    // Whether a point of the control (in pixels) is on the button: strictly inside the client
-    // rectangle, 0 < x < ScaleWidth and 0 < y < ScaleHeight, and inside the window region.
-    // Press, move and release all ask it.
-    bool hitButton(float x, float y) const;
-
-    // The handlers of the control's input; button, shift, x and y as in the events.
-    void HandleMouseDown(qint16 button, qint16 shift, float x, float y);
-    void HandleMouseMove(qint16 button, qint16 shift, float x, float y);
-    void HandleMouseUp(qint16 button, qint16 shift, float x, float y);
-    void HandleDblClick();
-    // A repeat is a key held down; Space toggles Value once per press.
-    void HandleKeyDown(qint16 keyCode, qint16 shift, bool repeat);
-    void HandleKeyUp(qint16 keyCode, qint16 shift);
-    void HandleAccessKey(int keyAscii);
-    void HandleGotFocus();
-    void HandleLostFocus();
-
-    // Hover tracking and activation: the control's window and its form's window.
-    void SetUpInterception();
-    // Called by the interception after `window` (the control's or its form's) has handled an
-    // event of `type`: the control's MouseMove (the first one after an entry draws the control
-    // Hot and raises MouseEnter) and Leave, the form's WindowActivate and WindowDeactivate. It
-    // never handles an event itself: `handled` stays false.
-    void zSubclass_Proc(bool before, bool &handled, QWidget *window, QEvent::Type type);
-    void captureMouse();
-    void releaseCapture();
-
-    // Emits an event of the control; false when a handler of it deleted the control.
-    template <typename... Args, typename... Values>
-    bool raiseEvent(void (VxButton::*event)(Args...), Values... values) {
-        const QPointer<VxButton> alive(this);
-        (this->*event)(values...);
-        return !alive.isNull();
-    }
-
-    void takeClientSize();
-    // The surface's scale: the screen's device pixel ratio, a fraction rounded up (Qt scales
-    // that surface down when it shows it).
-    int paintScale() const;
-    void setSurfaceTextColor(OleColor color);
-    void applyMousePointer();
-
-    ButtonProperties properties_;
-    ButtonState state_;
-    QString accessKeys_;
-    QAccessible::State announcedStates_;
-    QString announcedName_;
-    int accessKeyShortcut_ = 0; // Qt's id of the grabbed Alt+key, 0 for none
-
-    std::unique_ptr<Surface> surface_;
-    std::unique_ptr<ControlSite> site_;
-
-    struct MouseArgs {
-        qint16 button = 0;
-        qint16 shift = 0;
-        float x = 0;
-        float y = 0;
-    };
-    MouseArgs savedMouseDown_;         // replayed by a double click
-    bool swallowSpaceRelease_ = false; // Alt+Space is the window menu's key, up and down
-    bool repaintPending_ = false;      // a repaint asked for while hidden
-    QPointer<QWidget> parentWindow_;   // the form, as of loading
-    std::unique_ptr<MessageInterception> interception_;
+    // For VxButtonPrivate::get and the helpers' calls of protected members (focusNextPrevChild).
+    friend class VxButtonPrivate;
+    // Made once with the control: a repaint allocates nothing for it.
+    std::unique_ptr<VxButtonPrivate> d_;
 };
 
 } // namespace vx

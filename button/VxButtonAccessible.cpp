@@ -1,7 +1,7 @@
 // What assistive tools see of a vxbutton: the accessibility interface a Qt push button offers
 // (check box in check-box mode), and the notifications of its changes.
 
-#include "VxButton.h"
+#include "VxButtonPrivate.h"
 
 #include "AccessKeys.h"
 
@@ -22,7 +22,7 @@ QAccessible::State buttonStates(const VxButton &button) {
     return s;
 }
 
-QString captionName(const VxButton &button) { return CaptionWithoutMarkers(button.Caption()); }
+QString captionName(const VxButton &button) { return captionWithoutMarkers(button.Caption()); }
 
 class AccessibleVxButton : public QAccessibleWidget {
 public:
@@ -40,7 +40,7 @@ public:
                 return name;
             return captionName(*button());
         case QAccessible::Accelerator:
-            return AccessKeySequence(button()->AccessKeys()).toString(QKeySequence::NativeText);
+            return accessKeySequence(button()->AccessKeys()).toString(QKeySequence::NativeText);
         default:
             return QAccessibleWidget::text(t); // the description is the tool tip
         }
@@ -99,33 +99,33 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object) {
 
 } // namespace
 
-void VxButton::setUpAccessibility() {
+void VxButtonPrivate::setUpAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleFor);
         return true;
     }();
     Q_UNUSED(installed);
-    announcedStates_ = buttonStates(*this);
-    announcedName_ = captionName(*this);
-    connect(this, &VxButton::redrawn, this, &VxButton::announceAccessibleChanges);
+    announcedStates = buttonStates(q);
+    announcedName = captionName(q);
+    QObject::connect(&q, &VxButton::redrawn, &q, [this] { announceAccessibleChanges(); });
 }
 
-void VxButton::announceAccessibleChanges() {
-    const QString name = captionName(*this);
-    if (name != announcedName_) {
-        announcedName_ = name;
-        QAccessibleEvent event(this, QAccessible::NameChanged);
+void VxButtonPrivate::announceAccessibleChanges() {
+    const QString name = captionName(q);
+    if (name != announcedName) {
+        announcedName = name;
+        QAccessibleEvent event(&q, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
-    const QAccessible::State now = buttonStates(*this);
+    const QAccessible::State now = buttonStates(q);
     QAccessible::State changed;
-    changed.checkable = now.checkable != announcedStates_.checkable;
-    changed.checked = now.checked != announcedStates_.checked;
-    changed.pressed = now.pressed != announcedStates_.pressed;
-    changed.defaultButton = now.defaultButton != announcedStates_.defaultButton;
-    announcedStates_ = now;
+    changed.checkable = now.checkable != announcedStates.checkable;
+    changed.checked = now.checked != announcedStates.checked;
+    changed.pressed = now.pressed != announcedStates.pressed;
+    changed.defaultButton = now.defaultButton != announcedStates.defaultButton;
+    announcedStates = now;
     if (changed.checkable || changed.checked || changed.pressed || changed.defaultButton) {
-        QAccessibleStateChangeEvent event(this, changed);
+        QAccessibleStateChangeEvent event(&q, changed);
         QAccessible::updateAccessibility(&event);
     }
 }

@@ -1,7 +1,7 @@
 // VxButton's hover tracking and activation: what the interception of the control's window and
 // its form's window reports.
 
-#include "VxButton.h"
+#include "VxButtonPrivate.h"
 
 #include "MessageInterception.h"
 
@@ -9,55 +9,54 @@
 
 namespace vx {
 
-void VxButton::SetUpInterception() {
-    interception_ =
-        std::make_unique<MessageInterception>(std::bind_front(&VxButton::zSubclass_Proc, this));
-    interception_->InterceptWindow(this);
-    interception_->InterceptWindow(parentWindow_);
-    interception_->WatchMessage(this, QEvent::MouseMove, MessageInterception::kAfter);
-    interception_->WatchMessage(this, QEvent::Leave, MessageInterception::kAfter);
+void VxButtonPrivate::setUpInterception() {
+    interception = std::make_unique<MessageInterception>(
+        std::bind_front(&VxButtonPrivate::interceptedEvent, this));
+    interception->interceptWindow(&q);
+    interception->interceptWindow(parentWindow);
+    interception->watchMessage(&q, QEvent::MouseMove, MessageInterception::kAfter);
+    interception->watchMessage(&q, QEvent::Leave, MessageInterception::kAfter);
     // Qt reports the activation of every kind of window alike: no need to ask the form whether
     // it is a multi-document child.
-    interception_->WatchMessage(parentWindow_, QEvent::WindowActivate, MessageInterception::kAfter);
-    interception_->WatchMessage(parentWindow_, QEvent::WindowDeactivate,
-                                MessageInterception::kAfter);
+    interception->watchMessage(parentWindow, QEvent::WindowActivate, MessageInterception::kAfter);
+    interception->watchMessage(parentWindow, QEvent::WindowDeactivate, MessageInterception::kAfter);
 }
 
-void VxButton::zSubclass_Proc([[maybe_unused]] bool before, [[maybe_unused]] bool &handled,
-                              [[maybe_unused]] QWidget *window, QEvent::Type type) {
+void VxButtonPrivate::interceptedEvent([[maybe_unused]] bool before, [[maybe_unused]] bool &handled,
+                                       [[maybe_unused]] QWidget *window, QEvent::Type type) {
     switch (type) {
     case QEvent::MouseMove:
         // The first move after an entry; the form has seen its MouseMove by now.
-        if (state_.mouseInside)
+        if (state.mouseInside)
             return;
-        state_.mouseInside = true;
-        if (!state_.spaceHeld)
-            state_.drawingState = DrawingState::Hot;
-        RedrawButton();
+        state.mouseInside = true;
+        if (!state.spaceHeld)
+            state.drawingState = DrawingState::Hot;
+        q.RedrawButton();
         raiseEvent(&VxButton::MouseEnter);
         return;
     case QEvent::Leave:
-        state_.mouseInside = false;
+        state.mouseInside = false;
         // A held Space keeps the Pressed look.
-        if (state_.spaceHeld)
+        if (state.spaceHeld)
             return;
-        if (properties_.enabled)
-            state_.drawingState = DrawingState::Normal;
-        RedrawButton();
+        if (properties.enabled)
+            state.drawingState = DrawingState::Normal;
+        q.RedrawButton();
         raiseEvent(&VxButton::MouseLeave);
         return;
     case QEvent::WindowActivate:
-        state_.focusCuesVisible = true;
-        RedrawButton();
+        state.focusCuesVisible = true;
+        q.RedrawButton();
         return;
     case QEvent::WindowDeactivate:
-        state_.leftButtonHeld = false;
-        state_.spaceHeld = false;
-        state_.hasFocus = false;
-        state_.focusCuesVisible = false;
-        state_.drawingState = DrawingState::Normal;
+        state.leftButtonHeld = false;
+        state.spaceHeld = false;
+        state.hasFocus = false;
+        state.focusCuesVisible = false;
+        state.drawingState = DrawingState::Normal;
         releaseCapture();
-        RedrawButton();
+        q.RedrawButton();
         return;
     default:
         return;

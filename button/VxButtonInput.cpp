@@ -1,7 +1,7 @@
 // VxButton's input: Qt's mouse, key, focus and shortcut events turned into the control's
 // handlers, which set the flags and the drawing state, repaint and raise the events.
 
-#include "VxButton.h"
+#include "VxButtonPrivate.h"
 
 #include "VirtualKey.h"
 
@@ -65,7 +65,7 @@ bool isPlainEnter(const QKeyEvent &key) {
 bool VxButton::event(QEvent *event) {
     switch (event->type()) {
     case QEvent::Shortcut:
-        HandleAccessKey(accessKeyCode(static_cast<QShortcutEvent *>(event)->key()));
+        d_->handleAccessKey(accessKeyCode(static_cast<QShortcutEvent *>(event)->key()));
         return true;
     case QEvent::ShortcutOverride:
         // The focused control takes its Enter before a default button of the container does.
@@ -82,15 +82,15 @@ bool VxButton::event(QEvent *event) {
 
 void VxButton::mousePressEvent(QMouseEvent *event) {
     if (const qint16 button = buttonMask(event->button()))
-        HandleMouseDown(button, shiftMask(event->modifiers()),
-                        static_cast<float>(event->position().x()),
-                        static_cast<float>(event->position().y()));
+        d_->handleMouseDown(button, shiftMask(event->modifiers()),
+                            static_cast<float>(event->position().x()),
+                            static_cast<float>(event->position().y()));
 }
 
 void VxButton::mouseMoveEvent(QMouseEvent *event) {
-    HandleMouseMove(buttonMask(event->buttons()), shiftMask(event->modifiers()),
-                    static_cast<float>(event->position().x()),
-                    static_cast<float>(event->position().y()));
+    d_->handleMouseMove(buttonMask(event->buttons()), shiftMask(event->modifiers()),
+                        static_cast<float>(event->position().x()),
+                        static_cast<float>(event->position().y()));
 }
 
 void VxButton::mouseReleaseEvent(QMouseEvent *event) {
@@ -98,107 +98,110 @@ void VxButton::mouseReleaseEvent(QMouseEvent *event) {
     if (!button)
         return;
     const QPointer<VxButton> alive(this);
-    HandleMouseUp(button, shiftMask(event->modifiers()), static_cast<float>(event->position().x()),
-                  static_cast<float>(event->position().y()));
+    d_->handleMouseUp(button, shiftMask(event->modifiers()),
+                      static_cast<float>(event->position().x()),
+                      static_cast<float>(event->position().y()));
     // The capture of a double click or a held Space ends with the last button.
     if (alive && buttonMask(event->buttons()) == 0)
-        releaseCapture();
+        d_->releaseCapture();
 }
 
 void VxButton::mouseDoubleClickEvent(QMouseEvent *event) {
     if (buttonMask(event->button()))
-        HandleDblClick();
+        d_->handleDblClick();
 }
 
 void VxButton::keyPressEvent(QKeyEvent *event) {
     const qint16 shift = shiftMask(event->modifiers());
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat())
-        swallowSpaceRelease_ = shift == kAltAlone;
-    HandleKeyDown(virtualKeyCode(event->key(), event->modifiers()), shift, event->isAutoRepeat());
+        d_->swallowSpaceRelease = shift == kAltAlone;
+    d_->handleKeyDown(virtualKeyCode(event->key(), event->modifiers()), shift,
+                      event->isAutoRepeat());
 }
 
 void VxButton::keyReleaseEvent(QKeyEvent *event) {
     // A held key repeats as release and press pairs: the key is still down.
     if (event->isAutoRepeat())
         return;
-    if (event->key() == Qt::Key_Space && std::exchange(swallowSpaceRelease_, false))
+    if (event->key() == Qt::Key_Space && std::exchange(d_->swallowSpaceRelease, false))
         return;
-    HandleKeyUp(virtualKeyCode(event->key(), event->modifiers()), shiftMask(event->modifiers()));
+    d_->handleKeyUp(virtualKeyCode(event->key(), event->modifiers()),
+                    shiftMask(event->modifiers()));
 }
 
-void VxButton::focusInEvent(QFocusEvent *) { HandleGotFocus(); }
+void VxButton::focusInEvent(QFocusEvent *) { d_->handleGotFocus(); }
 
 void VxButton::focusOutEvent(QFocusEvent *event) {
     // Switching windows is the form's deactivation, which the interception reports; only the
     // capture must not outlive the window's activation.
     if (event->reason() == Qt::ActiveWindowFocusReason) {
-        releaseCapture();
+        d_->releaseCapture();
         return;
     }
-    HandleLostFocus();
+    d_->handleLostFocus();
 }
 
 void VxButton::showEvent(QShowEvent *event) {
-    if (repaintPending_)
+    if (d_->repaintPending)
         RedrawButton();
     QWidget::showEvent(event);
 }
 
 void VxButton::hideEvent(QHideEvent *event) {
-    releaseCapture();
+    d_->releaseCapture();
     QWidget::hideEvent(event);
 }
 
 void VxButton::changeEvent(QEvent *event) {
     if (event->type() == QEvent::EnabledChange && !isEnabled())
-        releaseCapture();
+        d_->releaseCapture();
     QWidget::changeEvent(event);
 }
 
-bool VxButton::hitButton(float x, float y) const {
-    if (!(0 < x && x < ScaleWidth() && 0 < y && y < ScaleHeight()))
+bool VxButtonPrivate::hitButton(float x, float y) const {
+    if (!(0 < x && x < q.ScaleWidth() && 0 < y && y < q.ScaleHeight()))
         return false;
-    const QRegion shape = mask();
+    const QRegion shape = q.mask();
     return shape.isEmpty() || shape.contains(QPoint(qFloor(x), qFloor(y)));
 }
 
-void VxButton::HandleMouseDown(qint16 button, qint16 shift, float x, float y) {
-    savedMouseDown_ = {button, shift, x, y};
+void VxButtonPrivate::handleMouseDown(qint16 button, qint16 shift, float x, float y) {
+    savedMouseDown = {button, shift, x, y};
     if (button != kLeftButton)
         return;
-    state_.hasFocus = true;
-    state_.leftButtonHeld = true;
-    if (state_.mouseInside && hitButton(x, y))
-        state_.drawingState = DrawingState::Pressed;
-    RedrawButton();
+    state.hasFocus = true;
+    state.leftButtonHeld = true;
+    if (state.mouseInside && hitButton(x, y))
+        state.drawingState = DrawingState::Pressed;
+    q.RedrawButton();
     raiseEvent(&VxButton::MouseDown, button, shift, x, y);
 }
 
-void VxButton::HandleMouseMove(qint16 button, qint16 shift, float x, float y) {
+void VxButtonPrivate::handleMouseMove(qint16 button, qint16 shift, float x, float y) {
     // Also true on every move while the control holds the capture and the pointer is elsewhere.
     if (!hitButton(x, y)) {
-        state_.mouseInside = false;
+        state.mouseInside = false;
         if (!raiseEvent(&VxButton::MouseLeave))
             return;
     }
-    if (state_.mouseInside) {
-        if (state_.leftButtonHeld)
-            state_.drawingState = DrawingState::Pressed;
-        else if (!state_.spaceHeld)
-            state_.drawingState = DrawingState::Hot;
-        RedrawButton();
+    if (state.mouseInside) {
+        if (state.leftButtonHeld)
+            state.drawingState = DrawingState::Pressed;
+        else if (!state.spaceHeld)
+            state.drawingState = DrawingState::Hot;
+        q.RedrawButton();
     }
     raiseEvent(&VxButton::MouseMove, button, shift, x, y);
 }
 
-void VxButton::HandleMouseUp(qint16 button, qint16 shift, float x, float y) {
+void VxButtonPrivate::handleMouseUp(qint16 button, qint16 shift, float x, float y) {
     // The drawing state stays: the button is drawn as it was while the Click handler runs.
     if (button == kLeftButton) {
-        state_.leftButtonHeld = false;
+        state.leftButtonHeld = false;
         if (hitButton(x, y)) {
-            if (properties_.checkBoxMode)
-                properties_.value = !properties_.value;
-            RedrawButton();
+            if (properties.checkBoxMode)
+                properties.value = !properties.value;
+            q.RedrawButton();
             if (!raiseEvent(&VxButton::Click))
                 return;
         }
@@ -206,50 +209,50 @@ void VxButton::HandleMouseUp(qint16 button, qint16 shift, float x, float y) {
     raiseEvent(&VxButton::MouseUp, button, shift, x, y);
 }
 
-void VxButton::HandleDblClick() {
-    const MouseArgs saved = savedMouseDown_;
+void VxButtonPrivate::handleDblClick() {
+    const MouseArgs saved = savedMouseDown;
     if (saved.button != kLeftButton)
         return;
     captureMouse();
-    state_.drawingState = DrawingState::Pressed;
-    RedrawButton();
-    const QPointer<VxButton> alive(this);
-    HandleMouseDown(saved.button, saved.shift, saved.x, saved.y);
+    state.drawingState = DrawingState::Pressed;
+    q.RedrawButton();
+    const QPointer<VxButton> alive(&q);
+    handleMouseDown(saved.button, saved.shift, saved.x, saved.y);
     if (alive)
         raiseEvent(&VxButton::DblClick);
 }
 
-void VxButton::HandleKeyDown(qint16 keyCode, qint16 shift, bool repeat) {
+void VxButtonPrivate::handleKeyDown(qint16 keyCode, qint16 shift, bool repeat) {
     switch (keyCode) {
     case kEnterKey:
         if (!raiseEvent(&VxButton::Click))
             return;
         break;
     case kSpaceKey:
-        if (!state_.leftButtonHeld) {
+        if (!state.leftButtonHeld) {
             if (shift == kAltAlone)
                 return;
-            state_.spaceHeld = true;
-            if (properties_.checkBoxMode) {
+            state.spaceHeld = true;
+            if (properties.checkBoxMode) {
                 if (!repeat) {
-                    properties_.value = !properties_.value;
-                    RedrawButton();
+                    properties.value = !properties.value;
+                    q.RedrawButton();
                 }
-            } else if (state_.drawingState != DrawingState::Pressed) {
-                state_.drawingState = DrawingState::Pressed;
-                RedrawButton();
+            } else if (state.drawingState != DrawingState::Pressed) {
+                state.drawingState = DrawingState::Pressed;
+                q.RedrawButton();
             }
         }
-        if (QWidget::mouseGrabber() != this)
+        if (QWidget::mouseGrabber() != &q)
             captureMouse();
         break;
     case kLeftKey:
     case kUpKey:
-        focusNextPrevChild(false);
+        q.focusNextPrevChild(false);
         break;
     case kRightKey:
     case kDownKey:
-        focusNextPrevChild(true);
+        q.focusNextPrevChild(true);
         break;
     default:
         break;
@@ -257,16 +260,16 @@ void VxButton::HandleKeyDown(qint16 keyCode, qint16 shift, bool repeat) {
     raiseEvent(&VxButton::KeyDown, keyCode, shift);
 }
 
-void VxButton::HandleKeyUp(qint16 keyCode, qint16 shift) {
+void VxButtonPrivate::handleKeyUp(qint16 keyCode, qint16 shift) {
     if (keyCode != kSpaceKey)
         return;
     // Whether or not the control saw the press, the release clicks.
-    if (state_.mouseInside && state_.leftButtonHeld) {
-        state_.drawingState = DrawingState::Pressed;
-        RedrawButton();
+    if (state.mouseInside && state.leftButtonHeld) {
+        state.drawingState = DrawingState::Pressed;
+        q.RedrawButton();
     } else {
-        state_.drawingState = state_.mouseInside ? DrawingState::Hot : DrawingState::Normal;
-        RedrawButton();
+        state.drawingState = state.mouseInside ? DrawingState::Hot : DrawingState::Normal;
+        q.RedrawButton();
         if (!raiseEvent(&VxButton::Click))
             return;
     }
@@ -274,54 +277,54 @@ void VxButton::HandleKeyUp(qint16 keyCode, qint16 shift) {
     releaseCapture();
     if (!raiseEvent(&VxButton::KeyUp, keyCode, shift))
         return;
-    state_.spaceHeld = false;
-    state_.leftButtonHeld = false;
+    state.spaceHeld = false;
+    state.leftButtonHeld = false;
 }
 
-void VxButton::HandleAccessKey(int keyAscii) {
-    if (!properties_.enabled)
+void VxButtonPrivate::handleAccessKey(int keyAscii) {
+    if (!properties.enabled)
         return;
-    if (state_.spaceHeld) {
-        state_.spaceHeld = false;
-        state_.leftButtonHeld = false;
+    if (state.spaceHeld) {
+        state.spaceHeld = false;
+        state.leftButtonHeld = false;
     }
-    if (properties_.checkBoxMode) {
+    if (properties.checkBoxMode) {
         if (keyAscii == kEscapeKey || keyAscii == kEnterKey)
             return;
-        properties_.value = !properties_.value;
-        if (!properties_.value)
-            state_.drawingState = DrawingState::Normal;
-        RedrawButton();
+        properties.value = !properties.value;
+        if (!properties.value)
+            state.drawingState = DrawingState::Normal;
+        q.RedrawButton();
     }
     // Pending events first, so that the new look is on screen while the Click handler runs.
-    const QPointer<VxButton> alive(this);
+    const QPointer<VxButton> alive(&q);
     QCoreApplication::processEvents();
     if (alive)
         raiseEvent(&VxButton::Click);
 }
 
-void VxButton::click() { HandleAccessKey(0); }
+void VxButton::click() { d_->handleAccessKey(0); }
 
-void VxButton::HandleGotFocus() {
-    state_.hasFocus = true;
-    RedrawButton();
+void VxButtonPrivate::handleGotFocus() {
+    state.hasFocus = true;
+    q.RedrawButton();
 }
 
-void VxButton::HandleLostFocus() {
-    state_.hasFocus = false;
-    state_.leftButtonHeld = false;
-    state_.spaceHeld = false;
-    state_.drawingState = state_.mouseInside ? DrawingState::Hot : DrawingState::Normal;
+void VxButtonPrivate::handleLostFocus() {
+    state.hasFocus = false;
+    state.leftButtonHeld = false;
+    state.spaceHeld = false;
+    state.drawingState = state.mouseInside ? DrawingState::Hot : DrawingState::Normal;
     // Without the flags, nothing would end a capture taken by Space.
     releaseCapture();
-    RedrawButton();
+    q.RedrawButton();
 }
 
-void VxButton::captureMouse() { grabMouse(); }
+void VxButtonPrivate::captureMouse() { q.grabMouse(); }
 
-void VxButton::releaseCapture() {
-    if (QWidget::mouseGrabber() == this)
-        releaseMouse();
+void VxButtonPrivate::releaseCapture() {
+    if (QWidget::mouseGrabber() == &q)
+        q.releaseMouse();
 }
 
 } // namespace vx

@@ -16,7 +16,7 @@ struct AccessKeyCase {
     const char *accessKeys;
 };
 
-TEST(AccessKeysFor, TakesTheMnemonicOfTheFirstTwoAmpersandGroups) {
+TEST(accessKeysFor, TakesTheMnemonicOfTheFirstTwoAmpersandGroups) {
     const AccessKeyCase cases[] = {
         {"&Save", "s"},
         {"E&xit", "x"},
@@ -34,7 +34,7 @@ TEST(AccessKeysFor, TakesTheMnemonicOfTheFirstTwoAmpersandGroups) {
         {"&Überweisung", "ü"},
     };
     for (const AccessKeyCase &c : cases)
-        EXPECT_EQ(AccessKeysFor(QString::fromUtf8(c.caption)), QString::fromUtf8(c.accessKeys))
+        EXPECT_EQ(accessKeysFor(QString::fromUtf8(c.caption)), QString::fromUtf8(c.accessKeys))
             << c.caption;
 }
 

@@ -91,12 +91,12 @@ struct Scene {
 TEST(MessageInterception, AfterListProceduresRunOnceTheWindowHasHandledTheEvent) {
     Scene scene;
     MessageInterception interception(recorder(scene.log, "proc"));
-    interception.InterceptWindow(scene.child);
-    interception.InterceptWindow(&scene.form);
-    interception.WatchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter);
-    interception.WatchMessage(scene.child, QEvent::Leave, MessageInterception::kAfter);
-    interception.WatchMessage(&scene.form, QEvent::WindowActivate, MessageInterception::kAfter);
-    interception.WatchMessage(&scene.form, QEvent::WindowDeactivate, MessageInterception::kAfter);
+    interception.interceptWindow(scene.child);
+    interception.interceptWindow(&scene.form);
+    interception.watchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter);
+    interception.watchMessage(scene.child, QEvent::Leave, MessageInterception::kAfter);
+    interception.watchMessage(&scene.form, QEvent::WindowActivate, MessageInterception::kAfter);
+    interception.watchMessage(&scene.form, QEvent::WindowDeactivate, MessageInterception::kAfter);
 
     scene.moveIntoChild();
     scene.moveTo(QPoint(4, 4));
@@ -118,8 +118,8 @@ TEST(MessageInterception, BeforeListProceduresRunFirstAndMayHandleTheEvent) {
         SCOPED_TRACE(handle ? "handled" : "passed on");
         Scene scene;
         MessageInterception interception(recorder(scene.log, "proc", handle));
-        interception.InterceptWindow(scene.child);
-        interception.WatchMessage(scene.child, QEvent::MouseButtonPress,
+        interception.interceptWindow(scene.child);
+        interception.watchMessage(scene.child, QEvent::MouseButtonPress,
                                   MessageInterception::kBefore);
         scene.moveIntoChild();
         scene.log.clear();
@@ -135,10 +135,10 @@ TEST(MessageInterception, BeforeListProceduresRunFirstAndMayHandleTheEvent) {
 TEST(MessageInterception, OneMessageOnBothListsReachesTheProcedureTwice) {
     Scene scene;
     MessageInterception interception(recorder(scene.log, "proc"));
-    interception.InterceptWindow(scene.child);
-    interception.WatchMessage(scene.child, QEvent::MouseMove,
+    interception.interceptWindow(scene.child);
+    interception.watchMessage(scene.child, QEvent::MouseMove,
                               MessageInterception::kBefore | MessageInterception::kAfter);
-    interception.WatchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter);
+    interception.watchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter);
 
     scene.moveIntoChild();
     EXPECT_EQ(scene.log, (Log{"proc before MouseMove", "child MouseMove", "proc after MouseMove"}));
@@ -152,8 +152,8 @@ TEST_P(StackedStubs, ReleaseInAnyOrderKeepsTheOthersWorking) {
     MessageInterception first(recorder(scene.log, "first"));
     MessageInterception second(recorder(scene.log, "second"));
     for (MessageInterception *interception : {&first, &second}) {
-        interception->InterceptWindow(scene.child);
-        interception->WatchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter);
+        interception->interceptWindow(scene.child);
+        interception->watchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter);
     }
     scene.moveIntoChild();
     EXPECT_EQ(scene.log,
@@ -161,13 +161,13 @@ TEST_P(StackedStubs, ReleaseInAnyOrderKeepsTheOthersWorking) {
 
     MessageInterception &releasedFirst = firstInstalledFirst ? first : second;
     const char *left = firstInstalledFirst ? "second" : "first";
-    EXPECT_TRUE(releasedFirst.ReleaseWindow(scene.child));
-    EXPECT_FALSE(releasedFirst.ReleaseWindow(scene.child));
+    EXPECT_TRUE(releasedFirst.releaseWindow(scene.child));
+    EXPECT_FALSE(releasedFirst.releaseWindow(scene.child));
     scene.log.clear();
     scene.moveTo(QPoint(61, 40));
     EXPECT_EQ(scene.log, (Log{"child MouseMove", QStringLiteral("%1 after MouseMove").arg(left)}));
 
-    (firstInstalledFirst ? second : first).ReleaseAllWindows();
+    (firstInstalledFirst ? second : first).releaseAllWindows();
     scene.log.clear();
     scene.moveTo(QPoint(62, 40));
     EXPECT_EQ(scene.log, Log{"child MouseMove"});
@@ -180,31 +180,31 @@ INSTANTIATE_TEST_SUITE_P(EitherOrder, StackedStubs, ::testing::Bool(), [](const 
 TEST(MessageInterception, InterceptingAWindowTwiceStacksTwoStubs) {
     Scene scene;
     MessageInterception interception(recorder(scene.log, "proc"));
-    EXPECT_EQ(interception.InterceptWindow(scene.child), 0);
-    EXPECT_EQ(interception.InterceptWindow(scene.child), 1);
-    interception.WatchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter);
-    EXPECT_TRUE(interception.ReleaseWindow(scene.child)) << "the newest, which watches";
+    EXPECT_EQ(interception.interceptWindow(scene.child), 0);
+    EXPECT_EQ(interception.interceptWindow(scene.child), 1);
+    interception.watchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter);
+    EXPECT_TRUE(interception.releaseWindow(scene.child)) << "the newest, which watches";
     scene.moveIntoChild();
     EXPECT_EQ(scene.log, Log{"child MouseMove"});
 
-    EXPECT_TRUE(interception.ReleaseWindow(scene.child));
-    EXPECT_FALSE(interception.ReleaseWindow(scene.child));
-    EXPECT_EQ(interception.InterceptWindow(&scene.form), 1)
+    EXPECT_TRUE(interception.releaseWindow(scene.child));
+    EXPECT_FALSE(interception.releaseWindow(scene.child));
+    EXPECT_EQ(interception.interceptWindow(&scene.form), 1)
         << "free entries are reused, newest first";
 }
 
 TEST(MessageInterception, AProcedureMayEndItsOwnInterception) {
     Scene scene;
     MessageInterception other(recorder(scene.log, "other"));
-    other.InterceptWindow(scene.child);
-    other.WatchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter);
+    other.interceptWindow(scene.child);
+    other.watchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter);
     std::unique_ptr<MessageInterception> ending;
     ending = std::make_unique<MessageInterception>([&](bool, bool &, QWidget *, QEvent::Type) {
         scene.log << QStringLiteral("ending");
         ending.reset();
     });
-    ending->InterceptWindow(scene.child);
-    ending->WatchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter);
+    ending->interceptWindow(scene.child);
+    ending->watchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter);
 
     scene.moveIntoChild();
     EXPECT_EQ(ending, nullptr);
@@ -215,27 +215,27 @@ TEST(MessageInterception, AWindowMayGoFirst) {
     Scene scene;
     MessageInterception interception(recorder(scene.log, "proc"));
     auto *window = new Window(scene.log, "window", &scene.form);
-    interception.InterceptWindow(window);
-    interception.WatchMessage(window, QEvent::Leave, MessageInterception::kAfter);
-    interception.InterceptWindow(scene.child);
+    interception.interceptWindow(window);
+    interception.watchMessage(window, QEvent::Leave, MessageInterception::kAfter);
+    interception.interceptWindow(scene.child);
     delete window;
-    EXPECT_TRUE(interception.ReleaseWindow(scene.child));
-    interception.ReleaseAllWindows();
+    EXPECT_TRUE(interception.releaseWindow(scene.child));
+    interception.releaseAllWindows();
 }
 
 TEST(MessageInterception, RefusesWhatItCannotWatch) {
     Scene scene;
     MessageInterception interception(recorder(scene.log, "proc"));
     EXPECT_THROW(
-        interception.WatchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter),
+        interception.watchMessage(scene.child, QEvent::MouseMove, MessageInterception::kAfter),
         std::invalid_argument)
         << "not intercepted";
-    interception.InterceptWindow(scene.child);
-    EXPECT_THROW(interception.WatchMessage(scene.child, QEvent::Paint, MessageInterception::kAfter),
+    interception.interceptWindow(scene.child);
+    EXPECT_THROW(interception.watchMessage(scene.child, QEvent::Paint, MessageInterception::kAfter),
                  std::invalid_argument)
         << "Qt announces no end of a paint's handling";
     EXPECT_NO_THROW(
-        interception.WatchMessage(scene.child, QEvent::Paint, MessageInterception::kBefore));
+        interception.watchMessage(scene.child, QEvent::Paint, MessageInterception::kBefore));
 }
 
 } // namespace

@@ -36,6 +36,12 @@ if [ "$installed" != "$expected" ]; then
     exit 1
 fi
 
+# The tests reach the control's internals through the private header, never an installed one.
+if grep -rnE '\btest::|namespace test\b' "$prefix/include/vxbutton"; then
+    echo "an installed header names the tests' namespace (a friend for the tests?)"
+    exit 1
+fi
+
 cmake -S "$consumer" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_EXE_LINKER_FLAGS="$linkflags" >"$work/log" 2>&1 ||
     { cat "$work/log"; exit 1; }

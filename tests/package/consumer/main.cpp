@@ -4,6 +4,11 @@
 #include <QSet>
 #include <cstdio>
 
+// The installed header holds no state of the control: an object is the widget and the pointer
+// to the library's private part, so that a program does not depend on the library's fields.
+static_assert(sizeof(vx::VxButton) == sizeof(QWidget) + sizeof(void *),
+              "VxButton.h declares data members besides its d-pointer");
+
 // Shows one button and checks that it painted its face: exit status 0 when it did.
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
