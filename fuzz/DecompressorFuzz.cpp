@@ -2,8 +2,8 @@
 // pieces of any size, with any output limit. The first byte chooses the compression and whether
 // the rest is taken as a compressed stream or compressed here first and read back, which must
 // give the same bytes; the next two set the piece sizes.
-#include "backup/Compressor.h"
-#include "backup/Decompressor.h"
+#include "backup/folder/Compressor.h"
+#include "backup/folder/Decompressor.h"
 
 #include <cstddef>
 #include <cstdint>

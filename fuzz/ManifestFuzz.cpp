@@ -1,5 +1,5 @@
 // A backup's manifest, as the prune and the verify read it from the backup folder.
-#include "backup/ManifestReader.h"
+#include "backup/folder/ManifestReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "app/Monitoring.h"
 
-#include "backup/BackupFiles.h"
 #include "backup/DrillOperation.h"
+#include "backup/folder/BackupFiles.h"
 #include "core/Log.h"
 #include "core/Operation.h"
 #include "core/StateFile.h"

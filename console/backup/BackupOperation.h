@@ -1,8 +1,8 @@
 #pragma once
 
-#include "backup/Manifest.h"
 #include "backup/PruneOperation.h"
 #include "backup/ToolOperation.h"
+#include "backup/folder/Manifest.h"
 #include "core/DatabaseFacts.h"
 
 #include <QString>

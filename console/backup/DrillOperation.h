@@ -1,8 +1,8 @@
 #pragma once
 
-#include "backup/Manifest.h"
 #include "backup/RestoreLoad.h"
 #include "backup/ScratchServer.h"
+#include "backup/folder/Manifest.h"
 #include "core/ConsoleClock.h"
 
 #include <QElapsedTimer>

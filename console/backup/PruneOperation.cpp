@@ -1,10 +1,10 @@
 #include "backup/PruneOperation.h"
 
-#include "backup/Background.h"
-#include "backup/BackupFiles.h"
 #include "backup/DrillOperation.h"
-#include "backup/RetentionPolicy.h"
-#include "backup/StoredBackups.h"
+#include "backup/folder/BackupFiles.h"
+#include "backup/folder/RetentionPolicy.h"
+#include "backup/folder/StoredBackups.h"
+#include "core/Background.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 

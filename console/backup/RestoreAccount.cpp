@@ -1,6 +1,6 @@
 #include "backup/RestoreAccount.h"
 
-#include "backup/ToolMessages.h"
+#include "backup/tool/ToolMessages.h"
 #include "core/Log.h"
 #include "core/ProcessStart.h"
 #include "core/Settings.h"

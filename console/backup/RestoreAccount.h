@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backup/ClientTarget.h"
-#include "backup/ToolRun.h"
+#include "backup/tool/ClientTarget.h"
+#include "backup/tool/ToolRun.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "backup/RestoreLoad.h"
 
-#include "backup/BackupFiles.h"
-#include "backup/DumpWriter.h"
-#include "backup/ToolMessages.h"
+#include "backup/folder/BackupFiles.h"
+#include "backup/folder/DumpWriter.h"
+#include "backup/tool/ToolMessages.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

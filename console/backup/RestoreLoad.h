@@ -1,9 +1,9 @@
 #pragma once
 
-#include "backup/ClientTarget.h"
-#include "backup/Decompressor.h"
 #include "backup/DumpScan.h"
-#include "backup/ToolRun.h"
+#include "backup/folder/Decompressor.h"
+#include "backup/tool/ClientTarget.h"
+#include "backup/tool/ToolRun.h"
 
 #include <QElapsedTimer>
 #include <QFile>

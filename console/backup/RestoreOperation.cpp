@@ -1,8 +1,8 @@
 #include "backup/RestoreOperation.h"
 
-#include "backup/Background.h"
-#include "backup/BackupStamp.h"
-#include "backup/StoredBackups.h"
+#include "backup/folder/BackupStamp.h"
+#include "backup/folder/StoredBackups.h"
+#include "core/Background.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 

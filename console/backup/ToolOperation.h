@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/ToolRun.h"
+#include "backup/tool/ToolRun.h"
 #include "core/ConsoleClock.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "backup/VerifyOperation.h"
 
-#include "backup/Background.h"
-#include "backup/BackupFiles.h"
-#include "backup/StoredBackups.h"
+#include "backup/folder/BackupFiles.h"
+#include "backup/folder/StoredBackups.h"
+#include "core/Background.h"
 #include "core/Log.h"
 #include "core/Reporter.h"
 #include "core/Settings.h"

@@ -1,5 +1,5 @@
 #include "backup/ScratchServer.h"
-#include "backup/StoredBackups.h"
+#include "backup/folder/StoredBackups.h"
 #include "console/backup/BackupSetSupport.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "backup/BackupFiles.h"
+#include "backup/folder/BackupFiles.h"
 #include "console/backup/BackupSetSupport.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "console/backup/BackupSetSupport.h"
 
-#include "backup/BackupStamp.h"
-#include "backup/Manifest.h"
+#include "backup/folder/BackupStamp.h"
+#include "backup/folder/Manifest.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "backup/DrillOperation.h"
 #include "backup/BackupOperation.h"
-#include "backup/StoredBackups.h"
+#include "backup/folder/StoredBackups.h"
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
 #include "db/DatabaseSurvey.h"

@@ -1,6 +1,6 @@
 #include "backup/RestoreLoad.h"
-#include "backup/BackupFiles.h"
 #include "backup/BackupOperation.h"
+#include "backup/folder/BackupFiles.h"
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
 #include "db/DatabaseSurvey.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/ClientTarget.h"
+#include "backup/tool/ClientTarget.h"
 
 #include <QObject>
 #include <QSocketNotifier>

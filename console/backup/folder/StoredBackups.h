@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/Manifest.h"
+#include "backup/folder/Manifest.h"
 
 #include <QList>
 #include <QString>

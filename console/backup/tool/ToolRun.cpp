@@ -1,7 +1,7 @@
-#include "backup/ToolRun.h"
+#include "backup/tool/ToolRun.h"
 
-#include "backup/ServerProbe.h"
-#include "backup/ToolMessages.h"
+#include "backup/tool/ServerProbe.h"
+#include "backup/tool/ToolMessages.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 

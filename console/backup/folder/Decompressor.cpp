@@ -1,4 +1,4 @@
-#include "backup/Decompressor.h"
+#include "backup/folder/Decompressor.h"
 
 #include <zlib.h>
 #include <zstd.h>

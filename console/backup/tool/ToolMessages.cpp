@@ -1,4 +1,4 @@
-#include "backup/ToolMessages.h"
+#include "backup/tool/ToolMessages.h"
 
 #include <QList>
 #include <QRegularExpression>

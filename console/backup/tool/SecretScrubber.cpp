@@ -1,4 +1,4 @@
-#include "backup/SecretScrubber.h"
+#include "backup/tool/SecretScrubber.h"
 
 namespace sc {
 

@@ -1,4 +1,4 @@
-#include "backup/ServerProbe.h"
+#include "backup/tool/ServerProbe.h"
 
 #include <cerrno>
 #include <cstring>

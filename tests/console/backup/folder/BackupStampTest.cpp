@@ -1,4 +1,4 @@
-#include "backup/BackupStamp.h"
+#include "backup/folder/BackupStamp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "backup/ManifestReader.h"
+#include "backup/folder/ManifestReader.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "backup/RetentionPolicy.h"
+#include "backup/folder/RetentionPolicy.h"
 
 #include <QSet>
 #include <algorithm>

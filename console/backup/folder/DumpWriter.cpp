@@ -1,4 +1,4 @@
-#include "backup/DumpWriter.h"
+#include "backup/folder/DumpWriter.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "backup/SecretScrubber.h"
+#include "backup/tool/SecretScrubber.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "backup/Manifest.h"
+#include "backup/folder/Manifest.h"
 
-#include "backup/BackupFiles.h"
+#include "backup/folder/BackupFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "backup/ManifestReader.h"
+#include "backup/folder/ManifestReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

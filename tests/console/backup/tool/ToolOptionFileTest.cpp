@@ -1,4 +1,4 @@
-#include "backup/ToolOptionFile.h"
+#include "backup/tool/ToolOptionFile.h"
 #include "core/Settings.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "backup/BackupStamp.h"
+#include "backup/folder/BackupStamp.h"
 
-#include "backup/BackupFiles.h"
+#include "backup/folder/BackupFiles.h"
 
 namespace sc {
 

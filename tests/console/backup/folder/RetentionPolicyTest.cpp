@@ -1,5 +1,5 @@
-#include "backup/RetentionPolicy.h"
-#include "backup/BackupStamp.h"
+#include "backup/folder/RetentionPolicy.h"
+#include "backup/folder/BackupStamp.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

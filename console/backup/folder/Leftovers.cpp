@@ -1,7 +1,7 @@
-#include "backup/Leftovers.h"
+#include "backup/folder/Leftovers.h"
 
-#include "backup/BackupFiles.h"
-#include "backup/BackupStamp.h"
+#include "backup/folder/BackupFiles.h"
+#include "backup/folder/BackupStamp.h"
 #include "core/Log.h"
 #include "core/ProcessStart.h"
 

@@ -1,4 +1,4 @@
-#include "backup/ClientTarget.h"
+#include "backup/tool/ClientTarget.h"
 
 #include "core/Settings.h"
 

@@ -1,4 +1,4 @@
-#include "backup/Compressor.h"
+#include "backup/folder/Compressor.h"
 
 #include <zlib.h>
 #include <zstd.h>

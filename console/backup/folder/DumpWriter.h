@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/Compressor.h"
+#include "backup/folder/Compressor.h"
 #include "core/Settings.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "backup/ClientTarget.h"
-#include "backup/SecretScrubber.h"
-#include "backup/ToolOptionFile.h"
+#include "backup/tool/ClientTarget.h"
+#include "backup/tool/SecretScrubber.h"
+#include "backup/tool/ToolOptionFile.h"
 
 #include <QObject>
 #include <QPointer>

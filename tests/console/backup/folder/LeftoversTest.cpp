@@ -1,5 +1,5 @@
-#include "backup/Leftovers.h"
-#include "backup/BackupStamp.h"
+#include "backup/folder/Leftovers.h"
+#include "backup/folder/BackupStamp.h"
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
 #include "core/ProcessStart.h"

@@ -1,7 +1,7 @@
-#include "backup/StoredBackups.h"
+#include "backup/folder/StoredBackups.h"
 
-#include "backup/BackupFiles.h"
-#include "backup/ManifestReader.h"
+#include "backup/folder/BackupFiles.h"
+#include "backup/folder/ManifestReader.h"
 
 #include <QCryptographicHash>
 #include <QDir>

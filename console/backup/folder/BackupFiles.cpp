@@ -1,4 +1,4 @@
-#include "backup/BackupFiles.h"
+#include "backup/folder/BackupFiles.h"
 
 #include <QDir>
 #include <QRegularExpression>
