@@ -32,12 +32,10 @@ bool is(const QString &token, const char *word) {
 }
 
 // Words after which a table name follows, and those that may stand between them and it.
-const QSet<QString> kBeforeTable = {
-    QStringLiteral("INTO"),       QStringLiteral("UPDATE"),    QStringLiteral("FROM"),
-    QStringLiteral("JOIN"),       QStringLiteral("TABLE"),     QStringLiteral("TABLES"),
-    QStringLiteral("REFERENCES"), QStringLiteral("TRUNCATE"),  QStringLiteral("TRIGGER"),
-    QStringLiteral("VIEW"),       QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION"),
-    QStringLiteral("EVENT")};
+const QSet<QString> kBeforeTable = {QStringLiteral("INTO"),       QStringLiteral("UPDATE"),
+                                    QStringLiteral("FROM"),       QStringLiteral("JOIN"),
+                                    QStringLiteral("TABLE"),      QStringLiteral("TABLES"),
+                                    QStringLiteral("REFERENCES"), QStringLiteral("TRUNCATE")};
 const QSet<QString> kBetween = {
     QStringLiteral("IF"),      QStringLiteral("NOT"),          QStringLiteral("EXISTS"),
     QStringLiteral("IGNORE"),  QStringLiteral("LOW_PRIORITY"), QStringLiteral("HIGH_PRIORITY"),
@@ -486,20 +484,42 @@ void DumpScan::header(Part part, const QByteArray &value) {
             return;
         if (part == Part::Word || part == Part::Name) {
             found_.name = QString::fromUtf8(value);
-            const QString key = found_.kind + QLatin1Char('\0') + found_.name;
-            const auto known = definerIndex_.constFind(key);
-            if (known != definerIndex_.cend()) {
-                definers_[*known] = found_;
-                clauses_.append({holdFrom_, clauseEnd_});
-            } else if (definers_.size() < kDefinersKept) {
-                definerIndex_.insert(key, definers_.size());
-                definers_.append(found_);
-                clauses_.append({holdFrom_, clauseEnd_});
-            }
+            header_ = Header::Dot;
+        } else {
+            endHeader();
         }
-        endHeader();
+        return;
+    case Header::Dot:
+        // The dump tool writes a trigger's name as it was given, with its database or not.
+        if (part == Part::Sign && value == ".") {
+            header_ = Header::Qualified;
+            return;
+        }
+        record();
+        return;
+    case Header::Qualified:
+        if (part == Part::Word || part == Part::Name) {
+            found_.name = QString::fromUtf8(value);
+            record();
+        } else {
+            endHeader();
+        }
         return;
     }
+}
+
+void DumpScan::record() {
+    const QString key = found_.kind + QLatin1Char('\0') + found_.name;
+    const auto known = definerIndex_.constFind(key);
+    if (known != definerIndex_.cend()) {
+        definers_[*known] = found_;
+        clauses_.append({holdFrom_, clauseEnd_});
+    } else if (definers_.size() < kDefinersKept) {
+        definerIndex_.insert(key, definers_.size());
+        definers_.append(found_);
+        clauses_.append({holdFrom_, clauseEnd_});
+    }
+    endHeader();
 }
 
 void DumpScan::endHeader() {

@@ -12,8 +12,8 @@ namespace sc {
 // the version comments the server runs, DELIMITER), and finds what would make a restore change
 // something outside the one database it loads into: a switch of database (USE, and the
 // client's \u, \r, \. and \! commands), a database created, dropped or altered, and a table
-// named with a database (INSERT INTO other.t, REFERENCES other.t, CREATE VIEW other.v, ...).
-// Holds no more of the file than a statement's first words.
+// named with a database (INSERT INTO other.t, REFERENCES other.t, ...). Holds no more of the
+// file than a statement's first words.
 //
 // With rewriteDefiners, it also gives the text to run with the DEFINER clause of each trigger,
 // view, routine and event (CREATE ... DEFINER=account ... TRIGGER name, and ALTER ... VIEW or
@@ -76,6 +76,8 @@ private:
     // KIND [IF NOT EXISTS] name.
     enum class Part { Word, Name, String, Sign };
     void header(Part part, const QByteArray &value);
+    // The object found, its clause rewritten.
+    void record();
     void endHeader();
 
     State state_ = State::Code;
@@ -110,7 +112,7 @@ private:
     QString refusal_;
 
     // The definers' rewrite.
-    enum class Header { Off, Seek, Equals, User, AfterUser, Host, Kind, Name };
+    enum class Header { Off, Seek, Equals, User, AfterUser, Host, Kind, Name, Dot, Qualified };
     bool rewrite_;
     qint64 offset_ = 0;           // in the whole input, of the byte under way
     char quote_ = 0;              // of the string or name under way

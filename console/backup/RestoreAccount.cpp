@@ -314,6 +314,14 @@ void RestoreAccount::remake(const QList<Remake> &remakes, const QList<QByteArray
         const QByteArray zone = c.zone < 0 ? QByteArray("SYSTEM") : f.value(c.zone);
         QByteArray create = f.value(c.create);
         const qsizetype at = create.indexOf(" DEFINER=") + 1;
+        // The server shows NULL to an account that may not see a routine's code.
+        if (create == "NULL" && f.size() >= c.count) {
+            emit definersRestored(definerProblem(
+                remake, QStringLiteral("the console's account (database/user) may not read its "
+                                       "definition: it needs the SELECT privilege on mysql.proc "
+                                       "(or the SHOW CREATE ROUTINE privilege)")));
+            return;
+        }
         if (f.size() < c.count || !fits(modeForm, mode) || !fits(zoneForm, zone) ||
             !fits(nameForm, f.value(c.charset)) || !fits(nameForm, f.value(c.collation)) ||
             !create.startsWith("CREATE ") || at == 0) {
@@ -346,7 +354,8 @@ void RestoreAccount::remake(const QList<Remake> &remakes, const QList<QByteArray
     while (std::any_of(statements.cbegin(), statements.cend(),
                        [&](const QByteArray &s) { return s.contains(delimiter); }))
         delimiter += '$';
-    QByteArray script = "DELIMITER " + delimiter + '\n';
+    // The statements name their objects without the database.
+    QByteArray script = "USE " + identifier(database_) + ";\nDELIMITER " + delimiter + '\n';
     for (const QByteArray &statement : std::as_const(statements))
         script += statement + delimiter + '\n';
     run(script,
