@@ -11,6 +11,13 @@ namespace {
 constexpr qsizetype kTokensKept = 6;
 constexpr qsizetype kNameKept = 64;
 constexpr qsizetype kWindowsKept = 32;
+// For the definers' rewrite: the most of a quoted account part or name kept, the tokens of a
+// statement's header read, the bytes held while a DEFINER clause is read, and the objects
+// recorded.
+constexpr qsizetype kQuotedKept = 256;
+constexpr int kHeaderTokens = 24;
+constexpr qint64 kHeldMost = 4096;
+constexpr qsizetype kDefinersKept = 10000;
 
 bool isWordChar(char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -38,6 +45,29 @@ const QSet<QString> kAlterOptions = {QStringLiteral("CHARACTER"), QStringLiteral
                                      QStringLiteral("DEFAULT"),   QStringLiteral("COLLATE"),
                                      QStringLiteral("COMMENT"),   QStringLiteral("UPGRADE")};
 
+// The character a backslash escape in a string stands for; 0: the backslash stays before it.
+char unescaped(char c) {
+    switch (c) {
+    case 'n':
+        return '\n';
+    case 't':
+        return '\t';
+    case 'r':
+        return '\r';
+    case 'b':
+        return '\b';
+    case '0':
+        return '\0';
+    case 'Z':
+        return '\x1a';
+    case '%':
+    case '_':
+        return 0;
+    default:
+        return c;
+    }
+}
+
 } // namespace
 
 void DumpScan::refuse(qint64 line, const QString &what) {
@@ -46,27 +76,67 @@ void DumpScan::refuse(qint64 line, const QString &what) {
 }
 
 bool DumpScan::feed(const QByteArray &piece) {
+    if (rewrite_)
+        text_ += piece;
+    // The quoted content a header may need.
+    const auto keep = [this](char c) {
+        if (header_ == Header::Off)
+            return;
+        if (quoted_.size() < kQuotedKept)
+            quoted_ += c;
+        else
+            quotedCut_ = true;
+    };
     for (const char c : piece) {
         if (!refusal_.isEmpty())
             return false;
         switch (state_) {
         case State::SingleQuote:
         case State::DoubleQuote:
-            if (escaped_)
+            if (escaped_) {
                 escaped_ = false;
-            else if (c == '\\')
+                if (const char u = unescaped(c); u != 0 || c == '0') {
+                    keep(u);
+                } else {
+                    keep('\\');
+                    keep(c);
+                }
+            } else if (c == '\\') {
                 escaped_ = true;
-            else if (c == (state_ == State::SingleQuote ? '\'' : '"'))
-                state_ = State::Code;
+            } else if (c == (state_ == State::SingleQuote ? '\'' : '"')) {
+                quote_ = c;
+                state_ = State::QuoteEnd;
+            } else {
+                keep(c);
+            }
             break;
         case State::Backtick:
             if (c == '`') {
-                state_ = State::Code;
+                quote_ = c;
+                state_ = State::QuoteEnd;
+                break;
+            }
+            if (name_.size() < kNameKept)
+                name_ += c;
+            keep(c);
+            break;
+        case State::QuoteEnd:
+            if (c == quote_) {
+                // A doubled quote: one inside.
+                state_ = c == '`' ? State::Backtick
+                                  : (c == '\'' ? State::SingleQuote : State::DoubleQuote);
+                if (c == '`' && name_.size() < kNameKept)
+                    name_ += c;
+                keep(c);
+                break;
+            }
+            state_ = State::Code;
+            if (quote_ == '`')
                 token(QLatin1Char('`') + QString::fromUtf8(name_) + QLatin1Char('`'), nameLine_,
                       true);
-            } else if (name_.size() < kNameKept) {
-                name_ += c;
-            }
+            else if (rewrite_)
+                header(quotedCut_ ? Part::Sign : Part::String, quotedCut_ ? QByteArray() : quoted_);
+            code(c);
             break;
         case State::LineComment:
             if (c == '\n')
@@ -117,8 +187,35 @@ bool DumpScan::feed(const QByteArray &piece) {
         }
         if (c == '\n')
             ++line_;
+        if (holdFrom_ >= 0 && offset_ - holdFrom_ > kHeldMost)
+            endHeader(); // not a clause this scan reads: left as written
+        ++offset_;
     }
     return refusal_.isEmpty();
+}
+
+QByteArray DumpScan::takeText() {
+    const qint64 upTo = holdFrom_ >= 0 ? holdFrom_ : offset_;
+    QByteArray out;
+    qint64 at = textAt_;
+    for (const Clause &clause : std::as_const(clauses_)) {
+        out += QByteArrayView(text_).sliced(at - textAt_, clause.from - at);
+        // Its line breaks stay: the client's error lines keep the file's line numbers.
+        const qsizetype lines =
+            text_.mid(clause.from - textAt_, clause.to - clause.from).count('\n');
+        out += "DEFINER=CURRENT_USER" + QByteArray(lines, '\n');
+        at = clause.to;
+    }
+    clauses_.clear();
+    out += QByteArrayView(text_).sliced(at - textAt_, upTo - at);
+    text_.remove(0, upTo - textAt_);
+    textAt_ = upTo;
+    return out;
+}
+
+QByteArray DumpScan::finish() {
+    endHeader();
+    return takeText();
 }
 
 void DumpScan::code(char c) {
@@ -188,12 +285,15 @@ void DumpScan::code(char c) {
     }
     if (delimiterMatched_ > 0) {
         // The start of a longer delimiter after all: its first sign is code, and what follows
-        // that sign may begin the delimiter again.
+        // that sign may begin the delimiter again; each at the place it had in the file.
         const QByteArray again = delimiter_.mid(1, delimiterMatched_ - 1) + c;
+        offset_ -= delimiterMatched_;
         delimiterMatched_ = 0;
         plain(delimiter_.at(0));
-        for (const char next : again)
+        for (const char next : again) {
+            ++offset_;
             code(next);
+        }
         return;
     }
     plain(c);
@@ -201,10 +301,17 @@ void DumpScan::code(char c) {
 
 void DumpScan::plain(char c) {
     if (isWordChar(c)) {
-        if (word_.isEmpty())
+        if (word_.isEmpty()) {
             wordLine_ = line_;
+            wordCut_ = false;
+            // Perhaps a DEFINER clause: held from here until it is read.
+            if (header_ == Header::Seek && (c == 'd' || c == 'D'))
+                holdFrom_ = offset_;
+        }
         if (word_.size() < kNameKept)
             word_ += c;
+        else
+            wordCut_ = true;
         return;
     }
     endWord();
@@ -212,17 +319,18 @@ void DumpScan::plain(char c) {
         return;
     switch (c) {
     case '\'':
-        state_ = State::SingleQuote;
-        token(QStringLiteral("'"), line_, false);
-        return;
     case '"':
-        state_ = State::DoubleQuote;
-        token(QStringLiteral("\""), line_, false);
+        state_ = c == '\'' ? State::SingleQuote : State::DoubleQuote;
+        quoted_.clear();
+        quotedCut_ = false;
+        token(QString(QLatin1Char(c)), line_, false);
         return;
     case '`':
         state_ = State::Backtick;
         name_.clear();
         nameLine_ = line_;
+        quoted_.clear();
+        quotedCut_ = false;
         return;
     case '#':
         state_ = State::LineComment;
@@ -257,10 +365,23 @@ void DumpScan::endWord() {
 }
 
 void DumpScan::token(const QString &text, qint64 line, bool name) {
+    const bool first = tokens_++ == 0;
     // The client reads DELIMITER itself, up to the end of the line.
-    if (tokens_++ == 0 && is(text, "DELIMITER") && !inRunComment_) {
+    if (first && is(text, "DELIMITER") && !inRunComment_) {
         state_ = State::DelimiterLine;
         return;
+    }
+    if (rewrite_) {
+        if (first) {
+            header_ = is(text, "CREATE") || is(text, "ALTER") ? Header::Seek : Header::Off;
+            headerTokens_ = 0;
+        } else if (name && text.startsWith(QLatin1Char('`'))) {
+            header(quotedCut_ ? Part::Sign : Part::Name, quotedCut_ ? QByteArray() : quoted_);
+        } else if (name) {
+            header(wordCut_ ? Part::Sign : Part::Word, wordCut_ ? QByteArray() : text.toUtf8());
+        } else if (text != QLatin1String("'") && text != QLatin1String("\"")) {
+            header(Part::Sign, text.toUtf8()); // a string is read at its end
+        }
     }
     if (!inRunComment_)
         onlyRunComments_ = false;
@@ -295,6 +416,121 @@ void DumpScan::token(const QString &text, qint64 line, bool name) {
         expectTable_ = true;
     else if (!kBetween.contains(upper))
         expectTable_ = false;
+}
+
+void DumpScan::header(Part part, const QByteArray &value) {
+    if (header_ == Header::Off)
+        return;
+    if (++headerTokens_ > kHeaderTokens) {
+        endHeader();
+        return;
+    }
+    const auto isWord = [&](const char *word) {
+        return part == Part::Word && value.compare(word, Qt::CaseInsensitive) == 0;
+    };
+    const bool kind = isWord("TRIGGER") || isWord("VIEW") || isWord("PROCEDURE") ||
+                      isWord("FUNCTION") || isWord("EVENT");
+    switch (header_) {
+    case Header::Off:
+        return;
+    case Header::Seek:
+        if (isWord("DEFINER")) {
+            header_ = Header::Equals;
+            return;
+        }
+        holdFrom_ = -1;
+        if (kind)
+            header_ = Header::Off; // no clause before it
+        return;
+    case Header::Equals:
+        if (part == Part::Sign && value == "=") {
+            header_ = Header::User;
+            return;
+        }
+        // SQL SECURITY DEFINER
+        holdFrom_ = -1;
+        header_ = kind ? Header::Off : Header::Seek;
+        return;
+    case Header::User:
+        // CURRENT_USER needs nothing; a sign is no account.
+        if (isWord("CURRENT_USER") || part == Part::Sign) {
+            endHeader();
+            return;
+        }
+        found_.user = QString::fromUtf8(value);
+        header_ = Header::AfterUser;
+        return;
+    case Header::AfterUser:
+        if (part == Part::Sign && value == "@")
+            header_ = Header::Host;
+        else
+            endHeader(); // a role: left as written
+        return;
+    case Header::Host:
+        if (part == Part::Sign) {
+            endHeader();
+            return;
+        }
+        found_.host = QString::fromUtf8(value);
+        clauseEnd_ = offset_;
+        header_ = Header::Kind;
+        return;
+    case Header::Kind:
+        // Words only (SQL SECURITY ..., AGGREGATE): a sign after the host is a host this scan
+        // does not read (127.0.0.1 unquoted).
+        if (part != Part::Word) {
+            endHeader();
+        } else if (kind) {
+            found_.kind = QString::fromUtf8(value).toUpper();
+            header_ = Header::Name;
+        }
+        return;
+    case Header::Name:
+        if (isWord("IF") || isWord("NOT") || isWord("EXISTS"))
+            return;
+        if (part == Part::Word || part == Part::Name) {
+            found_.name = QString::fromUtf8(value);
+            header_ = Header::Dot;
+        } else {
+            endHeader();
+        }
+        return;
+    case Header::Dot:
+        // The dump tool writes a trigger's name as it was given, with its database or not.
+        if (part == Part::Sign && value == ".") {
+            header_ = Header::Qualified;
+            return;
+        }
+        record();
+        return;
+    case Header::Qualified:
+        if (part == Part::Word || part == Part::Name) {
+            found_.name = QString::fromUtf8(value);
+            record();
+        } else {
+            endHeader();
+        }
+        return;
+    }
+}
+
+void DumpScan::record() {
+    const QString key = found_.kind + QLatin1Char('\0') + found_.name;
+    const auto known = definerIndex_.constFind(key);
+    if (known != definerIndex_.cend()) {
+        definers_[*known] = found_;
+        clauses_.append({holdFrom_, clauseEnd_});
+    } else if (definers_.size() < kDefinersKept) {
+        definerIndex_.insert(key, definers_.size());
+        definers_.append(found_);
+        clauses_.append({holdFrom_, clauseEnd_});
+    }
+    endHeader();
+}
+
+void DumpScan::endHeader() {
+    header_ = Header::Off;
+    holdFrom_ = -1;
 }
 
 void DumpScan::runCommentBoundary() {
@@ -342,6 +578,7 @@ void DumpScan::endStatement() {
     expectTable_ = false;
     tableName_.clear();
     afterBackslash_ = false;
+    endHeader();
 }
 
 } // namespace sc

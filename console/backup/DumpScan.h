@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,12 +14,39 @@ namespace sc {
 // client's \u, \r, \. and \! commands), a database created, dropped or altered, and a table
 // named with a database (INSERT INTO other.t, REFERENCES other.t, ...). Holds no more of the
 // file than a statement's first words.
+//
+// With rewriteDefiners, it also gives the text to run with the DEFINER clause of each trigger,
+// view, routine and event (CREATE ... DEFINER=account ... TRIGGER name, and ALTER ... VIEW or
+// EVENT) changed to DEFINER=CURRENT_USER, and records the definer each such object had in the
+// file: an account that may not create objects for others can then load the file, and the
+// definers be given back afterwards by one that may. Only the clause changes (its line breaks
+// kept); a definer of CURRENT_USER, one it cannot read (a role, a bare host such as
+// 127.0.0.1) and the clauses past the most it records stay as they are.
 class DumpScan {
 public:
+    // An object of the dump whose DEFINER clause was changed, and the definer it had there.
+    struct Definer {
+        QString kind; // TRIGGER, VIEW, PROCEDURE, FUNCTION or EVENT
+        QString name;
+        QString user;
+        QString host;
+        bool operator==(const Definer &) const = default;
+    };
+
+    explicit DumpScan(bool rewriteDefiners = false) : rewrite_(rewriteDefiners) {}
+
     // Takes the next piece; false once the dump is refused (refusal() says why).
     bool feed(const QByteArray &piece);
     // Why the dump is refused, with the line of the file; empty while it is not.
     const QString &refusal() const { return refusal_; }
+
+    // With rewriteDefiners: the text of the pieces fed so far to run, rewritten, without what
+    // may still be the start of a DEFINER clause (held until the clause ends); finish() gives
+    // the rest at the end of the input.
+    QByteArray takeText();
+    QByteArray finish();
+    // The objects whose definer was changed, each once (the last definer the file gave it).
+    const QList<Definer> &definers() const { return definers_; }
 
 private:
     enum class State {
@@ -25,6 +54,7 @@ private:
         SingleQuote,
         DoubleQuote,
         Backtick,
+        QuoteEnd, // after the closing quote of a string or name: another makes it one inside
         LineComment,
         BlockComment,
         CommentStart,  // after "/*"
@@ -44,6 +74,13 @@ private:
     void checkWindow(const QStringList &tokens, qint64 line);
     void endStatement();
     void refuse(qint64 line, const QString &what);
+    // The header of a CREATE or ALTER statement, token by token: [DEFINER = account] ...
+    // KIND [IF NOT EXISTS] name.
+    enum class Part { Word, Name, String, Sign };
+    void header(Part part, const QByteArray &value);
+    // The object found, its clause rewritten.
+    void record();
+    void endHeader();
 
     State state_ = State::Code;
     bool escaped_ = false;        // after a backslash in a string
@@ -75,6 +112,29 @@ private:
     QString tableName_;           // a table name just read, while a '.' may follow it
     qint64 tableLine_ = 0;
     QString refusal_;
+
+    // The definers' rewrite.
+    enum class Header { Off, Seek, Equals, User, AfterUser, Host, Kind, Name, Dot, Qualified };
+    bool rewrite_;
+    qint64 offset_ = 0;           // in the whole input, of the byte under way
+    char quote_ = 0;              // of the string or name under way
+    QByteArray quoted_;           // its content, unescaped, while a header is read
+    bool quotedCut_ = false;      // longer than is kept
+    bool wordCut_ = false;        // the word under way is longer than is kept
+    Header header_ = Header::Off; // where in a statement's header
+    int headerTokens_ = 0;
+    qint64 holdFrom_ = -1; // where a DEFINER clause under way starts; -1: none
+    qint64 clauseEnd_ = 0;
+    Definer found_;
+    QByteArray text_;   // fed, not yet taken
+    qint64 textAt_ = 0; // where text_ starts in the input
+    struct Clause {
+        qint64 from;
+        qint64 to;
+    };
+    QList<Clause> clauses_; // rewritten, in text_
+    QList<Definer> definers_;
+    QHash<QString, qsizetype> definerIndex_;
 };
 
 } // namespace sc

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 #include <unistd.h>
 
 namespace sc {
@@ -28,6 +31,31 @@ QByteArray account(const QString &name, const QString &host) {
     return sqlString(name) + '@' + sqlString(host);
 }
 
+// A name in SQL as an identifier, whatever it holds.
+QByteArray identifier(const QString &name) { return '`' + name.toUtf8().replace('`', "``") + '`'; }
+
+QByteArray definer(const QString &user, const QString &host) {
+    return identifier(user) + '@' + identifier(host);
+}
+
+// The fields of a line of the client's --batch output, its escapes undone.
+QList<QByteArray> batchFields(const QByteArray &line) {
+    QList<QByteArray> fields;
+    for (const QByteArray &field : line.split('\t')) {
+        QByteArray value;
+        for (qsizetype i = 0; i < field.size(); ++i) {
+            if (field[i] != '\\' || i + 1 == field.size()) {
+                value += field[i];
+                continue;
+            }
+            const char c = field[++i];
+            value += c == 'n' ? '\n' : c == 't' ? '\t' : c == '0' ? '\0' : c;
+        }
+        fields.append(value);
+    }
+    return fields;
+}
+
 QString randomHex(int bytes) {
     QByteArray data(bytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(data.data()), bytes / 4);
@@ -39,10 +67,12 @@ QString markerFolder(const Settings &settings) {
 }
 
 // Statements for the client on its standard input: nothing of them on a command line.
-ToolRun *clientRun(const Settings &settings, const QByteArray &statements, QObject *parent) {
-    auto *tool =
-        new ToolRun(settings, settings.tools.client,
-                    {QStringLiteral("--batch"), QStringLiteral("--skip-column-names")}, parent);
+ToolRun *clientRun(const Settings &settings, const QByteArray &statements, QObject *parent,
+                   const QStringList &arguments = {}) {
+    auto *tool = new ToolRun(
+        settings, settings.tools.client,
+        QStringList{QStringLiteral("--batch"), QStringLiteral("--skip-column-names")} + arguments,
+        parent);
     tool->setInputSource([statements, given = false](QString *) mutable {
         return std::exchange(given, true) ? QByteArray() : statements;
     });
@@ -68,8 +98,9 @@ RestoreAccount::RestoreAccount(const Settings &settings, QObject *parent)
 RestoreAccount::~RestoreAccount() { delete tool_; }
 
 void RestoreAccount::run(const QByteArray &statements,
-                         std::function<void(const ToolRun::Outcome &)> then) {
-    tool_ = clientRun(settings_, statements, this);
+                         std::function<void(const ToolRun::Outcome &)> then,
+                         const QStringList &arguments) {
+    tool_ = clientRun(settings_, statements, this, arguments);
     connect(tool_, &ToolRun::ended, this,
             [this, then = std::move(then)](const ToolRun::Outcome &outcome) {
                 tool_->deleteLater();
@@ -152,6 +183,215 @@ void RestoreAccount::createAccount(const QString &host) {
             Qt::SingleShotConnection);
         drop();
     });
+}
+
+void RestoreAccount::restoreDefiners(const QList<DumpScan::Definer> &objects) {
+    QList<Remake> remakes;
+    QHash<QString, DumpScan::Definer> triggers;
+    for (const DumpScan::Definer &object : objects) {
+        if (object.kind == QLatin1String("TRIGGER"))
+            triggers.insert(object.name, object);
+        else
+            remakes.append({object, true});
+    }
+    if (triggers.isEmpty()) {
+        readDefinitions(remakes);
+        return;
+    }
+    // CREATE OR REPLACE puts a trigger after the others of its table, event and time: all of
+    // them are made again, in their order.
+    run("SELECT trigger_name, event_object_table, event_manipulation, action_timing FROM "
+        "information_schema.TRIGGERS WHERE trigger_schema = " +
+            sqlString(database_) +
+            " ORDER BY event_object_table, event_manipulation, action_timing, action_order;\n",
+        [this, remakes, triggers](const ToolRun::Outcome &outcome) mutable {
+            if (!outcome.succeeded()) {
+                emit definersRestored(QStringLiteral("cannot list the triggers of \"%1\": %2")
+                                          .arg(database_, outcome.reason()));
+                return;
+            }
+            QList<QStringList> rows;
+            for (const QByteArray &line : outcome.output.split('\n')) {
+                if (line.isEmpty())
+                    continue;
+                QStringList row;
+                for (const QByteArray &field : batchFields(line))
+                    row.append(QString::fromUtf8(field));
+                if (row.size() != 4) {
+                    emit definersRestored(
+                        QStringLiteral("the server's list of the triggers of \"%1\" is not as "
+                                       "expected: \"%2\"")
+                            .arg(database_, QString::fromUtf8(line.left(200))));
+                    return;
+                }
+                rows.append(row);
+            }
+            const auto group = [](const QStringList &row) {
+                return row.mid(1).join(QLatin1Char('\t'));
+            };
+            QSet<QString> groups;
+            for (const QStringList &row : std::as_const(rows))
+                if (triggers.contains(row[0]))
+                    groups.insert(group(row));
+            for (const QStringList &row : std::as_const(rows)) {
+                if (!groups.contains(group(row)))
+                    continue;
+                const auto own = triggers.constFind(row[0]);
+                remakes.append(own != triggers.cend()
+                                   ? Remake{*own, true}
+                                   : Remake{{QStringLiteral("TRIGGER"), row[0], {}, {}}, false});
+                triggers.remove(row[0]);
+            }
+            if (!triggers.isEmpty()) {
+                emit definersRestored(definerProblem(
+                    {triggers.begin().value(), true},
+                    QStringLiteral("the load made no such trigger, or the file dropped it")));
+                return;
+            }
+            readDefinitions(remakes);
+        });
+}
+
+void RestoreAccount::readDefinitions(const QList<Remake> &remakes) {
+    QByteArray statements;
+    for (const Remake &remake : remakes)
+        statements += "SHOW CREATE " + remake.object.kind.toLatin1() + ' ' + identifier(database_) +
+                      '.' + identifier(remake.object.name) + ";\n";
+    run(statements,
+        [this, remakes](const ToolRun::Outcome &outcome) {
+            QList<QByteArray> rows = outcome.output.split('\n');
+            rows.removeLast(); // after the last line break
+            if (!outcome.succeeded()) {
+                // One line for each object read.
+                emit definersRestored(
+                    rows.size() < remakes.size()
+                        ? definerProblem(remakes[rows.size()],
+                                         QStringLiteral("cannot read it back from the server: %1")
+                                             .arg(outcome.reason()))
+                        : outcome.reason());
+                return;
+            }
+            if (rows.size() != remakes.size()) {
+                emit definersRestored(
+                    QStringLiteral("the server gave %1 definitions for %2 objects of \"%3\"")
+                        .arg(rows.size())
+                        .arg(remakes.size())
+                        .arg(database_));
+                return;
+            }
+            remake(remakes, rows);
+        },
+        {QStringLiteral("--default-character-set=utf8mb4")});
+}
+
+void RestoreAccount::remake(const QList<Remake> &remakes, const QList<QByteArray> &rows) {
+    // Where SHOW CREATE puts what is needed, by kind; -1: not there.
+    struct Columns {
+        int mode, zone, create, charset, collation, count;
+    };
+    static const QHash<QString, Columns> columns = {
+        {QStringLiteral("VIEW"), {-1, -1, 1, 2, 3, 4}},
+        {QStringLiteral("TRIGGER"), {1, -1, 2, 3, 4, 6}},
+        {QStringLiteral("PROCEDURE"), {1, -1, 2, 3, 4, 6}},
+        {QStringLiteral("FUNCTION"), {1, -1, 2, 3, 4, 6}},
+        {QStringLiteral("EVENT"), {1, 2, 3, 4, 5, 7}},
+    };
+    static const QRegularExpression modeForm(QStringLiteral("^[A-Z_,]*$"));
+    static const QRegularExpression nameForm(QStringLiteral("^[A-Za-z0-9_]+$"));
+    static const QRegularExpression zoneForm(QStringLiteral("^[A-Za-z0-9_+:/-]+$"));
+    const auto fits = [](const QRegularExpression &form, const QByteArray &value) {
+        return form.match(QString::fromUtf8(value)).hasMatch();
+    };
+    // How the server writes the definer of what the load made.
+    const QByteArray temporary = "DEFINER=" + definer(name_, host_) + ' ';
+    QList<QByteArray> statements;
+    for (qsizetype i = 0; i < remakes.size(); ++i) {
+        const Remake &remake = remakes[i];
+        const QList<QByteArray> f = batchFields(rows[i]);
+        const Columns c = columns.value(remake.object.kind);
+        // A view is shown in a form that reads the same in any sql_mode.
+        const QByteArray mode = c.mode < 0 ? QByteArray() : f.value(c.mode);
+        const QByteArray zone = c.zone < 0 ? QByteArray("SYSTEM") : f.value(c.zone);
+        QByteArray create = f.value(c.create);
+        const qsizetype at = create.indexOf(" DEFINER=") + 1;
+        // The server shows NULL to an account that may not see a routine's code.
+        if (create == "NULL" && f.size() >= c.count) {
+            emit definersRestored(definerProblem(
+                remake, QStringLiteral("the console's account (database/user) may not read its "
+                                       "definition: it needs the SELECT privilege on mysql.proc "
+                                       "(or the SHOW CREATE ROUTINE privilege)")));
+            return;
+        }
+        if (f.size() < c.count || !fits(modeForm, mode) || !fits(zoneForm, zone) ||
+            !fits(nameForm, f.value(c.charset)) || !fits(nameForm, f.value(c.collation)) ||
+            !create.startsWith("CREATE ") || at == 0) {
+            emit definersRestored(definerProblem(
+                remake, QStringLiteral("the server's SHOW CREATE for it is not as expected: \"%1\"")
+                            .arg(QString::fromUtf8(rows[i].left(200)))));
+            return;
+        }
+        if (remake.newDefiner) {
+            if (create.mid(at, temporary.size()) != temporary) {
+                emit definersRestored(definerProblem(
+                    remake,
+                    QStringLiteral("its definer is not the restore's temporary account "
+                                   "but %1")
+                        .arg(QString::fromUtf8(create.mid(at + 8).split(' ').value(0).left(200)))));
+                return;
+            }
+            create.replace(at, temporary.size(),
+                           "DEFINER=" + definer(remake.object.user, remake.object.host) + ' ');
+        }
+        create.insert(6, " OR REPLACE");
+        statements.append("SET SESSION sql_mode = '" + mode + "', time_zone = '" + zone +
+                          "', character_set_client = " + f.value(c.charset) +
+                          ", collation_connection = " + f.value(c.collation));
+        statements.append(create);
+        // A line of output for each object made: how far the client got.
+        statements.append("SELECT " + QByteArray::number(i));
+    }
+    QByteArray delimiter = "$$";
+    while (std::any_of(statements.cbegin(), statements.cend(),
+                       [&](const QByteArray &s) { return s.contains(delimiter); }))
+        delimiter += '$';
+    // The statements name their objects without the database.
+    QByteArray script = "USE " + identifier(database_) + ";\nDELIMITER " + delimiter + '\n';
+    for (const QByteArray &statement : std::as_const(statements))
+        script += statement + delimiter + '\n';
+    run(script,
+        [this, remakes](const ToolRun::Outcome &outcome) {
+            if (outcome.succeeded()) {
+                emit definersRestored({});
+                return;
+            }
+            const qsizetype done = outcome.output.count('\n');
+            QString why = outcome.reason();
+            if (firstToolError(outcome.errorOutput).startsWith(QLatin1String("ERROR 1227 ")))
+                why = QStringLiteral("the console's account (database/user) lacks the SET USER "
+                                     "privilege (or SUPER), which giving an object another "
+                                     "account as its definer needs: %1")
+                          .arg(why);
+            emit definersRestored(done < remakes.size() ? definerProblem(remakes[done], why) : why);
+        },
+        {QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--binary-mode")});
+}
+
+QString RestoreAccount::definerProblem(const Remake &remake, const QString &what) const {
+    const QString object =
+        QStringLiteral("the %1 `%2`").arg(remake.object.kind.toLower(), remake.object.name);
+    const QString head =
+        remake.newDefiner
+            ? QStringLiteral("cannot give %1 of \"%2\" its definer from the backup, %3")
+                  .arg(object, database_,
+                       QString::fromUtf8(definer(remake.object.user, remake.object.host)))
+            : QStringLiteral("cannot make %1 of \"%2\" again (after the others of its table, "
+                             "to keep their order)")
+                  .arg(object, database_);
+    return QStringLiteral("%1: %2. What was loaded stays in \"%3\"; its triggers, views, "
+                          "routines and events not given their definer from the backup keep "
+                          "the restore's temporary account, which is dropped, as theirs: give "
+                          "them theirs by hand")
+        .arg(head, what, database_);
 }
 
 void RestoreAccount::drop() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/DumpScan.h"
 #include "backup/tool/ClientTarget.h"
 #include "backup/tool/ToolRun.h"
 
@@ -18,6 +19,8 @@ struct Settings;
 // the console's account through the client tool; its random password goes to the load only
 // through the tool's private option file. A marker file beside the journal names it while it
 // exists, so that removeAbandoned() drops one that a console killed during a restore left.
+// After the load, restoreDefiners() gives the objects the load made for the accounts the dump
+// named their definers again, with the console's account.
 class RestoreAccount : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +30,12 @@ public:
     // ready() or failed() follows once, possibly before create() returns. A failure names the
     // privilege the console's account lacks when that is why.
     void create(const QString &database);
+    // Gives each object of the database the account was made for its definer from the dump:
+    // CREATE OR REPLACE with the statement the server shows for it (SHOW CREATE), run with
+    // its own sql_mode, character set and collation (and time zone: events), the definer
+    // alone changed. The triggers of a table, event and time that hold one of them are all
+    // made again in their order. definersRestored() follows once.
+    void restoreDefiners(const QList<DumpScan::Definer> &objects);
     // Drops the account made last; dropped() follows once, with what went wrong (empty when
     // it went, or when there was none).
     void drop();
@@ -39,12 +48,24 @@ signals:
     // Where and as whom the load connects.
     void ready(const sc::ClientTarget &account);
     void failed(const QString &reason);
+    // What went wrong, naming the object; empty when every object has its definer.
+    void definersRestored(const QString &problem);
     void dropped(const QString &problem);
 
 private:
     void createAccount(const QString &host);
+    // An object to make again: with the definer from the dump, or (a trigger made again for
+    // its order) with the one it has.
+    struct Remake {
+        DumpScan::Definer object;
+        bool newDefiner = false;
+    };
+    void readDefinitions(const QList<Remake> &remakes);
+    void remake(const QList<Remake> &remakes, const QList<QByteArray> &rows);
+    QString definerProblem(const Remake &remake, const QString &what) const;
     // Runs statements, one a line, with the console's account.
-    void run(const QByteArray &statements, std::function<void(const ToolRun::Outcome &)> then);
+    void run(const QByteArray &statements, std::function<void(const ToolRun::Outcome &)> then,
+             const QStringList &arguments = {});
 
     const Settings &settings_;
     QString database_;

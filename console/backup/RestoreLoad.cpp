@@ -82,7 +82,7 @@ void RestoreLoad::start(const ClientTarget &target, const QString &clientProgram
 void RestoreLoad::rewind() {
     file_.seek(0);
     decompressor_ = Decompressor::create(BackupFiles::compressionOfName(file_.fileName()));
-    scan_ = DumpScan();
+    scan_ = DumpScan(rewriteDefiners_);
     pending_.clear();
     tail_.clear();
     read_ = 0;
@@ -155,7 +155,12 @@ QByteArray RestoreLoad::nextPiece(QString *error) {
                                  .arg(file_.fileName(), scan_.refusal());
                     return {};
                 }
-                return out;
+                if (!rewriteDefiners_)
+                    return out;
+                // All of it may be the start of a definer clause.
+                if (QByteArray text = scan_.takeText(); !text.isEmpty())
+                    return text;
+                continue;
             }
         }
         if (file_.atEnd()) {
@@ -166,6 +171,8 @@ QByteArray RestoreLoad::nextPiece(QString *error) {
                 *error = QStringLiteral("%1 does not end with the dump's completion line: it is "
                                         "cut short or not a whole dump")
                              .arg(file_.fileName());
+            else if (rewriteDefiners_)
+                return scan_.finish(); // empty once all is given
             return {};
         }
         const QByteArray data = file_.read(kReadSize);

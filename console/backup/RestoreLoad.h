@@ -24,7 +24,10 @@ namespace sc {
 // read once (a piece per turn of the event loop) to refuse a dump that would change another
 // database than the one it is loaded into (DumpScan: a USE, a database created or dropped, a
 // table named with its database); the pieces given to the tool are checked again. The tool
-// reads no local file for the server (--local-infile=0). Never blocks the event loop.
+// reads no local file for the server (--local-infile=0). With setRewriteDefiners(), the
+// DEFINER clauses of the dump's triggers, views, routines and events are changed to
+// CURRENT_USER on the way to the tool, and definers() tells what they were (DumpScan). Never
+// blocks the event loop.
 class RestoreLoad : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +45,12 @@ public:
                const QString &file);
     // Kills the tool; finished(false, ...) follows.
     void stop();
+
+    // For the loads that follow: whether the tool gets each definer clause as CURRENT_USER,
+    // for an account that may not create objects for others (off at first).
+    void setRewriteDefiners(bool on) { rewriteDefiners_ = on; }
+    // After a load with the rewrite: the objects whose definer the dump gave, and that.
+    const QList<DumpScan::Definer> &definers() const { return scan_.definers(); }
 
 signals:
     // Bytes of the file read so far, of total; at most once a second.
@@ -64,6 +73,7 @@ private:
     QString clientProgram_;
     QTimer scanTimer_;
     bool scanning_ = false;
+    bool rewriteDefiners_ = false;
     DumpScan scan_;
     QFile file_;
     std::unique_ptr<Decompressor> decompressor_;

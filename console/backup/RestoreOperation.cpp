@@ -19,6 +19,9 @@ RestoreOperation::RestoreOperation(const Settings &settings, TimeSource now, Tab
                                    QObject *parent)
     : QObject(parent), settings_(settings), now_(std::move(now)), tables_(std::move(tables)),
       account_(settings) {
+    // The temporary account may not create objects for other accounts: the load creates them
+    // for itself, and they get their definers from the dump after it.
+    load_.setRewriteDefiners(true);
     connect(&load_, &RestoreLoad::progress, this, &RestoreOperation::progress);
     connect(&load_, &RestoreLoad::finished, this, &RestoreOperation::loaded);
     connect(&account_, &RestoreAccount::failed, this,
@@ -131,6 +134,29 @@ void RestoreOperation::load() {
 }
 
 void RestoreOperation::loaded(bool ok, const QString &reason) {
+    if (ok && !load_.definers().isEmpty()) {
+        if (!loading_) {
+            dropAccount(false, QStringLiteral("stopped before its end"));
+            return;
+        }
+        connect(
+            &account_, &RestoreAccount::definersRestored, this,
+            [this](const QString &problem) {
+                if (problem.isEmpty())
+                    Log::write(QStringLiteral("restore: gave %1 triggers, views, routines and "
+                                              "events of \"%2\" their definers from the backup")
+                                   .arg(load_.definers().size())
+                                   .arg(database_));
+                dropAccount(problem.isEmpty(), problem);
+            },
+            Qt::SingleShotConnection);
+        account_.restoreDefiners(load_.definers());
+        return;
+    }
+    dropAccount(ok, reason);
+}
+
+void RestoreOperation::dropAccount(bool ok, const QString &reason) {
     connect(
         &account_, &RestoreAccount::dropped, this,
         [this, ok, reason](const QString &problem) {

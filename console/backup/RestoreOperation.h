@@ -21,8 +21,10 @@ struct Settings;
 // unless both replace and iKnow are given, and any other database that holds tables unless
 // replace is given; then it compares the file with its manifest (size and SHA-256). The load
 // itself is RestoreLoad's, through a temporary account that may change only the target
-// database (RestoreAccount), dropped after the load however it ended. The log names what was
-// restored where, or why not.
+// database (RestoreAccount), dropped after the load however it ended. The triggers, views,
+// routines and events the load made get the definers the dump gave them after a load that
+// succeeded, with the console's account; a restore that cannot give them fails, the loaded
+// data kept. The log names what was restored where, or why not.
 class RestoreOperation : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +65,7 @@ private:
     QString refusal(const Request &request);
     void load();
     void loaded(bool ok, const QString &reason);
+    void dropAccount(bool ok, const QString &reason);
     void conclude(bool ok, const QString &reason);
 
     const Settings &settings_;

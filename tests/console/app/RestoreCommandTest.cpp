@@ -134,6 +134,21 @@ protected:
         return {dump.left(at) + what + dump.mid(at), dump.left(at).count('\n') + 1};
     }
 
+    // What the dump tool writes of the live database with these options.
+    QByteArray dumpOf(const QStringList &options) const {
+        const Settings s = live->settings();
+        const QString file = dir.filePath(QStringLiteral("dump.cnf"));
+        test::writeFile(file, QStringLiteral("[client]\nuser=%1\npassword=%2\nsocket=%3\n")
+                                  .arg(s.database.user, s.database.password, s.tools.socket)
+                                  .toUtf8());
+        QProcess dumpTool;
+        dumpTool.start(s.tools.dump,
+                       QStringList{QStringLiteral("--defaults-file=") + file} + options);
+        EXPECT_TRUE(dumpTool.waitForFinished(60000));
+        EXPECT_EQ(dumpTool.exitCode(), 0);
+        return dumpTool.readAllStandardOutput();
+    }
+
     QStringList temporaryAccounts() const {
         QStringList names;
         for (const auto &row : live->rows(
@@ -358,17 +373,8 @@ TEST_F(RestoreCommand, FilesThatWouldChangeAnotherDatabaseChangeNothing) {
     const QString file = backUp(QStringLiteral("none"));
     const QByteArray dump = test::readFile(file);
     // A dump of the live database made with --databases, as an administrator might.
-    const Settings s = live->settings();
-    const QString options = dir.filePath(QStringLiteral("dump.cnf"));
-    test::writeFile(options, QStringLiteral("[client]\nuser=%1\npassword=%2\nsocket=%3\n")
-                                 .arg(s.database.user, s.database.password, s.tools.socket)
-                                 .toUtf8());
-    QProcess dumpTool;
-    dumpTool.start(s.tools.dump, {QStringLiteral("--defaults-file=") + options,
-                                  QStringLiteral("--databases"), liveName});
-    ASSERT_TRUE(dumpTool.waitForFinished(60000));
-    const QByteArray fullDump = dumpTool.readAllStandardOutput();
-    ASSERT_EQ(dumpTool.exitCode(), 0);
+    const QByteArray fullDump = dumpOf({QStringLiteral("--databases"), liveName});
+    ASSERT_FALSE(fullDump.isEmpty());
     const QString full = dir.filePath(QStringLiteral("fulldump.sql"));
     test::writeFile(full, fullDump);
     qsizetype createLine = 0;
@@ -474,6 +480,117 @@ TEST_F(RestoreCommand, AnAccountWithoutTheRightsToMakeTheTemporaryOneIsRefused) 
         EXPECT_EQ(status, 1) << err.toStdString();
         EXPECT_TRUE(err.contains(QLatin1String(c.said))) << err.toStdString();
         EXPECT_FALSE(exists(into));
+        EXPECT_EQ(temporaryAccounts(), QStringList());
+    }
+    live->exec(QStringLiteral("DROP USER IF EXISTS %1").arg(account));
+}
+
+// The dump tool writes the definer of each trigger, view, routine and event; the temporary
+// account may not create objects for others. The restore makes them for it, then gives each its
+// definer from the backup again, with its sql_mode and its triggers' order, and they work; nothing
+// outside the target changes and the temporary account is gone. A console account that cannot
+// give another account's definer fails the restore, naming the object, the definer and the
+// privilege, and the loaded rows stay.
+TEST_F(RestoreCommand, ObjectsGetTheirDefinersFromTheBackup) {
+    live->exec(QStringLiteral("CREATE TABLE audit (id INT AUTO_INCREMENT PRIMARY KEY, barcode "
+                              "VARCHAR(40), note VARCHAR(20))"));
+    // '||' joins strings only in the trigger's own sql_mode.
+    live->exec(QStringLiteral("SET SESSION sql_mode = 'PIPES_AS_CONCAT,NO_ENGINE_SUBSTITUTION'"));
+    live->exec(QStringLiteral("CREATE DEFINER=`root`@`localhost` TRIGGER products_first AFTER "
+                              "INSERT ON products FOR EACH ROW INSERT INTO audit (barcode, note) "
+                              "VALUES (NEW.barcode, 'fir' || 'st')"));
+    live->exec(QStringLiteral("SET SESSION sql_mode = DEFAULT"));
+    live->exec(QStringLiteral("CREATE DEFINER=`root`@`127.0.0.1` TRIGGER products_second AFTER "
+                              "INSERT ON products FOR EACH ROW FOLLOWS products_first INSERT INTO "
+                              "audit (barcode, note) VALUES (NEW.barcode, 'second')"));
+    live->exec(QStringLiteral("CREATE DEFINER=`root`@`localhost` SQL SECURITY DEFINER VIEW "
+                              "products_v AS SELECT barcode, productname FROM products"));
+    live->exec(QStringLiteral("CREATE DEFINER=`root`@`localhost` PROCEDURE add_product(b "
+                              "VARCHAR(40)) INSERT INTO products (barcode, productname) VALUES "
+                              "(b, 'added')"));
+    live->exec(QStringLiteral("CREATE DEFINER=`root`@`127.0.0.1` FUNCTION twice(x INT) RETURNS "
+                              "INT DETERMINISTIC RETURN x * 2"));
+    live->exec(QStringLiteral("CREATE DEFINER=`root`@`localhost` EVENT purge_audit ON SCHEDULE "
+                              "EVERY 1 DAY DISABLE DO DELETE FROM audit"));
+    // The console's backup holds the triggers and the view; the routines and the event as the
+    // dump tool writes them with --routines --events.
+    const QString file = backUp(QStringLiteral("none"));
+    QByteArray dump = test::readFile(file);
+    const qsizetype end = dump.lastIndexOf("\n--") + 1;
+    dump.insert(end, dumpOf({QStringLiteral("--no-create-info"), QStringLiteral("--no-data"),
+                             QStringLiteral("--skip-triggers"), QStringLiteral("--routines"),
+                             QStringLiteral("--events"), liveName}));
+    ASSERT_TRUE(dump.contains("CREATE DEFINER=`root`@`127.0.0.1` FUNCTION"));
+    rewrite(file, dump);
+
+    const QString objects = QStringLiteral(
+        "SELECT 'trigger', trigger_name, definer, sql_mode, action_order FROM "
+        "information_schema.TRIGGERS WHERE trigger_schema = '%1' UNION ALL SELECT 'view', "
+        "table_name, definer, security_type, '' FROM information_schema.VIEWS WHERE table_schema "
+        "= '%1' UNION ALL SELECT routine_type, routine_name, definer, sql_mode, '' FROM "
+        "information_schema.ROUTINES WHERE routine_schema = '%1' UNION ALL SELECT 'event', "
+        "event_name, definer, sql_mode, status FROM information_schema.EVENTS WHERE event_schema "
+        "= '%1' ORDER BY 1, 2");
+    const test::Rows liveObjects = live->rows(objects.arg(liveName));
+    ASSERT_EQ(liveObjects.size(), 6u);
+    const QStringList before = checksums(liveName);
+    const int products =
+        std::stoi(live->rows(QStringLiteral("SELECT COUNT(*) FROM products"))[0][0]);
+    const QString into = liveName + QStringLiteral("_definers");
+    const auto [status, err] = restore(file, {QStringLiteral("--into"), into});
+    EXPECT_EQ(status, 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("gave 6 triggers, views, routines and events of "
+                                            "\"%1\" their definers from the backup")
+                                 .arg(into)))
+        << err.toStdString();
+    EXPECT_EQ(live->rows(objects.arg(into)), liveObjects);
+    EXPECT_EQ(checksums(into), before);
+    // They work: the procedure's row sets off both triggers, in their order, in their mode.
+    live->exec(QStringLiteral("CALL `%1`.add_product('zz9')").arg(into));
+    EXPECT_EQ(
+        live->rows(QStringLiteral("SELECT barcode, note FROM `%1`.audit ORDER BY id").arg(into)),
+        (test::Rows{{"zz9", "first"}, {"zz9", "second"}}));
+    EXPECT_EQ(live->rows(
+                  QStringLiteral("SELECT `%1`.twice(21), COUNT(*) FROM `%1`.products_v").arg(into)),
+              (test::Rows{{"42", std::to_string(products + 1)}}));
+    EXPECT_EQ(checksums(liveName), before);
+    EXPECT_EQ(live->rows(objects.arg(liveName)), liveObjects);
+    EXPECT_EQ(temporaryAccounts(), QStringList());
+
+    // An account with all rights on the targets and CREATE USER, but no SET USER: first
+    // without the right to read the routines' code, then with it.
+    const QString account = QStringLiteral("'sc_test_weak'@'localhost'");
+    live->exec(QStringLiteral("DROP USER IF EXISTS %1").arg(account));
+    live->exec(QStringLiteral("CREATE USER %1 IDENTIFIED BY 'weak-pw-9913'").arg(account));
+    live->exec(QStringLiteral("GRANT ALL PRIVILEGES ON `%1%`.* TO %2 WITH GRANT OPTION")
+                   .arg(liveName, account));
+    live->exec(QStringLiteral("GRANT CREATE USER ON *.* TO %1").arg(account));
+    set("database/user", QStringLiteral("sc_test_weak"));
+    set("database/password", QStringLiteral("weak-pw-9913"));
+    const struct {
+        const char *grant;
+        const char *said;
+    } cases[] = {
+        {nullptr, "its definition: it needs the SELECT privilege on mysql.proc"},
+        {"GRANT SELECT ON mysql.proc TO %1",
+         "the console's account (database/user) lacks the SET USER privilege"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        if (c.grant)
+            live->exec(QString::fromLatin1(c.grant).arg(account));
+        const QString weak = liveName + QStringLiteral("_weak%1").arg(++n);
+        const auto [weakStatus, weakErr] = restore(file, {QStringLiteral("--into"), weak});
+        EXPECT_EQ(weakStatus, 1) << weakErr.toStdString();
+        for (const QString &said :
+             {QStringLiteral("restore: failed: cannot give the "),
+              QStringLiteral(" of \"%1\" its definer from the backup, `root`@`").arg(weak),
+              QString::fromLatin1(c.said),
+              QStringLiteral("What was loaded stays in \"%1\"").arg(weak)})
+            EXPECT_TRUE(weakErr.contains(said)) << said.toStdString() << "\n"
+                                                << weakErr.toStdString();
+        EXPECT_EQ(checksums(weak), before);
         EXPECT_EQ(temporaryAccounts(), QStringList());
     }
     live->exec(QStringLiteral("DROP USER IF EXISTS %1").arg(account));

@@ -45,6 +45,10 @@ public:
         db->query(QStringLiteral("CREATE TABLE sc_drill_probe.visits (id INT) ENGINE=MyISAM"));
         db->query(QStringLiteral("INSERT INTO sc_drill_probe.visits VALUES (10), (11)"));
         settings.database.name = QStringLiteral("sc_drill_probe");
+        backUp();
+    }
+
+    void backUp() {
         BackupOperation operation(
             settings, [] { return QDateTime::currentDateTime(); },
             [this](QString *error) { return surveyDatabase(settings.database, error); });
@@ -96,6 +100,24 @@ public:
                 .isEmpty());
     }
 };
+
+// The drill loads as the throwaway server's root: the definers the dump gives its trigger and
+// view are kept as they are.
+TEST_F(DrillOperationTest, ABackupWithATriggerAndAViewLoads) {
+    db->query(QStringLiteral("CREATE DEFINER=`root`@`localhost` TRIGGER sc_drill_probe.patients_bi "
+                             "BEFORE INSERT ON sc_drill_probe.patients FOR EACH ROW SET NEW.name "
+                             "= UPPER(NEW.name)"));
+    db->query(QStringLiteral("CREATE DEFINER=`root`@`localhost` SQL SECURITY DEFINER VIEW "
+                             "sc_drill_probe.names AS SELECT name FROM sc_drill_probe.patients"));
+    // The backup of the set-up goes: the new one may have its name.
+    QFile::remove(backup);
+    QFile::remove(backup + QStringLiteral(".manifest.json"));
+    backUp();
+    ASSERT_TRUE(test::readFile(backup).contains("DEFINER=`root`@`localhost`"));
+    EXPECT_TRUE(drill()) << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains("loads and checks ok: 3 tables")) << log.text().toStdString();
+    expectNothingLeft();
+}
 
 TEST_F(DrillOperationTest, AGoodBackupLoadsAndItsRowsAreCounted) {
     EXPECT_TRUE(drill()) << log.text().toStdString();

@@ -63,5 +63,98 @@ TEST(DumpScanTest, RefusesWhatWouldChangeAnotherDatabase) {
     }
 }
 
+// With the rewrite, the DEFINER clause of each trigger, view, routine and event becomes
+// CURRENT_USER and the definer is recorded; every other byte stays, whatever the piece
+// boundaries (every split into two pieces, and pieces of one byte).
+TEST(DumpScanTest, RewritesEachDefinerClauseWhereverThePiecesSplit) {
+    using D = DumpScan::Definer;
+    const QByteArray trigger =
+        "DELIMITER ;;\n/*!50003 CREATE*/ /*!50017 DEFINER=`root`@`localhost`*/ /*!50003 TRIGGER "
+        "tr1 AFTER INSERT ON t FOR EACH ROW INSERT INTO log VALUES (NEW.a) */;;\nDELIMITER ;\n";
+    const QByteArray view =
+        "/*!50001 CREATE ALGORITHM=UNDEFINED */\n/*!50013 DEFINER=`root`@`localhost` SQL "
+        "SECURITY DEFINER */\n/*!50001 VIEW `v` AS select `t`.`a` AS `a` from `t` */;\n";
+    const QByteArray event = "DELIMITER ;;\n/*!50106 CREATE*/ /*!50117 DEFINER=`ro``ot`@`%`*/ "
+                             "/*!50106 EVENT `e` ON SCHEDULE EVERY 1 DAY DISABLE DO DELETE FROM "
+                             "log */ ;;\nDELIMITER ;\n";
+    const auto current = [](QByteArray text, const QByteArray &clause) {
+        return text.replace(clause, "DEFINER=CURRENT_USER");
+    };
+    struct Case {
+        const char *what;
+        QByteArray dump;
+        QByteArray text;
+        QList<D> definers;
+    } cases[] = {
+        {"trigger",
+         trigger,
+         current(trigger, "DEFINER=`root`@`localhost`"),
+         {{"TRIGGER", "tr1", "root", "localhost"}}},
+        {"view",
+         view,
+         current(view, "DEFINER=`root`@`localhost`"),
+         {{"VIEW", "v", "root", "localhost"}}},
+        {"event", event, current(event, "DEFINER=`ro``ot`@`%`"), {{"EVENT", "e", "ro`ot", "%"}}},
+        // Its line breaks stay.
+        {"function, strings",
+         "CREATE DEFINER =\n'we''ird'@\"h\\\"x\" FUNCTION `f``1`(x int) RETURNS int RETURN x;\n",
+         "CREATE DEFINER=CURRENT_USER\n FUNCTION `f``1`(x int) RETURNS int RETURN x;\n",
+         {{"FUNCTION", "f`1", "we'ird", "h\"x"}}},
+        {"procedure, words",
+         "CREATE DEFINER=admin@localhost PROCEDURE IF NOT EXISTS p() SELECT 1;",
+         "CREATE DEFINER=CURRENT_USER PROCEDURE IF NOT EXISTS p() SELECT 1;",
+         {{"PROCEDURE", "p", "admin", "localhost"}}},
+        // The dump tool writes a trigger's name with its database when it was given so.
+        {"qualified trigger",
+         "CREATE DEFINER=a@b TRIGGER d.t1 AFTER INSERT ON d.t FOR EACH ROW SET @a = 1;",
+         "CREATE DEFINER=CURRENT_USER TRIGGER d.t1 AFTER INSERT ON d.t FOR EACH ROW SET @a = 1;",
+         {{"TRIGGER", "t1", "a", "b"}}},
+        // The same object twice: its last definer.
+        {"altered",
+         "CREATE DEFINER=a@b VIEW v AS SELECT 1;\nALTER DEFINER=c@d VIEW v AS SELECT 2;",
+         "CREATE DEFINER=CURRENT_USER VIEW v AS SELECT 1;\nALTER DEFINER=CURRENT_USER VIEW v AS "
+         "SELECT 2;",
+         {{"VIEW", "v", "c", "d"}}},
+    };
+    // What is no definer clause of such an object, or one left as written.
+    const QByteArray untouched[] = {
+        "CREATE DEFINER=CURRENT_USER TRIGGER a AFTER INSERT ON t FOR EACH ROW SET @a = 1;",
+        "CREATE DEFINER=CURRENT_USER() PROCEDURE q() SELECT 1;",
+        "CREATE DEFINER=role1 VIEW r AS SELECT 1;",
+        "CREATE DEFINER=root@127.0.0.1 VIEW w AS SELECT 1;",
+        "CREATE SQL SECURITY DEFINER VIEW x AS SELECT 1;",
+        "INSERT INTO t VALUES ('CREATE DEFINER=`root`@`localhost` VIEW y');",
+        "/* CREATE DEFINER=`a`@`b` VIEW c */ SELECT 1;",
+        "SELECT 1 /* DEFINER=`a`@`b` */;",
+        "CREATE TABLE definer (definer int);",
+        "GRANT SELECT ON t TO a@b;",
+    };
+    QList<Case> all(std::begin(cases), std::end(cases));
+    for (const QByteArray &text : untouched)
+        all.append({"untouched", text, text, {}});
+    for (const Case &c : all) {
+        QList<QList<QByteArray>> splits;
+        for (qsizetype at = 0; at <= c.dump.size(); ++at)
+            splits.append({c.dump.left(at), c.dump.mid(at)});
+        QList<QByteArray> bytes;
+        for (const char b : c.dump)
+            bytes.append(QByteArray(1, b));
+        splits.append(bytes);
+        for (const QList<QByteArray> &pieces : std::as_const(splits)) {
+            SCOPED_TRACE(std::string(c.what) + ": " + c.dump.toStdString() + " | first piece " +
+                         pieces.value(0).toStdString());
+            DumpScan scan(true);
+            QByteArray text;
+            for (const QByteArray &piece : pieces) {
+                ASSERT_TRUE(scan.feed(piece)) << scan.refusal().toStdString();
+                text += scan.takeText();
+            }
+            text += scan.finish();
+            EXPECT_EQ(text.toStdString(), c.text.toStdString());
+            EXPECT_EQ(scan.definers(), c.definers);
+        }
+    }
+}
+
 } // namespace
 } // namespace sc

@@ -20,6 +20,7 @@ namespace {
 struct LoadResult {
     bool ok = false;
     QString reason;
+    QList<DumpScan::Definer> definers;
 };
 
 // A database of the test's own with rows that are hard to carry (quotes, backslashes, line
@@ -83,16 +84,19 @@ protected:
     }
 
     LoadResult load(const QString &file, const QString &database, const ClientTarget &where,
-                    const QString &program) {
+                    const QString &program, bool rewriteDefiners = false) {
         RestoreLoad loader;
+        loader.setRewriteDefiners(rewriteDefiners);
         QSignalSpy finished(&loader, &RestoreLoad::finished);
         loader.start(where, program, database, file);
         EXPECT_TRUE(test::waitForSignal(finished));
         EXPECT_EQ(finished.count(), 1);
-        return {finished.value(0).value(0).toBool(), finished.value(0).value(1).toString()};
+        return {finished.value(0).value(0).toBool(), finished.value(0).value(1).toString(),
+                loader.definers()};
     }
-    LoadResult load(const QString &file, const QString &database) {
-        return load(file, database, ClientTarget::of(settings), settings.tools.client);
+    LoadResult load(const QString &file, const QString &database, bool rewriteDefiners = false) {
+        return load(file, database, ClientTarget::of(settings), settings.tools.client,
+                    rewriteDefiners);
     }
 
     // CHECKSUM TABLE of every table of the source, in database.
@@ -252,6 +256,39 @@ TEST_F(RestoreLoadTest, BadRequestsFailWithTheirReason) {
         EXPECT_FALSE(result.reason.contains(wrongPassword.password));
     }
     EXPECT_TRUE(source->rows(QStringLiteral("SHOW DATABASES LIKE 'restore_load_ok'")).empty());
+}
+
+// The dump tool writes each trigger's and view's definer. Without the rewrite (the drill's
+// load) the objects keep it; with it they are made for the account that loads, row for row
+// the same otherwise, and the load tells whose they were.
+TEST_F(RestoreLoadTest, DefinersStayOrAreRewrittenAndRecorded) {
+    source->exec(QStringLiteral("CREATE DEFINER=`sc_nobody`@`localhost` TRIGGER products_bi BEFORE "
+                                "INSERT ON products FOR EACH ROW SET NEW.storequantity = 7"));
+    source->exec(QStringLiteral("CREATE DEFINER=`sc_nobody`@`localhost` SQL SECURITY INVOKER VIEW "
+                                "products_v AS SELECT barcode FROM products"));
+    const QString file = backUp(Settings::Compression::Zstd);
+    const QString definers =
+        QStringLiteral("SELECT definer FROM information_schema.TRIGGERS WHERE trigger_schema = "
+                       "'%1' UNION ALL SELECT definer FROM information_schema.VIEWS WHERE "
+                       "table_schema = '%1'");
+    const QList<DumpScan::Definer> recorded{
+        {QStringLiteral("TRIGGER"), QStringLiteral("products_bi"), QStringLiteral("sc_nobody"),
+         QStringLiteral("localhost")},
+        {QStringLiteral("VIEW"), QStringLiteral("products_v"), QStringLiteral("sc_nobody"),
+         QStringLiteral("localhost")}};
+    for (const bool rewrite : {false, true}) {
+        SCOPED_TRACE(rewrite ? "rewritten" : "as written");
+        const QString database = target(rewrite ? QStringLiteral("rw") : QStringLiteral("kept"));
+        const LoadResult result = load(file, database, rewrite);
+        ASSERT_TRUE(result.ok) << result.reason.toStdString();
+        EXPECT_EQ(checksums(database), checksums(settings.database.name));
+        // The load connects by the socket, as localhost.
+        const std::string loader = settings.database.user.toStdString() + "@localhost";
+        for (const auto &row : source->rows(definers.arg(database)))
+            EXPECT_EQ(row[0], rewrite ? loader : "sc_nobody@localhost");
+        EXPECT_EQ(source->rows(definers.arg(database)).size(), 2u);
+        EXPECT_EQ(result.definers, rewrite ? recorded : QList<DumpScan::Definer>());
+    }
 }
 
 // A client that takes nothing and never ends: stop() ends the load.
