@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 
-#include "app/MaintenanceOperations.h"
-#include "app/Monitoring.h"
+#include "app/ConsoleRun.h"
+#include "app/Options.h"
 #include "app/StderrReporter.h"
 #include "app/UnixSignals.h"
 #include "backup/DrillOperation.h"
@@ -12,7 +12,6 @@
 #include "backup/folder/Leftovers.h"
 #include "backup/folder/StoredBackups.h"
 #include "backup/tool/ToolOptionFile.h"
-#include "core/CatchUp.h"
 #include "core/ConsoleClock.h"
 #include "core/HealthCheck.h"
 #include "core/Journal.h"
@@ -25,7 +24,6 @@
 #include "ui/frmMain.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+#include <variant>
 
 namespace sc {
 
@@ -56,47 +55,7 @@ void removeAbandonedOptionFiles() {
                        .arg(folder));
 }
 
-// Every start and outcome of operations goes into the journal; a record that cannot be
-// written is a log line, never a stop.
-void keepJournal(Operations &operations, const Settings &settings) {
-    QObject::connect(&operations, &Operations::recorded, &operations,
-                     [journal = Journal::of(settings)](const RunRecord &record) {
-                         QString error;
-                         if (!journal.append(record, &error))
-                             Log::write(QStringLiteral("journal: %1").arg(error));
-                     });
-}
-
 QDateTime localNow() { return QDateTime::currentDateTime(); }
-
-// Runs, with the trigger "catch-up", the scheduled runs the journal says were missed: at the
-// start (jumpedFrom empty) or after the clock jumped forward from jumpedFrom.
-void catchUp(MaintenanceOperations &operations, const Settings &settings,
-             std::optional<QDateTime> jumpedFrom = std::nullopt) {
-    const QDateTime now = localNow();
-    const RunHistory history(Journal::of(settings).read());
-    for (Operation op : missedRuns(history, catchUpEntries(settings), now,
-                                   Schedule::daily().graceSeconds(), jumpedFrom)) {
-        if (operations.isRunning(op))
-            continue;
-        Log::write(
-            QStringLiteral("%1: missed at its scheduled time; catching up").arg(operationName(op)));
-        operations.run(op, RunRecord::Trigger::CatchUp);
-    }
-}
-
-// The catch-up at the start and after every jump of the clock.
-void catchUpNowAndAfterJumps(MaintenanceOperations &operations, const Settings &settings,
-                             const ConsoleClock &clock) {
-    QObject::connect(&clock, &ConsoleClock::jumped, &operations,
-                     [&operations, &settings](const QDateTime &from, const QDateTime &to) {
-                         Log::write(QStringLiteral("clock: jumped forward by %1 s, from %2")
-                                        .arg(from.secsTo(to))
-                                        .arg(from.toString(Qt::ISODate)));
-                         catchUp(operations, settings, from);
-                     });
-    catchUp(operations, settings);
-}
 
 // Which settings file the console holding the console lock runs with: written next to the
 // lock by the holder, so that a refusal can name it.
@@ -210,116 +169,37 @@ int runToEnd(const QString &name,
     return ok ? 0 : 1;
 }
 
-// One operation of the command line, journaled and monitored like the console's.
-class CommandLineRun : public QObject {
-public:
-    CommandLineRun(const Settings &settings, Reporter &reporter) : operations(settings, &reporter) {
-        keepJournal(operations, settings); // before the monitoring, which reads the journal
-        monitoring.emplace(settings, operations, localNow);
-    }
-    MaintenanceOperations operations;
-    std::optional<Monitoring> monitoring;
-};
-
-int runOperation(const Settings &settings, Operation op, bool dryRun, const QString &file) {
+// One operation of the command line (a restore included), journaled and monitored like the
+// console's.
+int runOperation(const Settings &settings, const Options &options) {
     StderrReporter reporter;
-    return runToEnd(operationName(op), [&](std::function<void(bool)> done) {
-        auto run = std::make_unique<CommandLineRun>(settings, reporter);
-        run->operations.setPruneDryRun(dryRun);
-        run->operations.setDrillFile(file);
-        // A backup is done once the drill that follows it is (and the prune after that), a
-        // verify once the drills it started are, and the outcome's notifications have gone out
-        // (each is time-bounded). The drills a verify starts tell their own outcome.
-        const bool drillFollows =
-            op == Operation::Backup && DrillOperation::skipReason(settings).isEmpty();
-        auto ok = std::make_shared<bool>(true);
-        QObject::connect(&run->operations, &Operations::finished, run.get(),
-                         [op, drillFollows, ok, done, self = run.get()](Operation o, bool success) {
-                             if (o != op && o != Operation::Drill)
-                                 return;
-                             if (o == op || op == Operation::Backup)
-                                 *ok = *ok && success;
-                             if (o == Operation::Backup && success && drillFollows)
-                                 return;
-                             if (self->operations.drillsPending())
-                                 return;
-                             if (!self->monitoring->isBusy()) {
-                                 done(*ok);
-                                 return;
-                             }
-                             QObject::connect(
-                                 &self->monitoring->notifier(), &Notifier::idle, self,
-                                 [ok, done] { done(*ok); }, Qt::SingleShotConnection);
-                         });
-        run->operations.run(op, RunRecord::Trigger::CommandLine);
-        return run;
-    });
-}
-
-// A restore from the command line: journaled, and never two at once (the restore lock next to
-// the journal).
-int runRestore(const Settings &settings, const RestoreOperation::Request &request) {
-    RunLock lock(RunLock::pathFor(settings.journalFile, QStringLiteral("restore")));
-    if (QString holder, error; !lock.tryLock(&holder, &error)) {
-        const QString reason = error.isEmpty()
-                                   ? QStringLiteral("another restore is running: %1").arg(holder)
-                                   : QStringLiteral("cannot take the restore lock: %1").arg(error);
-        Log::write(QStringLiteral("restore: refused: %1").arg(reason));
-        std::fprintf(stderr, "restore: failed: %s\n", qPrintable(reason));
-        return 1;
-    }
-    const Journal journal = Journal::of(settings);
-    const auto record = [&journal](RunRecord record) {
-        record.operation = QStringLiteral("restore");
-        record.trigger = RunRecord::Trigger::CommandLine;
-        if (QString error; !journal.append(record, &error))
-            Log::write(QStringLiteral("journal: %1").arg(error));
-    };
-    return runToEnd(QStringLiteral("restore"), [&](std::function<void(bool)> done) {
-        auto restore = std::make_unique<RestoreOperation>(
-            settings, localNow, [&settings](const QString &database, QString *error) {
-                return tablesIn(settings.database, database, error);
-            });
+    return runToEnd(operationName(options.operation), [&](std::function<void(bool)> done) {
+        auto run = std::make_unique<ConsoleRun>(settings, &reporter);
+        MaintenanceOperations &operations = run->operations();
+        operations.setPruneDryRun(options.dryRun);
+        operations.setDrillFile(options.drillFile);
+        operations.setRestoreRequest(options.restore);
         // On stderr only: the log keeps the outcome, not each step.
-        QObject::connect(restore.get(), &RestoreOperation::progress, restore.get(),
+        QObject::connect(&operations.restoreOperation(), &RestoreOperation::progress, run.get(),
                          [](qint64 read, qint64 total) {
                              std::fprintf(stderr, "restore: %lld%% (%lld of %lld bytes read)\n",
                                           total > 0 ? read * 100 / total : 100LL,
                                           static_cast<long long>(read),
                                           static_cast<long long>(total));
                          });
-        QObject::connect(restore.get(), &RestoreOperation::finished, restore.get(),
-                         [record, done, restore = restore.get()](bool ok) {
-                             RunRecord outcome;
-                             outcome.time = localNow();
-                             outcome.event = RunRecord::Event::Outcome;
-                             outcome.ok = ok;
-                             outcome.reason = restore->reason();
-                             outcome.file = restore->file();
-                             if (restore->started().isValid())
-                                 outcome.durationMs = restore->started().msecsTo(outcome.time);
-                             record(outcome);
-                             done(ok);
-                         });
-        RunRecord start;
-        start.time = localNow();
-        start.file = request.file;
-        record(start);
-        restore->run(request);
-        return restore;
+        run->runOnce(options.operation, std::move(done));
+        return run;
     });
 }
 
 int runHeadless(const Settings &settings) {
     StderrReporter reporter;
-    MaintenanceOperations operations(settings, &reporter);
-    keepJournal(operations, settings);
-    Monitoring monitoring(settings, operations, localNow);
-    ConsoleClock clock(operations, localNow);
+    ConsoleRun run(settings, &reporter);
+    ConsoleClock clock(run.operations(), localNow);
     const Schedule schedule = Schedule::forSettings(settings);
     clock.setSchedule(schedule);
     const auto showNextRuns = [&schedule] { Log::write(schedule.nextRunsText(localNow())); };
-    QObject::connect(&operations, &Operations::finished, &operations, showNextRuns);
+    QObject::connect(&run.operations(), &Operations::finished, &run, showNextRuns);
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(1000);
@@ -328,179 +208,29 @@ int runHeadless(const Settings &settings) {
     quitOnTerminationSignals();
     Log::write(QStringLiteral("headless: clock and schedule running"));
     showNextRuns();
-    catchUpNowAndAfterJumps(operations, settings, clock);
-    operations.drillUndrilled(RunRecord::Trigger::CatchUp);
-    monitoring.watchBackupAge();
-    const int status = QCoreApplication::exec();
-    monitoring.finishDeliveries();
+    run.startUnattended(clock);
+    const int status = run.exec();
     Log::write(QStringLiteral("headless: stopped"));
     return status;
 }
 
 int runWindow(const Settings &settings) {
-    MaintenanceOperations operations(settings);
-    keepJournal(operations, settings);
-    Monitoring monitoring(settings, operations, localNow);
-    frmMain window(frmMain::shippedDefinition(), settings, operations, localNow);
-    operations.setReporter(&window);
+    ConsoleRun run(settings, nullptr);
+    frmMain window(frmMain::shippedDefinition(), settings, run.operations(), localNow);
+    run.operations().setReporter(&window);
     window.show();
     for (const QString &problem : Monitoring::settingProblems(settings))
         window.notice(problem);
-    catchUpNowAndAfterJumps(operations, settings, window.clock());
-    operations.drillUndrilled(RunRecord::Trigger::CatchUp);
-    monitoring.watchBackupAge();
+    run.startUnattended(window.clock());
     if (const QString problem = settings.problems.value(QStringLiteral("schedule/verify"));
         !problem.isEmpty())
         window.notice(problem);
     quitOnTerminationSignals();
-    const int status = QApplication::exec();
-    monitoring.finishDeliveries();
-    return status;
+    return run.exec();
 }
 
-} // namespace
-
-int runConsole(int argc, char **argv) {
-    // Options are read before the application object exists: only the window needs a display.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    QCoreApplication::setApplicationName(QStringLiteral("server-console"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(SC_VERSION));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Maintenance console for the hospital database: a clock, a daily backup "
-                       "at 18:04:00 and a daily check and repair at 08:15:00."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption configOption(QStringLiteral("config"),
-                                          QStringLiteral("Read the settings from <file>."),
-                                          QStringLiteral("file"));
-    const QCommandLineOption headlessOption(
-        QStringLiteral("headless"),
-        QStringLiteral("Run the clock and the schedule without a window until SIGTERM, "
-                       "SIGINT or SIGHUP."));
-    const QCommandLineOption runOption(
-        QStringLiteral("run"),
-        QStringLiteral("Run one operation without a window and exit with its outcome (0 done, 1 "
-                       "failed, 128+N stopped by signal N): backup, repair, stock-reset, "
-                       "cleanup, lab-restore, prune, verify, restore FILE, or drill FILE (load "
-                       "the backup FILE into a throwaway server and check it). Or 'status': "
-                       "print the health checks for monitoring and exit 0 OK, 1 WARNING, 2 "
-                       "CRITICAL or 3 UNKNOWN."),
-        QStringLiteral("operation"));
-    const QCommandLineOption dryRunOption(
-        QStringLiteral("dry-run"),
-        QStringLiteral("With --run prune: say what would be removed and why, remove nothing."));
-    const QCommandLineOption intoOption(
-        QStringLiteral("into"),
-        QStringLiteral("With --run restore: load the backup into the database <name> (default: "
-                       "a new database <database>_restore_<stamp>)."),
-        QStringLiteral("name"));
-    const QCommandLineOption replaceOption(
-        QStringLiteral("replace"),
-        QStringLiteral("With --run restore: restore into a database that holds tables."));
-    const QCommandLineOption iKnowOption(
-        QStringLiteral("i-know"),
-        QStringLiteral("With --run restore --replace: allow the live database as the target."));
-    const QCommandLineOption forceOption(
-        QStringLiteral("force"),
-        QStringLiteral("With --run restore: restore a file that has no manifest, without the "
-                       "checks of its database and SHA-256."));
-    const QCommandLineOption jsonOption(
-        QStringLiteral("json"), QStringLiteral("With --run status: print one JSON object."));
-    parser.addOptions({configOption, headlessOption, runOption, dryRunOption, jsonOption,
-                       intoOption, replaceOption, iKnowOption, forceOption});
-
-    if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "server-console: %s\nTry 'server-console --help'.\n",
-                     qPrintable(parser.errorText()));
-        return 2;
-    }
-    if (parser.isSet(helpOption)) {
-        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                                        QStringLiteral("server-console"))),
-                   stdout);
-        return 0;
-    }
-    if (parser.isSet(versionOption)) {
-        std::printf("server-console %s\n", SC_VERSION);
-        return 0;
-    }
-    const QString runName = parser.value(runOption);
-    const bool status = runName == QLatin1String("status");
-    const bool restore = runName == QLatin1String("restore");
-    std::optional<Operation> op;
-    if (parser.isSet(runOption) && !status && !restore) {
-        op = operationFromName(parser.value(runOption));
-        if (!op) {
-            std::fprintf(stderr, "server-console: unknown operation '%s' for --run\n",
-                         qPrintable(parser.value(runOption)));
-            return 2;
-        }
-    }
-    // A drill and a restore name the backup they work on.
-    QStringList positional = parser.positionalArguments();
-    QString file;
-    if (restore || op == Operation::Drill) {
-        if (positional.isEmpty()) {
-            std::fprintf(stderr, "server-console: --run %s needs the backup file: --run %s FILE\n",
-                         qPrintable(runName), qPrintable(runName));
-            return 2;
-        }
-        file = positional.takeFirst();
-    }
-    if (!positional.isEmpty()) {
-        std::fprintf(stderr, "server-console: unexpected argument '%s'\n",
-                     qPrintable(positional.first()));
-        return 2;
-    }
-
-    if (parser.isSet(dryRunOption) && op != Operation::Prune) {
-        std::fprintf(stderr, "server-console: --dry-run goes only with --run prune\n");
-        return 2;
-    }
-    for (const QCommandLineOption &option : {intoOption, replaceOption, iKnowOption, forceOption})
-        if (parser.isSet(option) && !restore) {
-            std::fprintf(stderr, "server-console: --%s goes only with --run restore\n",
-                         qPrintable(option.names().first()));
-            return 2;
-        }
-    if (parser.isSet(iKnowOption) && !parser.isSet(replaceOption)) {
-        std::fprintf(stderr, "server-console: --i-know goes only with --replace\n");
-        return 2;
-    }
-    if (parser.isSet(intoOption)) {
-        if (const QString problem = RestoreLoad::databaseNameProblem(parser.value(intoOption));
-            !problem.isEmpty()) {
-            std::fprintf(stderr, "server-console: --into: %s\n", qPrintable(problem));
-            return 2;
-        }
-    }
-
-    if (parser.isSet(jsonOption) && !status) {
-        std::fprintf(stderr, "server-console: --json goes only with --run status\n");
-        return 2;
-    }
-
-    std::unique_ptr<QCoreApplication> app;
-    if (op || status || restore || parser.isSet(headlessOption))
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    else
-        app = std::make_unique<QApplication>(argc, argv);
-
-    QString error;
-    const Settings settings = Settings::load(Settings::locate(parser.value(configOption)), &error);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "server-console: %s\n", qPrintable(error));
-        return status ? int(Health::Unknown) : 2;
-    }
-    // The health check changes nothing, not even the log: it only reads.
-    if (status)
-        return runStatus(settings, parser.isSet(jsonOption));
-    if (!Log::open(settings.logFile, &error))
-        std::fprintf(stderr, "server-console: the log: %s\n", qPrintable(error));
+// What the log should say of the settings before anything runs.
+void logSettingWarnings(const Settings &settings) {
     if (settings.usesDefaultPassword())
         Log::write(
             QStringLiteral("warning: the database password is the built-in default, which "
@@ -517,34 +247,70 @@ int runConsole(int argc, char **argv) {
                        .arg(problem));
     for (const QString &problem : Monitoring::settingProblems(settings))
         Log::write(QStringLiteral("warning: %1").arg(problem));
-    adoptSharedJournal(settings);
-    // Before anything else is touched: a second console leaves the first one's files alone.
-    RunLock consoleLock(RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
-    if (!op && !restore && !lockConsole(consoleLock, settings))
-        return 2;
-    removeAbandonedOptionFiles();
-    // The temporary accounts of restores whose console was killed: they may change a database.
-    RestoreAccount::removeAbandoned(settings);
-
     if (const QString problem = settings.problems.value(QStringLiteral("schedule/verify"));
         !problem.isEmpty())
         Log::write(QStringLiteral("warning: %1; the weekly check of the backups does not run")
                        .arg(problem));
-    // What runs that were killed left in the backup folder goes before anything else starts.
+}
+
+// What consoles and runs that were killed left behind goes before anything else starts: the
+// option files of their tools, the temporary accounts of their restores (they may change a
+// database), the partial files in the backup folder, the throwaway servers of their drills.
+void cleanUpAfterEndedConsoles(const Settings &settings) {
+    removeAbandonedOptionFiles();
+    RestoreAccount::removeAbandoned(settings);
     if (!settings.backupFolder.isEmpty())
         removeLeftovers(settings.backupFolder);
-    // And the throwaway servers of drills that a console's end cut short.
     if (!settings.backupFolder.isEmpty() || !settings.drill.workFolder.isEmpty())
         ScratchServer::removeAbandoned(DrillOperation::workFolder(settings));
+}
 
-    if (op)
-        return runOperation(settings, *op, parser.isSet(dryRunOption), file);
-    if (restore)
-        return runRestore(settings, {file, parser.value(intoOption), parser.isSet(replaceOption),
-                                     parser.isSet(iKnowOption), parser.isSet(forceOption)});
-    if (parser.isSet(headlessOption))
-        return runHeadless(settings);
-    return runWindow(settings);
+} // namespace
+
+int runConsole(int argc, char **argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("server-console"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SC_VERSION));
+    // Options are read before the application object exists: only the window needs a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const std::variant<Options, OptionsExit> parsed = parseOptions(arguments);
+    if (const auto *exit = std::get_if<OptionsExit>(&parsed)) {
+        std::fputs(qPrintable(exit->text), exit->status == 0 ? stdout : stderr);
+        return exit->status;
+    }
+    const Options &options = std::get<Options>(parsed);
+    using Mode = Options::Mode;
+
+    std::unique_ptr<QCoreApplication> app;
+    if (options.mode == Mode::Window)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+
+    QString error;
+    const Settings settings = Settings::load(Settings::locate(options.config), &error);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "server-console: %s\n", qPrintable(error));
+        return options.mode == Mode::Status ? int(Health::Unknown) : 2;
+    }
+    // The health check changes nothing, not even the log: it only reads.
+    if (options.mode == Mode::Status)
+        return runStatus(settings, options.json);
+    if (!Log::open(settings.logFile, &error))
+        std::fprintf(stderr, "server-console: the log: %s\n", qPrintable(error));
+    logSettingWarnings(settings);
+    adoptSharedJournal(settings);
+
+    // Before anything else is touched: a second console leaves the first one's files alone.
+    RunLock consoleLock(RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
+    if (options.mode != Mode::Run && !lockConsole(consoleLock, settings))
+        return 2;
+    cleanUpAfterEndedConsoles(settings);
+
+    if (options.mode == Mode::Run)
+        return runOperation(settings, options);
+    return options.mode == Mode::Headless ? runHeadless(settings) : runWindow(settings);
 }
 
 } // namespace sc

@@ -10,7 +10,22 @@
 namespace sc {
 
 namespace {
+
 QDateTime localTime() { return QDateTime::currentDateTime(); }
+
+// The operations that hold a lock next to the journal (named after them) while they run.
+struct LockRule {
+    Operation op;
+    // Another holder refuses the run. A drill runs all the same: its lock only lets the health
+    // check tell a drill under way from one that has no result.
+    bool exclusive;
+};
+constexpr LockRule kLocks[] = {
+    {Operation::Backup, true},
+    {Operation::Restore, true},
+    {Operation::Drill, false},
+};
+
 } // namespace
 
 MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter *reporter,
@@ -20,10 +35,12 @@ MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter 
               [&settings](QString *error) { return surveyDatabase(settings.database, error); }),
       repair_(settings, localTime), prune_(settings), verify_(settings),
       database_(settings.database), drill_(settings, localTime), pruneAfterDrill_(settings),
-      backupLock_(RunLock::pathFor(settings.journalFile, QStringLiteral("backup"))),
-      drillLock_(RunLock::pathFor(settings.journalFile, QStringLiteral("drill"))) {
+      restore_(settings, localTime, [&settings](const QString &database, QString *error) {
+          return tablesIn(settings.database, database, error);
+      }) {
+    for (const LockRule &rule : kLocks)
+        locks_.try_emplace(rule.op, RunLock::pathFor(settings.journalFile, operationName(rule.op)));
     connect(&backup_, &BackupOperation::finished, this, [this](bool ok) {
-        backupLock_.unlock();
         const QList<Running> &runs = running_.value(Operation::Backup);
         const RunRecord::Trigger trigger =
             runs.isEmpty() ? RunRecord::Trigger::CommandLine : runs.last().trigger;
@@ -47,6 +64,8 @@ MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter 
     });
     connect(&database_, &DatabaseOperations::finished, this,
             [this](Operation op, bool ok) { conclude(op, ok, database_.failure()); });
+    connect(&restore_, &RestoreOperation::finished, this,
+            [this](bool ok) { conclude(Operation::Restore, ok, restore_.failure()); });
 }
 
 void MaintenanceOperations::setReporter(Reporter *reporter) { reporter_ = reporter; }
@@ -54,6 +73,10 @@ void MaintenanceOperations::setReporter(Reporter *reporter) { reporter_ = report
 void MaintenanceOperations::setPruneDryRun(bool dryRun) { pruneDryRun_ = dryRun; }
 
 void MaintenanceOperations::setDrillFile(const QString &file) { drillFile_ = file; }
+
+void MaintenanceOperations::setRestoreRequest(const RestoreOperation::Request &request) {
+    restoreRequest_ = request;
+}
 
 void MaintenanceOperations::drillAfterBackup(RunRecord::Trigger trigger) {
     if (!backupDrillSkip_.isEmpty()) {
@@ -93,7 +116,6 @@ void MaintenanceOperations::startNextDrill() {
 }
 
 void MaintenanceOperations::drillEnded(bool ok) {
-    drillLock_.unlock();
     const auto tell = [this, ok] {
         pruningAfterDrill_ = false;
         conclude(Operation::Drill, ok, drill_.failure());
@@ -120,30 +142,46 @@ void MaintenanceOperations::run(Operation op, RunRecord::Trigger trigger) {
     record.operation = operationName(op);
     record.trigger = trigger;
     record.event = RunRecord::Event::Start;
-    running_[op].append({trigger, {}});
+    if (op == Operation::Restore)
+        record.file = restoreRequest_.file;
+    running_[op].append({trigger, {}, nullptr});
     running_[op].last().elapsed.start();
     emit recorded(record);
+    if (const QString refusal = lock(op); !refusal.isEmpty()) {
+        reporter_->notice(
+            QStringLiteral("The %1 did not start: %2").arg(operationName(op), refusal));
+        conclude(op, false, refusal);
+        return;
+    }
     start(op);
+}
+
+QString MaintenanceOperations::lock(Operation op) {
+    const auto rule = std::find_if(std::cbegin(kLocks), std::cend(kLocks),
+                                   [op](const LockRule &r) { return r.op == op; });
+    if (rule == std::cend(kLocks))
+        return {};
+    RunLock &lock = locks_.at(op);
+    QString holder;
+    QString error;
+    if (lock.tryLock(&holder, &error)) {
+        running_[op].last().lock = &lock;
+        return {};
+    }
+    if (!rule->exclusive)
+        return {};
+    return error.isEmpty()
+               ? QStringLiteral("another %1 is running: %2").arg(operationName(op), holder)
+               : QStringLiteral("cannot take the %1 lock: %2").arg(operationName(op), error);
 }
 
 void MaintenanceOperations::start(Operation op) {
     switch (op) {
-    case Operation::Backup: {
-        QString holder;
-        QString error;
-        if (!backupLock_.tryLock(&holder, &error)) {
-            const QString reason =
-                error.isEmpty() ? QStringLiteral("another backup is running: %1").arg(holder)
-                                : QStringLiteral("cannot take the backup lock: %1").arg(error);
-            reporter_->notice(QStringLiteral("The backup did not start: %1").arg(reason));
-            conclude(op, false, reason);
-            return;
-        }
+    case Operation::Backup:
         backupDrillSkip_ = DrillOperation::skipReason(settings_);
         backup_.setDrillFollows(backupDrillSkip_.isEmpty());
         backup_.run(*reporter_);
         return;
-    }
     case Operation::Repair:
         repair_.run(*reporter_);
         return;
@@ -163,12 +201,12 @@ void MaintenanceOperations::start(Operation op) {
             conclude(op, false, reason);
             return;
         }
-        // Another process's drill holds the lock: this one runs all the same.
-        QString holder;
-        drillLock_.tryLock(&holder);
         drill_.run(*reporter_, file);
         return;
     }
+    case Operation::Restore:
+        restore_.run(restoreRequest_);
+        return;
     case Operation::StockReset:
     case Operation::CleanUp:
     case Operation::LabRestore:
@@ -188,6 +226,8 @@ void MaintenanceOperations::conclude(Operation op, bool ok, const QString &failu
         const Running run = runs.takeLast();
         record.trigger = run.trigger;
         record.durationMs = run.elapsed.elapsed();
+        if (run.lock)
+            run.lock->unlock();
     }
     if (op == Operation::Backup && ok) {
         record.file = backup_.file();
@@ -195,6 +235,8 @@ void MaintenanceOperations::conclude(Operation op, bool ok, const QString &failu
     }
     if (op == Operation::Drill)
         record.file = drill_.file();
+    if (op == Operation::Restore)
+        record.file = restore_.file();
     emit recorded(record);
     emit finished(op, ok);
 }

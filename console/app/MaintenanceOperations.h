@@ -4,6 +4,7 @@
 #include "backup/DrillOperation.h"
 #include "backup/PruneOperation.h"
 #include "backup/RepairOperation.h"
+#include "backup/RestoreOperation.h"
 #include "backup/VerifyOperation.h"
 #include "core/Operation.h"
 #include "core/RunLock.h"
@@ -12,17 +13,18 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <map>
 #include <optional>
 
 namespace sc {
 
 class Reporter;
 
-// The console's operations, as the schedule, the buttons and the command line run them. Each
-// start and each outcome is also given as a record (recorded()); a backup holds the backup
-// lock next to the journal for its duration, so that no two backups of any console or --run
-// run at once. The chain of a backup: a prune when space is short, the dump, its drill (when
-// drills run), the prune with the drill's verdict, the drill's outcome.
+// The console's operations, as the schedule, the buttons and the command line run them. Every
+// run of every operation goes through run(): its start is given as a record (recorded()), the
+// lock it needs is taken (kLocks in the .cpp: no two backups or two restores of any console or
+// --run at once), and its outcome is given as a record and told (finished()) by conclude().
+// The chain after a backup is in ConsoleRun's comment.
 class MaintenanceOperations : public Operations {
     Q_OBJECT
 public:
@@ -35,6 +37,10 @@ public:
     // The backup file the next run of Operation::Drill drills; without one, the backup made
     // last by this console.
     void setDrillFile(const QString &file);
+    // What the next run of Operation::Restore restores.
+    void setRestoreRequest(const RestoreOperation::Request &request);
+    // For its progress, which only the command line shows.
+    const RestoreOperation &restoreOperation() const { return restore_; }
 
     void run(Operation op, RunRecord::Trigger trigger) override;
     // Whether a run of op has started and not yet ended.
@@ -51,12 +57,15 @@ private:
     struct Running {
         RunRecord::Trigger trigger;
         QElapsedTimer elapsed;
+        RunLock *lock; // taken for this run, released at its outcome; null: none
     };
     struct PendingDrill {
         QString file;
         RunRecord::Trigger trigger;
         bool afterBackup; // the prune waits for its verdict
     };
+    // Takes op's lock, if it has one, for the run that starts; why the run may not start.
+    QString lock(Operation op);
     void start(Operation op);
     // Records the outcome of op's latest run, then tells it.
     void conclude(Operation op, bool ok, const QString &failure);
@@ -89,10 +98,9 @@ private:
     // The prune after a backup's drill: not a run of its own, as the one after a backup that
     // no drill follows.
     PruneOperation pruneAfterDrill_;
-    RunLock backupLock_;
-    // Held while a drill runs, so that the health check tells a drill under way from one that
-    // has no result.
-    RunLock drillLock_;
+    RestoreOperation restore_;
+    RestoreOperation::Request restoreRequest_;
+    std::map<Operation, RunLock> locks_; // of the operations in kLocks
     // Runs not yet concluded, latest last: a run refused at once concludes before the one
     // it was refused for.
     QHash<Operation, QList<Running>> running_;

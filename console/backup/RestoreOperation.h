@@ -53,7 +53,7 @@ public:
     const QString &file() const { return file_; }
     const QString &database() const { return database_; }
     const QDateTime &started() const { return started_; }
-    const QString &reason() const { return reason_; }
+    const QString &failure() const { return reason_; }
 
 signals:
     // Bytes of the file loaded so far, of total; at most once a second.

@@ -6,7 +6,7 @@
 namespace sc {
 
 namespace {
-constexpr std::array<std::pair<Operation, const char *>, 8> kNames = {{
+constexpr std::array<std::pair<Operation, const char *>, 9> kNames = {{
     {Operation::Backup, "backup"},
     {Operation::Repair, "repair"},
     {Operation::StockReset, "stock-reset"},
@@ -15,6 +15,7 @@ constexpr std::array<std::pair<Operation, const char *>, 8> kNames = {{
     {Operation::Prune, "prune"},
     {Operation::Verify, "verify"},
     {Operation::Drill, "drill"},
+    {Operation::Restore, "restore"},
 }};
 } // namespace
 

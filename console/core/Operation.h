@@ -9,7 +9,17 @@
 namespace sc {
 
 // The console's maintenance operations.
-enum class Operation { Backup, Repair, StockReset, CleanUp, LabRestore, Prune, Verify, Drill };
+enum class Operation {
+    Backup,
+    Repair,
+    StockReset,
+    CleanUp,
+    LabRestore,
+    Prune,
+    Verify,
+    Drill,
+    Restore
+};
 
 // The name used on the command line and in the log ("backup", "stock-reset", ...).
 QString operationName(Operation op);

@@ -62,6 +62,8 @@ TEST_F(CommandLineTest, HeadlessRunsUntilASignalAndEndsWithStatusZero) {
     EXPECT_FALSE(text.contains(password));
 }
 
+// The real program's exit status for what ends the command line early; every row of the
+// options is in OptionsTest, in process.
 TEST_F(CommandLineTest, OptionsAndTheirExitStatus) {
     struct Case {
         QStringList arguments;
@@ -73,40 +75,8 @@ TEST_F(CommandLineTest, OptionsAndTheirExitStatus) {
         {{QStringLiteral("--help")}, 0, "--headless"},
         {{QStringLiteral("--bogus")}, 2, "bogus"},
         {{QStringLiteral("--run"), QStringLiteral("format-disk")}, 2, "format-disk"},
-        {{QStringLiteral("stray")}, 2, "stray"},
-        {{QStringLiteral("--run"), QStringLiteral("backup"), QStringLiteral("--dry-run")},
-         2,
-         "--dry-run goes only with --run prune"},
         {{QStringLiteral("--dry-run")}, 2, "--dry-run goes only with --run prune"},
-        {{QStringLiteral("--run"), QStringLiteral("drill")},
-         2,
-         "--run drill needs the backup file"},
-        {{QStringLiteral("--run"), QStringLiteral("drill"), QStringLiteral("a.sql"),
-          QStringLiteral("b.sql")},
-         2,
-         "unexpected argument 'b.sql'"},
-        {{QStringLiteral("--run"), QStringLiteral("backup"), QStringLiteral("a.sql")},
-         2,
-         "unexpected argument 'a.sql'"},
-        {{QStringLiteral("--help")}, 0, "--run restore: restore a file that has no manifest"},
         {{QStringLiteral("--run"), QStringLiteral("restore")}, 2, "--run restore needs the backup"},
-        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("a.sql"),
-          QStringLiteral("b.sql")},
-         2,
-         "unexpected argument 'b.sql'"},
-        {{QStringLiteral("--run"), QStringLiteral("verify"), QStringLiteral("--into"),
-          QStringLiteral("x")},
-         2,
-         "--into goes only with --run restore"},
-        {{QStringLiteral("--force")}, 2, "--force goes only with --run restore"},
-        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("a.sql"),
-          QStringLiteral("--into"), QString(65, QLatin1Char('d'))},
-         2,
-         "--into: \"ddd"},
-        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("a.sql"),
-          QStringLiteral("--into"), QStringLiteral("x`; DROP DATABASE hospital; --")},
-         2,
-         "is not a database name this console restores into"},
         {{QStringLiteral("--config"), QStringLiteral("/nonexistent/x.conf"),
           QStringLiteral("--headless")},
          2,

@@ -303,28 +303,35 @@ TEST(ConsoleLockTest, ASecondConsoleExitsTwoNamingTheFirst) {
     EXPECT_EQ(next.exitCode(), 0);
 }
 
-// --run beside a console is allowed, but not a second backup at once: the run is refused
-// with the holder's name, and the journal says so.
-TEST(ConsoleLockTest, ABackupWhileAnotherRunsIsRefused) {
-    ConsoleFolder folder;
-    folder.writeConfig({}, "[database]\nsocket=/nonexistent/mysqld.sock\n");
-    RunLock console(RunLock::pathFor(folder.journal().path(), QStringLiteral("console")));
-    RunLock backup(RunLock::pathFor(folder.journal().path(), QStringLiteral("backup")));
-    QString holder;
-    ASSERT_TRUE(console.tryLock(&holder));
-    ASSERT_TRUE(backup.tryLock(&holder));
-    QProcess process;
-    folder.start(process, {QStringLiteral("--run"), QStringLiteral("backup")});
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 1);
-    const QString reason = QStringLiteral("another backup is running: process %1")
-                               .arg(QCoreApplication::applicationPid());
-    EXPECT_TRUE(process.readAllStandardError().contains(reason.toUtf8()));
-    const QList<RunRecord> records = folder.journal().read();
-    ASSERT_EQ(records.size(), 2);
-    EXPECT_EQ(records[1].event, RunRecord::Event::Outcome);
-    EXPECT_FALSE(records[1].ok);
-    EXPECT_TRUE(records[1].reason.startsWith(reason)) << records[1].reason.toStdString();
+// --run beside a console is allowed, but not a second backup or restore at once: the run is
+// refused with the holder's name, and the journal says so.
+TEST(ConsoleLockTest, ABackupOrRestoreWhileAnotherRunsIsRefused) {
+    const QStringList runs[] = {{QStringLiteral("backup")},
+                                {QStringLiteral("restore"), QStringLiteral("a.sql")}};
+    for (const QStringList &run : runs) {
+        SCOPED_TRACE(run.first().toStdString());
+        ConsoleFolder folder;
+        folder.writeConfig({}, "[database]\nsocket=/nonexistent/mysqld.sock\n");
+        RunLock console(RunLock::pathFor(folder.journal().path(), QStringLiteral("console")));
+        RunLock held(RunLock::pathFor(folder.journal().path(), run.first()));
+        QString holder;
+        ASSERT_TRUE(console.tryLock(&holder));
+        ASSERT_TRUE(held.tryLock(&holder));
+        QProcess process;
+        folder.start(process, QStringList{QStringLiteral("--run")} + run);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 1);
+        const QString reason = QStringLiteral("another %1 is running: process %2")
+                                   .arg(run.first())
+                                   .arg(QCoreApplication::applicationPid());
+        EXPECT_TRUE(process.readAllStandardError().contains(reason.toUtf8()));
+        const QList<RunRecord> records = folder.journal().read();
+        ASSERT_EQ(records.size(), 2);
+        EXPECT_EQ(records[0].operation, run.first());
+        EXPECT_EQ(records[1].event, RunRecord::Event::Outcome);
+        EXPECT_FALSE(records[1].ok);
+        EXPECT_TRUE(records[1].reason.startsWith(reason)) << records[1].reason.toStdString();
+    }
 }
 
 struct CatchUpCase {

@@ -197,6 +197,21 @@ TEST(MonitoredBackupRecovery, IsToldByTheNextRun) {
         << calls.constData();
 }
 
+// A restore is monitored like every other run: its failure is told.
+TEST(MonitoredRestore, AFailureIsTold) {
+    ConsoleFolder folder;
+    folder.writeConfig({}, "[notify]\ncommand=" + writeRecorder(folder).toUtf8() + "\n");
+    QByteArray err;
+    EXPECT_EQ(runToEnd(folder,
+                       {QStringLiteral("--run"), QStringLiteral("restore"),
+                        folder.path(QStringLiteral("absent.sql"))},
+                       &err),
+              1);
+    const QByteArray calls = readFile(folder.path(QStringLiteral("calls.txt")));
+    EXPECT_EQ(calls.count("args:"), 1) << calls.constData() << err.constData();
+    EXPECT_TRUE(calls.contains("\nenv: restore|failed|cannot read ")) << calls.constData();
+}
+
 // Wrong notify and metrics values are named in the log with what is off; the backup runs.
 TEST(MonitoredBackupSettings, WrongValuesAreLoggedAndTheOperationRuns) {
     ConsoleFolder folder;

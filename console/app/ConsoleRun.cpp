@@ -1,0 +1,86 @@
+#include "app/ConsoleRun.h"
+
+#include "core/CatchUp.h"
+#include "core/Journal.h"
+#include "core/Log.h"
+#include "core/RunHistory.h"
+
+#include <QCoreApplication>
+#include <memory>
+
+namespace sc {
+
+namespace {
+QDateTime localNow() { return QDateTime::currentDateTime(); }
+} // namespace
+
+ConsoleRun::JournalWriter::JournalWriter(Operations &operations, const Settings &settings) {
+    QObject::connect(&operations, &Operations::recorded, &operations,
+                     [journal = Journal::of(settings)](const RunRecord &record) {
+                         QString error;
+                         if (!journal.append(record, &error))
+                             Log::write(QStringLiteral("journal: %1").arg(error));
+                     });
+}
+
+ConsoleRun::ConsoleRun(const Settings &settings, Reporter *reporter)
+    : settings_(settings), operations_(settings, reporter), journal_(operations_, settings),
+      monitoring_(settings, operations_, localNow) {}
+
+void ConsoleRun::catchUp(std::optional<QDateTime> jumpedFrom) {
+    const RunHistory history(Journal::of(settings_).read());
+    for (Operation op : missedRuns(history, catchUpEntries(settings_), localNow(),
+                                   Schedule::daily().graceSeconds(), jumpedFrom)) {
+        if (operations_.isRunning(op))
+            continue;
+        Log::write(
+            QStringLiteral("%1: missed at its scheduled time; catching up").arg(operationName(op)));
+        operations_.run(op, RunRecord::Trigger::CatchUp);
+    }
+}
+
+void ConsoleRun::startUnattended(const ConsoleClock &clock) {
+    connect(&clock, &ConsoleClock::jumped, this,
+            [this](const QDateTime &from, const QDateTime &to) {
+                Log::write(QStringLiteral("clock: jumped forward by %1 s, from %2")
+                               .arg(from.secsTo(to))
+                               .arg(from.toString(Qt::ISODate)));
+                catchUp(from);
+            });
+    catchUp(std::nullopt);
+    operations_.drillUndrilled(RunRecord::Trigger::CatchUp);
+    monitoring_.watchBackupAge();
+}
+
+int ConsoleRun::exec() {
+    const int status = QCoreApplication::exec();
+    monitoring_.finishDeliveries();
+    return status;
+}
+
+void ConsoleRun::runOnce(Operation op, std::function<void(bool ok)> done) {
+    const bool drillFollows =
+        op == Operation::Backup && DrillOperation::skipReason(settings_).isEmpty();
+    auto ok = std::make_shared<bool>(true);
+    connect(&operations_, &Operations::finished, this,
+            [this, op, drillFollows, ok, done](Operation o, bool success) {
+                if (o != op && o != Operation::Drill)
+                    return;
+                if (o == op || op == Operation::Backup)
+                    *ok = *ok && success;
+                if (o == Operation::Backup && success && drillFollows)
+                    return;
+                if (operations_.drillsPending())
+                    return;
+                if (!monitoring_.isBusy()) {
+                    done(*ok);
+                    return;
+                }
+                connect(
+                    &monitoring_.notifier(), &Notifier::idle, this, [ok, done] { done(*ok); },
+                    Qt::SingleShotConnection);
+            });
+    operations_.run(op, RunRecord::Trigger::CommandLine);
+}
+
+} // namespace sc

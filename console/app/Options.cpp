@@ -1,0 +1,153 @@
+#include "app/Options.h"
+
+#include "backup/RestoreLoad.h"
+
+#include <QCommandLineParser>
+#include <initializer_list>
+
+namespace sc {
+
+namespace {
+
+// An option that means something only beside another: a new one is one row.
+struct GoesOnlyWith {
+    const char *option;
+    const char *with; // as the message names it
+    bool (*allowed)(const Options &);
+};
+
+bool restores(const Options &o) {
+    return o.mode == Options::Mode::Run && o.operation == Operation::Restore;
+}
+
+// Checked in this order: the first that does not hold is the message.
+const GoesOnlyWith kGoesOnlyWith[] = {
+    {"dry-run", "--run prune",
+     [](const Options &o) {
+         return o.mode == Options::Mode::Run && o.operation == Operation::Prune;
+     }},
+    {"into", "--run restore", restores},
+    {"replace", "--run restore", restores},
+    {"i-know", "--run restore", restores},
+    {"force", "--run restore", restores},
+    {"i-know", "--replace", [](const Options &o) { return o.restore.replace; }},
+    {"json", "--run status", [](const Options &o) { return o.mode == Options::Mode::Status; }},
+};
+
+OptionsExit mistake(const QString &text) {
+    return {QStringLiteral("server-console: %1\n").arg(text), 2};
+}
+
+QCommandLineOption option(const char *name, const char *description, const char *value = nullptr) {
+    return value ? QCommandLineOption(QLatin1String(name), QLatin1String(description),
+                                      QLatin1String(value))
+                 : QCommandLineOption(QLatin1String(name), QLatin1String(description));
+}
+
+void describe(QCommandLineParser &parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Maintenance console for the hospital database: a clock, a daily backup "
+                       "at 18:04:00 and a daily check and repair at 08:15:00."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({
+        option("config", "Read the settings from <file>.", "file"),
+        option("headless", "Run the clock and the schedule without a window until SIGTERM, "
+                           "SIGINT or SIGHUP."),
+        option("run",
+               "Run one operation without a window and exit with its outcome (0 done, 1 "
+               "failed, 128+N stopped by signal N): backup, repair, stock-reset, cleanup, "
+               "lab-restore, prune, verify, restore FILE, or drill FILE (load the backup FILE "
+               "into a throwaway server and check it). Or 'status': print the health checks "
+               "for monitoring and exit 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN.",
+               "operation"),
+        option("dry-run", "With --run prune: say what would be removed and why, remove nothing."),
+        option("json", "With --run status: print one JSON object."),
+        option("into",
+               "With --run restore: load the backup into the database <name> (default: a new "
+               "database <database>_restore_<stamp>).",
+               "name"),
+        option("replace", "With --run restore: restore into a database that holds tables."),
+        option("i-know", "With --run restore --replace: allow the live database as the target."),
+        option("force", "With --run restore: restore a file that has no manifest, without the "
+                        "checks of its database and SHA-256."),
+    });
+}
+
+// The mode and the operation of --run; a message when the operation is unknown.
+std::optional<OptionsExit> readMode(const QCommandLineParser &parser, Options &options) {
+    if (parser.isSet(QStringLiteral("run"))) {
+        const QString name = parser.value(QStringLiteral("run"));
+        if (name == QLatin1String("status")) {
+            options.mode = Options::Mode::Status;
+            return std::nullopt;
+        }
+        const std::optional<Operation> op = operationFromName(name);
+        if (!op)
+            return mistake(QStringLiteral("unknown operation '%1' for --run").arg(name));
+        options.mode = Options::Mode::Run;
+        options.operation = *op;
+    } else if (parser.isSet(QStringLiteral("headless"))) {
+        options.mode = Options::Mode::Headless;
+    }
+    return std::nullopt;
+}
+
+// A drill and a restore name the backup they work on; nothing else takes an argument.
+std::optional<OptionsExit> readFile(const QCommandLineParser &parser, Options &options) {
+    QStringList positional = parser.positionalArguments();
+    const bool needsFile = options.mode == Options::Mode::Run &&
+                           (options.operation == Operation::Drill || restores(options));
+    if (needsFile) {
+        if (positional.isEmpty()) {
+            const QString name = operationName(options.operation);
+            return mistake(
+                QStringLiteral("--run %1 needs the backup file: --run %1 FILE").arg(name));
+        }
+        (restores(options) ? options.restore.file : options.drillFile) = positional.takeFirst();
+    }
+    if (!positional.isEmpty())
+        return mistake(QStringLiteral("unexpected argument '%1'").arg(positional.first()));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::variant<Options, OptionsExit> parseOptions(const QStringList &arguments) {
+    QCommandLineParser parser;
+    describe(parser);
+    if (!parser.parse(arguments))
+        return OptionsExit{QStringLiteral("server-console: %1\nTry 'server-console --help'.\n")
+                               .arg(parser.errorText()),
+                           2};
+    if (parser.isSet(QStringLiteral("help")))
+        return OptionsExit{parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                     QStringLiteral("server-console")),
+                           0};
+    if (parser.isSet(QStringLiteral("version")))
+        return OptionsExit{QStringLiteral("server-console %1\n").arg(QLatin1String(SC_VERSION)), 0};
+
+    Options options;
+    for (const auto read : {readMode, readFile})
+        if (std::optional<OptionsExit> exit = read(parser, options))
+            return *exit;
+    options.config = parser.value(QStringLiteral("config"));
+    options.dryRun = parser.isSet(QStringLiteral("dry-run"));
+    options.json = parser.isSet(QStringLiteral("json"));
+    options.restore.into = parser.value(QStringLiteral("into"));
+    options.restore.replace = parser.isSet(QStringLiteral("replace"));
+    options.restore.iKnow = parser.isSet(QStringLiteral("i-know"));
+    options.restore.force = parser.isSet(QStringLiteral("force"));
+
+    for (const GoesOnlyWith &rule : kGoesOnlyWith)
+        if (parser.isSet(QLatin1String(rule.option)) && !rule.allowed(options))
+            return mistake(QStringLiteral("--%1 goes only with %2")
+                               .arg(QLatin1String(rule.option), QLatin1String(rule.with)));
+    if (parser.isSet(QStringLiteral("into")))
+        if (const QString problem = RestoreLoad::databaseNameProblem(options.restore.into);
+            !problem.isEmpty())
+            return mistake(QStringLiteral("--into: %1").arg(problem));
+    return options;
+}
+
+} // namespace sc

@@ -1,0 +1,156 @@
+#include "app/Options.h"
+
+#include <gtest/gtest.h>
+
+namespace sc {
+namespace {
+
+std::variant<Options, OptionsExit> parse(const QStringList &arguments) {
+    return parseOptions(QStringList{QStringLiteral("server-console")} + arguments);
+}
+
+// A command line that ends before anything starts: its exit status and what it prints (all of
+// it where the row ends with a newline, else a part of it).
+TEST(OptionsTest, WhatEndsTheCommandLineAndItsExitStatus) {
+    struct Case {
+        QStringList arguments;
+        int status;
+        const char *text;
+    };
+    const QString longName(65, QLatin1Char('d'));
+    const Case cases[] = {
+        {{QStringLiteral("--version")}, 0, "server-console 1."},
+        {{QStringLiteral("--help")}, 0, "--headless"},
+        {{QStringLiteral("--help")}, 0, "--run restore: restore a file that has no manifest"},
+        {{QStringLiteral("--bogus")},
+         2,
+         "server-console: Unknown option 'bogus'.\nTry 'server-console --help'.\n"},
+        {{QStringLiteral("--run")},
+         2,
+         "server-console: Missing value after '--run'.\nTry 'server-console --help'.\n"},
+        {{QStringLiteral("--run"), QStringLiteral("format-disk")},
+         2,
+         "server-console: unknown operation 'format-disk' for --run\n"},
+        {{QStringLiteral("stray")}, 2, "server-console: unexpected argument 'stray'\n"},
+        {{QStringLiteral("--headless"), QStringLiteral("stray")},
+         2,
+         "server-console: unexpected argument 'stray'\n"},
+        {{QStringLiteral("--run"), QStringLiteral("backup"), QStringLiteral("--dry-run")},
+         2,
+         "server-console: --dry-run goes only with --run prune\n"},
+        {{QStringLiteral("--dry-run")},
+         2,
+         "server-console: --dry-run goes only with --run prune\n"},
+        {{QStringLiteral("--run"), QStringLiteral("drill")},
+         2,
+         "server-console: --run drill needs the backup file: --run drill FILE\n"},
+        {{QStringLiteral("--run"), QStringLiteral("drill"), QStringLiteral("a.sql"),
+          QStringLiteral("b.sql")},
+         2,
+         "server-console: unexpected argument 'b.sql'\n"},
+        {{QStringLiteral("--run"), QStringLiteral("backup"), QStringLiteral("a.sql")},
+         2,
+         "server-console: unexpected argument 'a.sql'\n"},
+        {{QStringLiteral("--run"), QStringLiteral("restore")},
+         2,
+         "server-console: --run restore needs the backup file: --run restore FILE\n"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("a.sql"),
+          QStringLiteral("b.sql")},
+         2,
+         "server-console: unexpected argument 'b.sql'\n"},
+        {{QStringLiteral("--run"), QStringLiteral("verify"), QStringLiteral("--into"),
+          QStringLiteral("x")},
+         2,
+         "server-console: --into goes only with --run restore\n"},
+        {{QStringLiteral("--replace")},
+         2,
+         "server-console: --replace goes only with --run restore\n"},
+        {{QStringLiteral("--force")}, 2, "server-console: --force goes only with --run restore\n"},
+        {{QStringLiteral("--run"), QStringLiteral("drill"), QStringLiteral("a.sql"),
+          QStringLiteral("--i-know")},
+         2,
+         "server-console: --i-know goes only with --run restore\n"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("a.sql"),
+          QStringLiteral("--i-know")},
+         2,
+         "server-console: --i-know goes only with --replace\n"},
+        {{QStringLiteral("--json")}, 2, "server-console: --json goes only with --run status\n"},
+        {{QStringLiteral("--run"), QStringLiteral("backup"), QStringLiteral("--json")},
+         2,
+         "server-console: --json goes only with --run status\n"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("a.sql"),
+          QStringLiteral("--into"), longName},
+         2,
+         "server-console: --into: \"ddd"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("a.sql"),
+          QStringLiteral("--into"), QStringLiteral("x`; DROP DATABASE hospital; --")},
+         2,
+         "is not a database name this console restores into"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const auto parsed = parse(c.arguments);
+        const auto *exit = std::get_if<OptionsExit>(&parsed);
+        ASSERT_NE(exit, nullptr);
+        EXPECT_EQ(exit->status, c.status);
+        const QString text = QString::fromUtf8(c.text);
+        if (text.endsWith(QLatin1Char('\n')))
+            EXPECT_EQ(exit->text.toStdString(), c.text);
+        else
+            EXPECT_TRUE(exit->text.contains(text)) << exit->text.toStdString();
+    }
+}
+
+// What a valid command line asks for reaches the options whole.
+TEST(OptionsTest, AValidCommandLineGivesWhatItAsks) {
+    const auto options = [](const QStringList &arguments) {
+        const auto parsed = parse(arguments);
+        EXPECT_TRUE(std::holds_alternative<Options>(parsed))
+            << std::get<OptionsExit>(parsed).text.toStdString();
+        return std::holds_alternative<Options>(parsed) ? std::get<Options>(parsed) : Options();
+    };
+    using Mode = Options::Mode;
+
+    EXPECT_EQ(options({}).mode, Mode::Window);
+    const Options headless = options(
+        {QStringLiteral("--headless"), QStringLiteral("--config"), QStringLiteral("/etc/x.conf")});
+    EXPECT_EQ(headless.mode, Mode::Headless);
+    EXPECT_EQ(headless.config, QStringLiteral("/etc/x.conf"));
+    // --run wins over --headless.
+    const Options run = options(
+        {QStringLiteral("--headless"), QStringLiteral("--run"), QStringLiteral("stock-reset")});
+    EXPECT_EQ(run.mode, Mode::Run);
+    EXPECT_EQ(run.operation, Operation::StockReset);
+
+    const Options prune =
+        options({QStringLiteral("--run"), QStringLiteral("prune"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(prune.operation, Operation::Prune);
+    EXPECT_TRUE(prune.dryRun);
+    const Options status =
+        options({QStringLiteral("--run"), QStringLiteral("status"), QStringLiteral("--json")});
+    EXPECT_EQ(status.mode, Mode::Status);
+    EXPECT_TRUE(status.json);
+    const Options drill = options({QStringLiteral("--run"), QStringLiteral("drill"),
+                                   QStringLiteral("BACKUP20240101180400.sql")});
+    EXPECT_EQ(drill.operation, Operation::Drill);
+    EXPECT_EQ(drill.drillFile, QStringLiteral("BACKUP20240101180400.sql"));
+
+    const Options restore = options({QStringLiteral("--run"), QStringLiteral("restore"),
+                                     QStringLiteral("b.sql"), QStringLiteral("--into"),
+                                     QStringLiteral("hospital_copy"), QStringLiteral("--replace"),
+                                     QStringLiteral("--i-know"), QStringLiteral("--force")});
+    EXPECT_EQ(restore.mode, Mode::Run);
+    EXPECT_EQ(restore.operation, Operation::Restore);
+    EXPECT_EQ(restore.restore.file, QStringLiteral("b.sql"));
+    EXPECT_EQ(restore.restore.into, QStringLiteral("hospital_copy"));
+    EXPECT_TRUE(restore.restore.replace);
+    EXPECT_TRUE(restore.restore.iKnow);
+    EXPECT_TRUE(restore.restore.force);
+    const Options plain =
+        options({QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("b.sql")});
+    EXPECT_TRUE(plain.restore.into.isEmpty());
+    EXPECT_FALSE(plain.restore.replace || plain.restore.iKnow || plain.restore.force);
+}
+
+} // namespace
+} // namespace sc
