@@ -78,113 +78,10 @@ void DumpScan::refuse(qint64 line, const QString &what) {
 bool DumpScan::feed(const QByteArray &piece) {
     if (rewrite_)
         text_ += piece;
-    // The quoted content a header may need.
-    const auto keep = [this](char c) {
-        if (header_ == Header::Off)
-            return;
-        if (quoted_.size() < kQuotedKept)
-            quoted_ += c;
-        else
-            quotedCut_ = true;
-    };
     for (const char c : piece) {
         if (!refusal_.isEmpty())
             return false;
-        switch (state_) {
-        case State::SingleQuote:
-        case State::DoubleQuote:
-            if (escaped_) {
-                escaped_ = false;
-                if (const char u = unescaped(c); u != 0 || c == '0') {
-                    keep(u);
-                } else {
-                    keep('\\');
-                    keep(c);
-                }
-            } else if (c == '\\') {
-                escaped_ = true;
-            } else if (c == (state_ == State::SingleQuote ? '\'' : '"')) {
-                quote_ = c;
-                state_ = State::QuoteEnd;
-            } else {
-                keep(c);
-            }
-            break;
-        case State::Backtick:
-            if (c == '`') {
-                quote_ = c;
-                state_ = State::QuoteEnd;
-                break;
-            }
-            if (name_.size() < kNameKept)
-                name_ += c;
-            keep(c);
-            break;
-        case State::QuoteEnd:
-            if (c == quote_) {
-                // A doubled quote: one inside.
-                state_ = c == '`' ? State::Backtick
-                                  : (c == '\'' ? State::SingleQuote : State::DoubleQuote);
-                if (c == '`' && name_.size() < kNameKept)
-                    name_ += c;
-                keep(c);
-                break;
-            }
-            state_ = State::Code;
-            if (quote_ == '`')
-                token(QLatin1Char('`') + QString::fromUtf8(name_) + QLatin1Char('`'), nameLine_,
-                      true);
-            else if (rewrite_)
-                header(quotedCut_ ? Part::Sign : Part::String, quotedCut_ ? QByteArray() : quoted_);
-            code(c);
-            break;
-        case State::LineComment:
-            if (c == '\n')
-                state_ = State::Code;
-            break;
-        case State::BlockComment:
-            if (afterStar_ && c == '/')
-                state_ = State::Code;
-            afterStar_ = c == '*';
-            break;
-        case State::CommentStart:
-            if (c == '!') {
-                state_ = State::VersionDigits;
-            } else if (c == 'M') {
-                state_ = State::CommentStartM;
-            } else {
-                state_ = State::BlockComment;
-                afterStar_ = c == '*';
-            }
-            break;
-        case State::CommentStartM:
-            state_ = c == '!' ? State::VersionDigits : State::BlockComment;
-            afterStar_ = c == '*';
-            break;
-        case State::VersionDigits:
-            if (c >= '0' && c <= '9')
-                break;
-            state_ = State::Code;
-            inRunComment_ = true;
-            runCommentBoundary();
-            code(c);
-            break;
-        case State::DelimiterLine:
-            if (c != '\n') {
-                if (delimiterText_.size() < kNameKept)
-                    delimiterText_ += c;
-                break;
-            }
-            state_ = State::Code;
-            if (const QByteArray text = delimiterText_.trimmed(); !text.isEmpty())
-                delimiter_ = text.left(text.indexOf(' ') < 0 ? text.size() : text.indexOf(' '));
-            delimiterText_.clear();
-            endStatement();
-            break;
-        case State::Code:
-            code(c);
-            break;
-        }
+        step(c);
         if (c == '\n')
             ++line_;
         if (holdFrom_ >= 0 && offset_ - holdFrom_ > kHeldMost)
@@ -192,6 +89,139 @@ bool DumpScan::feed(const QByteArray &piece) {
         ++offset_;
     }
     return refusal_.isEmpty();
+}
+
+void DumpScan::step(char c) {
+    switch (state_) {
+    case State::SingleQuote:
+    case State::DoubleQuote:
+    case State::Backtick:
+    case State::QuoteEnd:
+        quoted(c);
+        return;
+    case State::LineComment:
+    case State::BlockComment:
+    case State::CommentStart:
+    case State::CommentStartM:
+    case State::VersionDigits:
+        comment(c);
+        return;
+    case State::DelimiterLine:
+        delimiterLine(c);
+        return;
+    case State::Code:
+        code(c);
+        return;
+    }
+}
+
+void DumpScan::keepQuoted(char c) {
+    if (header_ == Header::Off)
+        return;
+    if (quoted_.size() < kQuotedKept)
+        quoted_ += c;
+    else
+        quotedCut_ = true;
+}
+
+void DumpScan::quoted(char c) {
+    switch (state_) {
+    case State::SingleQuote:
+    case State::DoubleQuote:
+        if (escaped_) {
+            escaped_ = false;
+            if (const char u = unescaped(c); u != 0 || c == '0') {
+                keepQuoted(u);
+            } else {
+                keepQuoted('\\');
+                keepQuoted(c);
+            }
+        } else if (c == '\\') {
+            escaped_ = true;
+        } else if (c == (state_ == State::SingleQuote ? '\'' : '"')) {
+            quote_ = c;
+            state_ = State::QuoteEnd;
+        } else {
+            keepQuoted(c);
+        }
+        return;
+    case State::Backtick:
+        if (c == '`') {
+            quote_ = c;
+            state_ = State::QuoteEnd;
+            return;
+        }
+        if (name_.size() < kNameKept)
+            name_ += c;
+        keepQuoted(c);
+        return;
+    default: // QuoteEnd
+        if (c == quote_) {
+            // A doubled quote: one inside.
+            state_ =
+                c == '`' ? State::Backtick : (c == '\'' ? State::SingleQuote : State::DoubleQuote);
+            if (c == '`' && name_.size() < kNameKept)
+                name_ += c;
+            keepQuoted(c);
+            return;
+        }
+        state_ = State::Code;
+        if (quote_ == '`')
+            token(QLatin1Char('`') + QString::fromUtf8(name_) + QLatin1Char('`'), nameLine_, true);
+        else if (rewrite_)
+            header(quotedCut_ ? Part::Sign : Part::String, quotedCut_ ? QByteArray() : quoted_);
+        code(c);
+        return;
+    }
+}
+
+void DumpScan::comment(char c) {
+    switch (state_) {
+    case State::LineComment:
+        if (c == '\n')
+            state_ = State::Code;
+        return;
+    case State::BlockComment:
+        if (afterStar_ && c == '/')
+            state_ = State::Code;
+        afterStar_ = c == '*';
+        return;
+    case State::CommentStart:
+        if (c == '!') {
+            state_ = State::VersionDigits;
+        } else if (c == 'M') {
+            state_ = State::CommentStartM;
+        } else {
+            state_ = State::BlockComment;
+            afterStar_ = c == '*';
+        }
+        return;
+    case State::CommentStartM:
+        state_ = c == '!' ? State::VersionDigits : State::BlockComment;
+        afterStar_ = c == '*';
+        return;
+    default: // VersionDigits
+        if (c >= '0' && c <= '9')
+            return;
+        state_ = State::Code;
+        inRunComment_ = true;
+        runCommentBoundary();
+        code(c);
+        return;
+    }
+}
+
+void DumpScan::delimiterLine(char c) {
+    if (c != '\n') {
+        if (delimiterText_.size() < kNameKept)
+            delimiterText_ += c;
+        return;
+    }
+    state_ = State::Code;
+    if (const QByteArray text = delimiterText_.trimmed(); !text.isEmpty())
+        delimiter_ = text.left(text.indexOf(' ') < 0 ? text.size() : text.indexOf(' '));
+    delimiterText_.clear();
+    endStatement();
 }
 
 QByteArray DumpScan::takeText() {
@@ -418,6 +448,17 @@ void DumpScan::token(const QString &text, qint64 line, bool name) {
         expectTable_ = false;
 }
 
+bool DumpScan::isWord(Part part, const QByteArray &value, const char *word) {
+    return part == Part::Word && value.compare(word, Qt::CaseInsensitive) == 0;
+}
+
+bool DumpScan::isKind(Part part, const QByteArray &value) {
+    for (const char *kind : {"TRIGGER", "VIEW", "PROCEDURE", "FUNCTION", "EVENT"})
+        if (isWord(part, value, kind))
+            return true;
+    return false;
+}
+
 void DumpScan::header(Part part, const QByteArray &value) {
     if (header_ == Header::Off)
         return;
@@ -425,16 +466,24 @@ void DumpScan::header(Part part, const QByteArray &value) {
         endHeader();
         return;
     }
-    const auto isWord = [&](const char *word) {
-        return part == Part::Word && value.compare(word, Qt::CaseInsensitive) == 0;
-    };
-    const bool kind = isWord("TRIGGER") || isWord("VIEW") || isWord("PROCEDURE") ||
-                      isWord("FUNCTION") || isWord("EVENT");
     switch (header_) {
-    case Header::Off:
+    case Header::Kind:
+    case Header::Name:
+    case Header::Dot:
+    case Header::Qualified:
+        objectOfClause(part, value);
         return;
+    default:
+        definerClause(part, value);
+        return;
+    }
+}
+
+void DumpScan::definerClause(Part part, const QByteArray &value) {
+    const bool kind = isKind(part, value);
+    switch (header_) {
     case Header::Seek:
-        if (isWord("DEFINER")) {
+        if (isWord(part, value, "DEFINER")) {
             header_ = Header::Equals;
             return;
         }
@@ -453,7 +502,7 @@ void DumpScan::header(Part part, const QByteArray &value) {
         return;
     case Header::User:
         // CURRENT_USER needs nothing; a sign is no account.
-        if (isWord("CURRENT_USER") || part == Part::Sign) {
+        if (isWord(part, value, "CURRENT_USER") || part == Part::Sign) {
             endHeader();
             return;
         }
@@ -475,18 +524,26 @@ void DumpScan::header(Part part, const QByteArray &value) {
         clauseEnd_ = offset_;
         header_ = Header::Kind;
         return;
+    default:
+        return;
+    }
+}
+
+void DumpScan::objectOfClause(Part part, const QByteArray &value) {
+    switch (header_) {
     case Header::Kind:
         // Words only (SQL SECURITY ..., AGGREGATE): a sign after the host is a host this scan
         // does not read (127.0.0.1 unquoted).
         if (part != Part::Word) {
             endHeader();
-        } else if (kind) {
+        } else if (isKind(part, value)) {
             found_.kind = QString::fromUtf8(value).toUpper();
             header_ = Header::Name;
         }
         return;
     case Header::Name:
-        if (isWord("IF") || isWord("NOT") || isWord("EXISTS"))
+        if (isWord(part, value, "IF") || isWord(part, value, "NOT") ||
+            isWord(part, value, "EXISTS"))
             return;
         if (part == Part::Word || part == Part::Name) {
             found_.name = QString::fromUtf8(value);
@@ -510,6 +567,8 @@ void DumpScan::header(Part part, const QByteArray &value) {
         } else {
             endHeader();
         }
+        return;
+    default:
         return;
     }
 }

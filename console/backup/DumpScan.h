@@ -63,6 +63,13 @@ private:
         DelimiterLine, // the rest of a DELIMITER line
     };
 
+    // One character, by the state it comes in.
+    void step(char c);
+    void quoted(char c);
+    void comment(char c);
+    void delimiterLine(char c);
+    // Keeps a character of the string under way while a header may need it.
+    void keepQuoted(char c);
     void code(char c);
     // A character of code that ends no delimiter: part of a word, a space or a sign.
     void plain(char c);
@@ -78,6 +85,12 @@ private:
     // KIND [IF NOT EXISTS] name.
     enum class Part { Word, Name, String, Sign };
     void header(Part part, const QByteArray &value);
+    // The two halves of a header: the DEFINER clause (up to its host), then what it makes.
+    void definerClause(Part part, const QByteArray &value);
+    void objectOfClause(Part part, const QByteArray &value);
+    static bool isWord(Part part, const QByteArray &value, const char *word);
+    // The word that says what a CREATE makes, where a DEFINER clause may stand before it.
+    static bool isKind(Part part, const QByteArray &value);
     // The object found, its clause rewritten.
     void record();
     void endHeader();

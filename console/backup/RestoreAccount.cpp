@@ -284,71 +284,84 @@ void RestoreAccount::readDefinitions(const QList<Remake> &remakes) {
         {QStringLiteral("--default-character-set=utf8mb4")});
 }
 
+namespace {
+
+// Where SHOW CREATE puts what is needed, by kind; -1: not there.
+struct ShowCreateColumns {
+    int mode, zone, create, charset, collation, count;
+};
+const QHash<QString, ShowCreateColumns> kShowCreateColumns = {
+    {QStringLiteral("VIEW"), {-1, -1, 1, 2, 3, 4}},
+    {QStringLiteral("TRIGGER"), {1, -1, 2, 3, 4, 6}},
+    {QStringLiteral("PROCEDURE"), {1, -1, 2, 3, 4, 6}},
+    {QStringLiteral("FUNCTION"), {1, -1, 2, 3, 4, 6}},
+    {QStringLiteral("EVENT"), {1, 2, 3, 4, 5, 7}},
+};
+
+bool fits(const char *form, const QByteArray &value) {
+    return QRegularExpression(QLatin1String(form)).match(QString::fromUtf8(value)).hasMatch();
+}
+
+} // namespace
+
+QList<QByteArray> RestoreAccount::remakeStatements(const Remake &remake, const QByteArray &row,
+                                                   qsizetype index, QString *problem) const {
+    const QList<QByteArray> f = batchFields(row);
+    const ShowCreateColumns c = kShowCreateColumns.value(remake.object.kind);
+    // A view is shown in a form that reads the same in any sql_mode.
+    const QByteArray mode = c.mode < 0 ? QByteArray() : f.value(c.mode);
+    const QByteArray zone = c.zone < 0 ? QByteArray("SYSTEM") : f.value(c.zone);
+    QByteArray create = f.value(c.create);
+    const qsizetype at = create.indexOf(" DEFINER=") + 1;
+    // The server shows NULL to an account that may not see a routine's code.
+    if (create == "NULL" && f.size() >= c.count) {
+        *problem = definerProblem(
+            remake, QStringLiteral("the console's account (database/user) may not read its "
+                                   "definition: it needs the SELECT privilege on mysql.proc (or "
+                                   "the SHOW CREATE ROUTINE privilege)"));
+        return {};
+    }
+    if (f.size() < c.count || !fits("^[A-Z_,]*$", mode) || !fits("^[A-Za-z0-9_+:/-]+$", zone) ||
+        !fits("^[A-Za-z0-9_]+$", f.value(c.charset)) ||
+        !fits("^[A-Za-z0-9_]+$", f.value(c.collation)) || !create.startsWith("CREATE ") ||
+        at == 0) {
+        *problem = definerProblem(
+            remake, QStringLiteral("the server's SHOW CREATE for it is not as expected: \"%1\"")
+                        .arg(QString::fromUtf8(row.left(200))));
+        return {};
+    }
+    if (remake.newDefiner) {
+        // How the server writes the definer of what the load made.
+        const QByteArray temporary = "DEFINER=" + definer(name_, host_) + ' ';
+        if (create.mid(at, temporary.size()) != temporary) {
+            *problem = definerProblem(
+                remake,
+                QStringLiteral("its definer is not the restore's temporary account but %1")
+                    .arg(QString::fromUtf8(create.mid(at + 8).split(' ').value(0).left(200))));
+            return {};
+        }
+        create.replace(at, temporary.size(),
+                       "DEFINER=" + definer(remake.object.user, remake.object.host) + ' ');
+    }
+    create.insert(6, " OR REPLACE");
+    return {"SET SESSION sql_mode = '" + mode + "', time_zone = '" + zone +
+                "', character_set_client = " + f.value(c.charset) +
+                ", collation_connection = " + f.value(c.collation),
+            create,
+            // A line of output for each object made: how far the client got.
+            "SELECT " + QByteArray::number(index)};
+}
+
 void RestoreAccount::remake(const QList<Remake> &remakes, const QList<QByteArray> &rows) {
-    // Where SHOW CREATE puts what is needed, by kind; -1: not there.
-    struct Columns {
-        int mode, zone, create, charset, collation, count;
-    };
-    static const QHash<QString, Columns> columns = {
-        {QStringLiteral("VIEW"), {-1, -1, 1, 2, 3, 4}},
-        {QStringLiteral("TRIGGER"), {1, -1, 2, 3, 4, 6}},
-        {QStringLiteral("PROCEDURE"), {1, -1, 2, 3, 4, 6}},
-        {QStringLiteral("FUNCTION"), {1, -1, 2, 3, 4, 6}},
-        {QStringLiteral("EVENT"), {1, 2, 3, 4, 5, 7}},
-    };
-    static const QRegularExpression modeForm(QStringLiteral("^[A-Z_,]*$"));
-    static const QRegularExpression nameForm(QStringLiteral("^[A-Za-z0-9_]+$"));
-    static const QRegularExpression zoneForm(QStringLiteral("^[A-Za-z0-9_+:/-]+$"));
-    const auto fits = [](const QRegularExpression &form, const QByteArray &value) {
-        return form.match(QString::fromUtf8(value)).hasMatch();
-    };
-    // How the server writes the definer of what the load made.
-    const QByteArray temporary = "DEFINER=" + definer(name_, host_) + ' ';
     QList<QByteArray> statements;
     for (qsizetype i = 0; i < remakes.size(); ++i) {
-        const Remake &remake = remakes[i];
-        const QList<QByteArray> f = batchFields(rows[i]);
-        const Columns c = columns.value(remake.object.kind);
-        // A view is shown in a form that reads the same in any sql_mode.
-        const QByteArray mode = c.mode < 0 ? QByteArray() : f.value(c.mode);
-        const QByteArray zone = c.zone < 0 ? QByteArray("SYSTEM") : f.value(c.zone);
-        QByteArray create = f.value(c.create);
-        const qsizetype at = create.indexOf(" DEFINER=") + 1;
-        // The server shows NULL to an account that may not see a routine's code.
-        if (create == "NULL" && f.size() >= c.count) {
-            emit definersRestored(definerProblem(
-                remake, QStringLiteral("the console's account (database/user) may not read its "
-                                       "definition: it needs the SELECT privilege on mysql.proc "
-                                       "(or the SHOW CREATE ROUTINE privilege)")));
+        QString problem;
+        const QList<QByteArray> made = remakeStatements(remakes[i], rows[i], i, &problem);
+        if (!problem.isEmpty()) {
+            emit definersRestored(problem);
             return;
         }
-        if (f.size() < c.count || !fits(modeForm, mode) || !fits(zoneForm, zone) ||
-            !fits(nameForm, f.value(c.charset)) || !fits(nameForm, f.value(c.collation)) ||
-            !create.startsWith("CREATE ") || at == 0) {
-            emit definersRestored(definerProblem(
-                remake, QStringLiteral("the server's SHOW CREATE for it is not as expected: \"%1\"")
-                            .arg(QString::fromUtf8(rows[i].left(200)))));
-            return;
-        }
-        if (remake.newDefiner) {
-            if (create.mid(at, temporary.size()) != temporary) {
-                emit definersRestored(definerProblem(
-                    remake,
-                    QStringLiteral("its definer is not the restore's temporary account "
-                                   "but %1")
-                        .arg(QString::fromUtf8(create.mid(at + 8).split(' ').value(0).left(200)))));
-                return;
-            }
-            create.replace(at, temporary.size(),
-                           "DEFINER=" + definer(remake.object.user, remake.object.host) + ' ');
-        }
-        create.insert(6, " OR REPLACE");
-        statements.append("SET SESSION sql_mode = '" + mode + "', time_zone = '" + zone +
-                          "', character_set_client = " + f.value(c.charset) +
-                          ", collation_connection = " + f.value(c.collation));
-        statements.append(create);
-        // A line of output for each object made: how far the client got.
-        statements.append("SELECT " + QByteArray::number(i));
+        statements += made;
     }
     QByteArray delimiter = "$$";
     while (std::any_of(statements.cbegin(), statements.cend(),

@@ -62,6 +62,11 @@ private:
     };
     void readDefinitions(const QList<Remake> &remakes);
     void remake(const QList<Remake> &remakes, const QList<QByteArray> &rows);
+    // What makes remake again with its definer from the backup, from the row of its SHOW
+    // CREATE (index: the line of output it gives); nothing, with why in problem, when that row
+    // is not as expected.
+    QList<QByteArray> remakeStatements(const Remake &remake, const QByteArray &row, qsizetype index,
+                                       QString *problem) const;
     QString definerProblem(const Remake &remake, const QString &what) const;
     // Runs statements, one a line, with the console's account.
     void run(const QByteArray &statements, std::function<void(const ToolRun::Outcome &)> then,
