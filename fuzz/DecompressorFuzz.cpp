@@ -11,12 +11,12 @@
 
 namespace {
 
-using sc::Settings;
+using sc::Compression;
 
 // Reads stream through a decompressor in pieces of feed bytes with output limit; false when
 // the decompressor refused the data, else whether the stream ended whole in *whole.
-bool readBack(Settings::Compression compression, const QByteArray &stream, qsizetype feed,
-              qsizetype limit, QByteArray *plain, bool *whole) {
+bool readBack(Compression compression, const QByteArray &stream, qsizetype feed, qsizetype limit,
+              QByteArray *plain, bool *whole) {
     const std::unique_ptr<sc::Decompressor> decompressor = sc::Decompressor::create(compression);
     QByteArray pending;
     qsizetype offset = 0;
@@ -45,8 +45,7 @@ bool readBack(Settings::Compression compression, const QByteArray &stream, qsize
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size < 3)
         return 0;
-    const Settings::Compression compression =
-        data[0] & 1 ? Settings::Compression::Zstd : Settings::Compression::Gzip;
+    const Compression compression = data[0] & 1 ? Compression::Zstd : Compression::Gzip;
     const bool roundTrip = data[0] & 2;
     const qsizetype feed = 1 + data[1] * 64;
     const qsizetype limit = 1 + data[2] * 16;

@@ -55,8 +55,6 @@ void removeAbandonedOptionFiles() {
                        .arg(folder));
 }
 
-QDateTime localNow() { return QDateTime::currentDateTime(); }
-
 // Which settings file the console holding the console lock runs with: written next to the
 // lock by the holder, so that a refusal can name it.
 QString consoleSettingsNote(const Settings &settings) {
@@ -126,7 +124,7 @@ int runStatus(const Settings &settings, bool json) {
         checks = {{QStringLiteral("journal"), Health::Unknown, problem}};
     } else {
         checks = checkHealth(settings, RunHistory(journal.read()), HealthFacts::gather(settings),
-                             localNow(), backupFacts(settings));
+                             systemNow(), backupFacts(settings));
         if (const std::optional<HealthCheck> password = passwordCheck(settings))
             checks.append(*password);
     }
@@ -195,10 +193,10 @@ int runOperation(const Settings &settings, const Options &options) {
 int runHeadless(const Settings &settings) {
     StderrReporter reporter;
     ConsoleRun run(settings, &reporter);
-    ConsoleClock clock(run.operations(), localNow);
+    ConsoleClock clock(run.operations(), systemNow);
     const Schedule schedule = Schedule::forSettings(settings);
     clock.setSchedule(schedule);
-    const auto showNextRuns = [&schedule] { Log::write(schedule.nextRunsText(localNow())); };
+    const auto showNextRuns = [&schedule] { Log::write(schedule.nextRunsText(systemNow())); };
     QObject::connect(&run.operations(), &Operations::finished, &run, showNextRuns);
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
@@ -216,7 +214,7 @@ int runHeadless(const Settings &settings) {
 
 int runWindow(const Settings &settings) {
     ConsoleRun run(settings, nullptr);
-    frmMain window(frmMain::shippedDefinition(), settings, run.operations(), localNow);
+    frmMain window(frmMain::shippedDefinition(), settings, run.operations(), systemNow);
     run.operations().setReporter(&window);
     window.show();
     for (const QString &problem : Monitoring::settingProblems(settings))

@@ -4,15 +4,12 @@
 #include "core/Journal.h"
 #include "core/Log.h"
 #include "core/RunHistory.h"
+#include "core/TimeSource.h"
 
 #include <QCoreApplication>
 #include <memory>
 
 namespace sc {
-
-namespace {
-QDateTime localNow() { return QDateTime::currentDateTime(); }
-} // namespace
 
 ConsoleRun::JournalWriter::JournalWriter(Operations &operations, const Settings &settings) {
     QObject::connect(&operations, &Operations::recorded, &operations,
@@ -25,11 +22,11 @@ ConsoleRun::JournalWriter::JournalWriter(Operations &operations, const Settings 
 
 ConsoleRun::ConsoleRun(const Settings &settings, Reporter *reporter)
     : settings_(settings), operations_(settings, reporter), journal_(operations_, settings),
-      monitoring_(settings, operations_, localNow) {}
+      monitoring_(settings, operations_, systemNow) {}
 
 void ConsoleRun::catchUp(std::optional<QDateTime> jumpedFrom) {
     const RunHistory history(Journal::of(settings_).read());
-    for (Operation op : missedRuns(history, catchUpEntries(settings_), localNow(),
+    for (Operation op : missedRuns(history, catchUpEntries(settings_), systemNow(),
                                    Schedule::daily().graceSeconds(), jumpedFrom)) {
         if (operations_.isRunning(op))
             continue;

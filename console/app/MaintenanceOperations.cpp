@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Reporter.h"
+#include "core/TimeSource.h"
 #include "db/DatabaseSurvey.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 namespace sc {
 
 namespace {
-
-QDateTime localTime() { return QDateTime::currentDateTime(); }
 
 // The operations that hold a lock next to the journal (named after them) while they run.
 struct LockRule {
@@ -31,11 +30,11 @@ constexpr LockRule kLocks[] = {
 MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter *reporter,
                                              QObject *parent)
     : Operations(parent), settings_(settings), reporter_(reporter),
-      backup_(settings, localTime,
+      backup_(settings, systemNow,
               [&settings](QString *error) { return surveyDatabase(settings.database, error); }),
-      repair_(settings, localTime), prune_(settings), verify_(settings),
-      database_(settings.database), drill_(settings, localTime), pruneAfterDrill_(settings),
-      restore_(settings, localTime, [&settings](const QString &database, QString *error) {
+      repair_(settings, systemNow), prune_(settings), verify_(settings),
+      database_(settings.database), drill_(settings, systemNow), pruneAfterDrill_(settings),
+      restore_(settings, systemNow, [&settings](const QString &database, QString *error) {
           return tablesIn(settings.database, database, error);
       }) {
     for (const LockRule &rule : kLocks)
@@ -138,7 +137,7 @@ void MaintenanceOperations::drillEnded(bool ok) {
 void MaintenanceOperations::run(Operation op, RunRecord::Trigger trigger) {
     Q_ASSERT(reporter_);
     RunRecord record;
-    record.time = localTime();
+    record.time = systemNow();
     record.operation = operationName(op);
     record.trigger = trigger;
     record.event = RunRecord::Event::Start;
@@ -217,7 +216,7 @@ void MaintenanceOperations::start(Operation op) {
 
 void MaintenanceOperations::conclude(Operation op, bool ok, const QString &failure) {
     RunRecord record;
-    record.time = localTime();
+    record.time = systemNow();
     record.operation = operationName(op);
     record.event = RunRecord::Event::Outcome;
     record.ok = ok;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/ConsoleClock.h"
 #include "core/Journal.h"
 #include "core/RunHistory.h"
 #include "core/RunRecord.h"
 #include "core/Settings.h"
+#include "core/TimeSource.h"
 #include "monitor/MetricsText.h"
 #include "monitor/NotificationPolicy.h"
 #include "monitor/Notifier.h"

@@ -193,7 +193,8 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
                    return error;
                // A failed run leaves nothing under the final names (but a dump of the same
                // name that another run made stays).
-               const QString manifestPath = QDir(folder).filePath(BackupFiles::manifestOf(name));
+               const QString manifestPath =
+                   QDir(folder).filePath(BackupFiles::manifestNameOf(name));
                if (!writer->keepAs(target, &error)) {
                    QFile::remove(manifestPath);
                    return error;

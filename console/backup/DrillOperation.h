@@ -3,7 +3,7 @@
 #include "backup/RestoreLoad.h"
 #include "backup/ScratchServer.h"
 #include "backup/folder/Manifest.h"
-#include "core/ConsoleClock.h"
+#include "core/TimeSource.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>

@@ -66,7 +66,7 @@ void PruneOperation::run(bool dryRun) {
                 // The backup first: a manifest left alone names a backup that is gone, never
                 // the other way round (a backup without manifest is never removed).
                 QFile backup(dir.filePath(d.name));
-                QFile manifest(dir.filePath(BackupFiles::manifestOf(d.name)));
+                QFile manifest(dir.filePath(BackupFiles::manifestNameOf(d.name)));
                 if (backup.remove() && manifest.remove()) {
                     Log::write(QStringLiteral("prune: removed %1 and its manifest: %2")
                                    .arg(d.name, d.reason));

@@ -2,7 +2,7 @@
 
 #include "backup/RestoreAccount.h"
 #include "backup/RestoreLoad.h"
-#include "core/ConsoleClock.h"
+#include "core/TimeSource.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backup/tool/ToolRun.h"
-#include "core/ConsoleClock.h"
+#include "core/TimeSource.h"
 
 #include <QObject>
 #include <QString>

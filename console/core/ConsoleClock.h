@@ -1,17 +1,13 @@
 #pragma once
 
 #include "core/Schedule.h"
+#include "core/TimeSource.h"
 
-#include <QDateTime>
 #include <QObject>
-#include <functional>
 
 namespace sc {
 
 class Operations;
-
-// Where the console takes the time from; tests give their own.
-using TimeSource = std::function<QDateTime()>;
 
 // The clock and the schedule behind it: each tick takes the time once, shows it and starts
 // what is due. Driven by the window's Timer2, or by a timer of its own without a window.

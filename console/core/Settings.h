@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Compression.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -33,7 +35,7 @@ struct Settings {
 
     QString backupFolder; // empty: a backup fails with a clear message
 
-    enum class Compression { None, Gzip, Zstd };
+    using Compression = sc::Compression;
     struct Backup {
         Compression compress = Compression::None;
         int fileMode = 0600; // of backups and manifests, whatever the umask

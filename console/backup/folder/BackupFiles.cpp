@@ -1,5 +1,7 @@
 #include "backup/folder/BackupFiles.h"
 
+#include "core/Settings.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <cerrno>
@@ -12,18 +14,18 @@ namespace sc::BackupFiles {
 namespace {
 
 struct CompressionNames {
-    Settings::Compression compression;
+    Compression compression;
     const char *name;
     const char *suffix;
 };
 
 constexpr CompressionNames kCompressions[] = {
-    {Settings::Compression::None, "none", ".sql"},
-    {Settings::Compression::Gzip, "gzip", ".sql.gz"},
-    {Settings::Compression::Zstd, "zstd", ".sql.zst"},
+    {Compression::None, "none", ".sql"},
+    {Compression::Gzip, "gzip", ".sql.gz"},
+    {Compression::Zstd, "zstd", ".sql.zst"},
 };
 
-const CompressionNames &namesOf(Settings::Compression compression) {
+const CompressionNames &namesOf(Compression compression) {
     for (const CompressionNames &names : kCompressions)
         if (names.compression == compression)
             return names;
@@ -32,20 +34,18 @@ const CompressionNames &namesOf(Settings::Compression compression) {
 
 } // namespace
 
-QString suffix(Settings::Compression compression) {
-    return QLatin1String(namesOf(compression).suffix);
-}
+QString suffix(Compression compression) { return QLatin1String(namesOf(compression).suffix); }
 
-QString compressionName(Settings::Compression compression) {
+QString compressionName(Compression compression) {
     return QLatin1String(namesOf(compression).name);
 }
 
-Settings::Compression compressionOfName(const QString &name) {
+Compression compressionOfName(const QString &name) {
     if (name.endsWith(QLatin1String(".gz")))
-        return Settings::Compression::Gzip;
+        return Compression::Gzip;
     if (name.endsWith(QLatin1String(".zst")))
-        return Settings::Compression::Zstd;
-    return Settings::Compression::None;
+        return Compression::Zstd;
+    return Compression::None;
 }
 
 bool isBackup(const QString &name) {
@@ -54,7 +54,7 @@ bool isBackup(const QString &name) {
     return pattern.match(name).hasMatch();
 }
 
-QString manifestOf(const QString &backup) { return backup + QStringLiteral(".manifest.json"); }
+QString manifestNameOf(const QString &backup) { return backup + QStringLiteral(".manifest.json"); }
 
 QString pinOf(const QString &backup) {
     return backup.left(backup.indexOf(QStringLiteral(".sql"))) + QStringLiteral(".keep");

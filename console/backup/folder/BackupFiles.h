@@ -1,11 +1,13 @@
 #pragma once
 
-#include "core/Settings.h"
+#include "core/Compression.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace sc {
+
+struct Settings;
 
 // The names of the console's files in the backup folder: the backup BACKUP<stamp>.sql (with
 // .gz or .zst when compressed), its manifest "<backup>.manifest.json", its pin
@@ -13,15 +15,15 @@ namespace sc {
 namespace BackupFiles {
 
 // ".sql", ".sql.gz" or ".sql.zst".
-QString suffix(Settings::Compression compression);
-QString compressionName(Settings::Compression compression);
+QString suffix(Compression compression);
+QString compressionName(Compression compression);
 
 // The compression a file's name says: .gz gzip, .zst zstd, anything else none.
-Settings::Compression compressionOfName(const QString &name);
+Compression compressionOfName(const QString &name);
 
 // Whether name is a backup's name (any compression).
 bool isBackup(const QString &name);
-QString manifestOf(const QString &backup);
+QString manifestNameOf(const QString &backup);
 QString pinOf(const QString &backup);
 // The hidden name a file has while it is written.
 QString partOf(const QString &name);

@@ -10,7 +10,7 @@ QString backupStamp(const QDateTime &moment) {
            moment.time().toString(QStringLiteral("HHmmss"));
 }
 
-QString backupFileName(const QString &stamp, Settings::Compression compression) {
+QString backupFileName(const QString &stamp, Compression compression) {
     return QStringLiteral("BACKUP") + stamp + BackupFiles::suffix(compression);
 }
 

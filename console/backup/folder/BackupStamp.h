@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Settings.h"
+#include "core/Compression.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,7 +13,6 @@ namespace sc {
 QString backupStamp(const QDateTime &moment);
 
 // "BACKUP" + the stamp + ".sql", and ".gz" or ".zst" when compressed.
-QString backupFileName(const QString &stamp,
-                       Settings::Compression compression = Settings::Compression::None);
+QString backupFileName(const QString &stamp, Compression compression = Compression::None);
 
 } // namespace sc

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Settings.h"
+#include "core/Compression.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +14,7 @@ namespace sc {
 class Compressor {
 public:
     virtual ~Compressor() = default;
-    static std::unique_ptr<Compressor> create(Settings::Compression compression);
+    static std::unique_ptr<Compressor> create(Compression compression);
 
     // Appends the compressed form of data to out; false with the reason in error.
     virtual bool add(const QByteArray &data, QByteArray *out, QString *error) = 0;

@@ -95,13 +95,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<Decompressor> Decompressor::create(Settings::Compression compression) {
+std::unique_ptr<Decompressor> Decompressor::create(Compression compression) {
     switch (compression) {
-    case Settings::Compression::Gzip:
+    case Compression::Gzip:
         return std::make_unique<Gzip>();
-    case Settings::Compression::Zstd:
+    case Compression::Zstd:
         return std::make_unique<Zstd>();
-    case Settings::Compression::None:
+    case Compression::None:
         break;
     }
     return std::make_unique<Plain>();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Settings.h"
+#include "core/Compression.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +14,7 @@ namespace sc {
 class Decompressor {
 public:
     virtual ~Decompressor() = default;
-    static std::unique_ptr<Decompressor> create(Settings::Compression compression);
+    static std::unique_ptr<Decompressor> create(Compression compression);
 
     // Appends to out at most limit bytes of what the start of *in decompresses to, and removes
     // from *in what it used; what it could not use yet stays for the next call. False with the

@@ -20,7 +20,7 @@ bool endsWithCompletionLine(const QByteArray &tail) {
     return tail.trimmed().split('\n').last().startsWith("-- Dump completed");
 }
 
-DumpWriter::DumpWriter(QString path, Settings::Compression compression, int fileMode)
+DumpWriter::DumpWriter(QString path, Compression compression, int fileMode)
     : path_(std::move(path)), fileMode_(fileMode), compressor_(Compressor::create(compression)),
       file_(path_) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backup/folder/Compressor.h"
-#include "core/Settings.h"
+#include "core/Compression.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -23,7 +23,7 @@ bool endsWithCompletionLine(const QByteArray &tail);
 // needs no second read of the file. Removed unless it became the backup.
 class DumpWriter {
 public:
-    DumpWriter(QString path, Settings::Compression compression, int fileMode);
+    DumpWriter(QString path, Compression compression, int fileMode);
     ~DumpWriter();
     DumpWriter(const DumpWriter &) = delete;
     DumpWriter &operator=(const DumpWriter &) = delete;

@@ -54,7 +54,7 @@ void removeFailedRunBackups(const QString &folder, const QList<RunRecord> &journ
     const QDir dir(folder);
     QStringList orphans;
     for (const QString &name : BackupFiles::backupsIn(folder))
-        if (!QFileInfo::exists(dir.filePath(BackupFiles::manifestOf(name))))
+        if (!QFileInfo::exists(dir.filePath(BackupFiles::manifestNameOf(name))))
             orphans.append(name);
     if (orphans.isEmpty())
         return;

@@ -56,7 +56,7 @@ bool Manifest::replaceIn(const QString &folder, int fileMode, QString *error) co
 
 bool Manifest::write(const QString &folder, int fileMode, bool replace, QString *error) const {
     const QDir dir(folder);
-    const QString name = BackupFiles::manifestOf(file);
+    const QString name = BackupFiles::manifestNameOf(file);
     QFile out(dir.filePath(BackupFiles::partOf(name)));
     const QByteArray text = toJson();
     auto failed = [&](const QString &why) {

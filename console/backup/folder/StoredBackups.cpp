@@ -25,7 +25,7 @@ QString StoredBackup::conditionText() const {
 }
 
 std::optional<Manifest> manifestOf(const QString &folder, const QString &backup, QString *error) {
-    QFile file(QDir(folder).filePath(BackupFiles::manifestOf(backup)));
+    QFile file(QDir(folder).filePath(BackupFiles::manifestNameOf(backup)));
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("no manifest: %1").arg(file.errorString());
         return std::nullopt;
@@ -84,7 +84,7 @@ namespace {
 // only the others.
 QStringList manifestsWithoutBackup(const QString &folder, bool publishing) {
     const QDir dir(folder);
-    const QString suffix = BackupFiles::manifestOf({});
+    const QString suffix = BackupFiles::manifestNameOf({});
     QStringList found;
     for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
         if (!name.endsWith(suffix))
@@ -109,7 +109,7 @@ QStringList foreignFiles(const QString &folder, const QList<StoredBackup> &backu
     for (const StoredBackup &b : backups) {
         if (!b.manifest)
             continue;
-        ours << b.name << BackupFiles::manifestOf(b.name);
+        ours << b.name << BackupFiles::manifestNameOf(b.name);
     }
     QStringList foreign;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {

@@ -61,7 +61,7 @@ TEST_F(BackupShareCommand, VerifyReportsEachDamageAndFails) {
     flipped.write("A");
     flipped.close();
     ASSERT_TRUE(QFile::resize(at(names[1]), 4000));
-    ASSERT_TRUE(QFile::remove(at(BackupFiles::manifestOf(names[2]))));
+    ASSERT_TRUE(QFile::remove(at(BackupFiles::manifestNameOf(names[2]))));
 
     std::tie(status, err) = run({QStringLiteral("--run"), QStringLiteral("verify")});
     EXPECT_EQ(status, 1) << err.constData();
@@ -94,7 +94,7 @@ TEST_F(BackupShareCommand, PruneDryRunSaysWhatPruneRemoves) {
     std::tie(status, err) = run({QStringLiteral("--run"), QStringLiteral("prune")});
     EXPECT_EQ(status, 0) << err.constData();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files),
-              (QStringList{names[2], BackupFiles::manifestOf(names[2])}));
+              (QStringList{names[2], BackupFiles::manifestNameOf(names[2])}));
     EXPECT_EQ(err.count("prune: removed "), 2) << err.constData();
 }
 

@@ -7,6 +7,19 @@
 
 namespace sc::test {
 
+RunRecord outcomeRecord(const char *operation, const QDateTime &time, bool ok,
+                        const QString &file) {
+    RunRecord r;
+    r.operation = QLatin1String(operation);
+    r.event = RunRecord::Event::Outcome;
+    r.time = time;
+    r.ok = ok;
+    r.reason = ok ? QString() : QStringLiteral("it broke");
+    r.file = file;
+    r.size = ok && !file.isEmpty() ? 1000 : -1;
+    return r;
+}
+
 ConsoleFolder::ConsoleFolder() { QDir().mkpath(path(QStringLiteral("backups"))); }
 
 void ConsoleFolder::writeConfig(const QString &databaseConfig, const QByteArray &extra) const {

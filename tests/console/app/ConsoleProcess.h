@@ -9,6 +9,11 @@
 
 namespace sc::test {
 
+// An outcome as the console journals it: "it broke" as the reason of a failure, 1000 bytes as
+// the size of a file a success wrote.
+RunRecord outcomeRecord(const char *operation, const QDateTime &time, bool ok,
+                        const QString &file = {});
+
 // A folder for a console run by a test: its settings file (console.conf), journal
 // (journal.jsonl), log and backup folder (backups/), and the program started on them.
 class ConsoleFolder {

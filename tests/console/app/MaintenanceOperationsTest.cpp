@@ -16,7 +16,7 @@ namespace {
 
 // The window as reporter: a failure shows in lblm and in a notice that leaves the window, its
 // clock and its schedule, running.
-TEST(BackupOperationTest, FailureInTheWindowLeavesItLive) {
+TEST(MaintenanceOperationsTest, ABackupFailureInTheWindowLeavesItLive) {
     SC_REQUIRE_TEST_DATABASE(config);
     QTemporaryDir folder;
     test::LogCapture log;

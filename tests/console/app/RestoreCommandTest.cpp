@@ -111,7 +111,7 @@ protected:
         const QString into = dir.filePath(name);
         EXPECT_TRUE(QDir().mkpath(into));
         const QString copy = QDir(into).filePath(QFileInfo(file).fileName());
-        const QString manifest = BackupFiles::manifestOf(QFileInfo(file).fileName());
+        const QString manifest = BackupFiles::manifestNameOf(QFileInfo(file).fileName());
         EXPECT_TRUE(QFile::copy(file, copy));
         EXPECT_TRUE(QFile::copy(QDir(folder).filePath(manifest), QDir(into).filePath(manifest)));
         return copy;

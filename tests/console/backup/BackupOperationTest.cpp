@@ -363,7 +363,7 @@ TEST_F(BackupOperationTest, FileModeOfTheSettingWhateverTheUmask) {
 TEST_F(BackupOperationTest, AManifestThatCannotBeWrittenLeavesNoBackup) {
     ASSERT_TRUE(QDir(folder.path())
                     .mkdir(BackupFiles::partOf(
-                        BackupFiles::manifestOf(QStringLiteral("BACKUP191221353180400.sql")))));
+                        BackupFiles::manifestNameOf(QStringLiteral("BACKUP191221353180400.sql")))));
     EXPECT_FALSE(backUp());
     EXPECT_EQ(folderEntries(), QStringList());
     EXPECT_TRUE(log.text().contains("backup: failed: cannot write the manifest "))

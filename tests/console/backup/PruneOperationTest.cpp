@@ -201,7 +201,7 @@ TEST(PruneOrphans, ManifestsWithoutTheirBackupGo) {
                               folder.filePath(BackupFiles::partOf(publishing))));
     const QString foreign = QStringLiteral("notes.sql.manifest.json");
     test::writeFile(folder.filePath(foreign), "{}");
-    const QString orphanManifest = BackupFiles::manifestOf(orphan);
+    const QString orphanManifest = BackupFiles::manifestNameOf(orphan);
 
     for (const bool dryRun : {true, false}) {
         PruneOperation operation(settings);
@@ -223,8 +223,8 @@ TEST(PruneOrphans, ManifestsWithoutTheirBackupGo) {
     ASSERT_GE(leftAlone, 0) << text.constData();
     EXPECT_EQ(text.mid(leftAlone, text.indexOf('\n', leftAlone) - leftAlone),
               "left alone, not made by the console: " + foreign.toUtf8());
-    for (const QString &name :
-         {kept, BackupFiles::manifestOf(kept), BackupFiles::manifestOf(publishing), foreign})
+    for (const QString &name : {kept, BackupFiles::manifestNameOf(kept),
+                                BackupFiles::manifestNameOf(publishing), foreign})
         EXPECT_TRUE(QFile::exists(folder.filePath(name))) << name.toStdString();
 }
 

@@ -73,7 +73,7 @@ protected:
         // Each case its own backup.
         QFile::rename(path,
                       folder.filePath(QStringLiteral("dump")) + BackupFiles::suffix(compression));
-        QFile::remove(QDir(folder.path()).filePath(BackupFiles::manifestOf(names.value(0))));
+        QFile::remove(QDir(folder.path()).filePath(BackupFiles::manifestNameOf(names.value(0))));
         return folder.filePath(QStringLiteral("dump")) + BackupFiles::suffix(compression);
     }
 

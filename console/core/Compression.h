@@ -1,0 +1,8 @@
+#pragma once
+
+namespace sc {
+
+// How a backup is compressed (backup/compress).
+enum class Compression { None, Gzip, Zstd };
+
+} // namespace sc
