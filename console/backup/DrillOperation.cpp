@@ -215,7 +215,8 @@ void DrillOperation::checkTables() {
               query(QStringLiteral("CHECK TABLE ") + names.join(QStringLiteral(", ")),
                     [this](const QByteArray &report) {
                         // One or more rows per table: name, "check", kind, text; a table is
-                        // ok when its rows hold "status OK" and no error.
+                        // ok when its rows hold "status OK" and no error. A check its engine
+                        // does not support (a sequence's) does not apply: the rest does.
                         QMap<QString, QStringList> said;
                         QSet<QString> ok;
                         for (const QByteArray &line : report.split('\n')) {
@@ -224,7 +225,9 @@ void DrillOperation::checkTables() {
                                 continue;
                             const QString table = f[0].section(QLatin1Char('.'), 1);
                             said[table].append(f[3]);
-                            if (f[2] == QLatin1String("status") && f[3] == QLatin1String("OK"))
+                            if ((f[2] == QLatin1String("status") && f[3] == QLatin1String("OK")) ||
+                                (f[2] == QLatin1String("note") &&
+                                 f[3].contains(QLatin1String("doesn't support check"))))
                                 ok.insert(table);
                             else if (f[2].compare(QLatin1String("error"), Qt::CaseInsensitive) == 0)
                                 ok.remove(table);

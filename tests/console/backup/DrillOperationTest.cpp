@@ -119,6 +119,20 @@ TEST_F(DrillOperationTest, ABackupWithATriggerAndAViewLoads) {
     expectNothingLeft();
 }
 
+// A sequence (and any table whose engine does not support CHECK TABLE) is no failure of the
+// backup: the check does not apply to it, the rest of the drill does (its row is counted).
+TEST_F(DrillOperationTest, ASequenceDrillsClean) {
+    db->query(QStringLiteral("CREATE SEQUENCE sc_drill_probe.numbers START WITH 100"));
+    db->query(QStringLiteral("SELECT NEXTVAL(sc_drill_probe.numbers)"));
+    QFile::remove(backup);
+    QFile::remove(backup + QStringLiteral(".manifest.json"));
+    backUp();
+    ASSERT_TRUE(manifest()->tables.contains(QStringLiteral("numbers")));
+    EXPECT_TRUE(drill()) << log.text().toStdString();
+    EXPECT_EQ(manifest()->verified.value("rows").toObject().value("numbers"), QJsonValue(1));
+    expectNothingLeft();
+}
+
 TEST_F(DrillOperationTest, AGoodBackupLoadsAndItsRowsAreCounted) {
     EXPECT_TRUE(drill()) << log.text().toStdString();
     const QJsonObject verified = manifest()->verified;
