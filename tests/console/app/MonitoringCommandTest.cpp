@@ -275,13 +275,9 @@ TEST(MonitoredHeadlessStop, TellsOfTheNotificationItCouldNotDeliver) {
     folder.writeConfig(
         {}, "[schedule]\ncatch_up_backup=false\n[notify]\ncommand=" + notify.toUtf8() + "\n");
     // The newest good backup three days old: overdue at the start.
-    RunRecord good;
-    good.time = QDateTime::currentDateTime().addDays(-3);
-    good.operation = QStringLiteral("backup");
-    good.event = RunRecord::Event::Outcome;
-    good.ok = true;
-    good.file = folder.path(QStringLiteral("backups/BACKUP1.sql"));
-    ASSERT_TRUE(folder.journal().append(good));
+    ASSERT_TRUE(folder.journal().append(
+        test::outcomeRecord("backup", QDateTime::currentDateTime().addDays(-3), true,
+                            folder.path(QStringLiteral("backups/BACKUP1.sql")))));
 
     QProcess process;
     folder.start(process, {QStringLiteral("--headless")});
@@ -343,13 +339,9 @@ TEST_P(MonitoredHeadless, OverdueBackupIsToldOncePerEpisode) {
                                    (c.catchUp ? "true" : "false") +
                                    "\n[notify]\ncommand=" + writeRecorder(folder).toUtf8() + "\n");
     // Thursday noon, far from the scheduled runs; the backup of the day before at 06:00.
-    RunRecord good;
-    good.time = QDateTime(QDate(2026, 12, 9), QTime(6, 0), QTimeZone::utc());
-    good.operation = QStringLiteral("backup");
-    good.event = RunRecord::Event::Outcome;
-    good.ok = true;
-    good.file = folder.path(QStringLiteral("backups/BACKUP1.sql"));
-    ASSERT_TRUE(folder.journal().append(good));
+    ASSERT_TRUE(folder.journal().append(
+        test::outcomeRecord("backup", QDateTime(QDate(2026, 12, 9), QTime(6, 0), QTimeZone::utc()),
+                            true, folder.path(QStringLiteral("backups/BACKUP1.sql")))));
 
     QProcess process;
     folder.start(process, {QStringLiteral("--headless")},
