@@ -104,11 +104,20 @@ BackupFacts backupFacts(const Settings &settings) {
         return QFileInfo::exists(file) && passed(file);
     };
     facts.undrilled = DrillOperation::undrilledBackups(settings);
+    QDateTime newest;
     if (!settings.backupFolder.isEmpty())
         for (const QString &name : BackupFiles::backupsIn(settings.backupFolder))
             if (QString error;
-                const auto manifest = manifestOf(settings.backupFolder, name, &error))
+                const auto manifest = manifestOf(settings.backupFolder, name, &error)) {
                 facts.manifestTimes.insert(name, manifest->started);
+                if (newest.isValid() && manifest->started <= newest)
+                    continue;
+                newest = manifest->started;
+                facts.lockedBy = manifest->lockedBy;
+                facts.binaryLog.reset();
+                if (manifest->binaryLog)
+                    facts.binaryLog = manifest->binaryLog->enabled;
+            }
     return facts;
 }
 

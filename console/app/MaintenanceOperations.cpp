@@ -228,6 +228,8 @@ void MaintenanceOperations::conclude(Operation op, bool ok, const QString &failu
         if (run.lock)
             run.lock->unlock();
     }
+    if (op == Operation::Backup)
+        record.retries = backup_.retries();
     if (op == Operation::Backup && ok) {
         record.file = backup_.file();
         record.size = backup_.size();

@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QStorageInfo>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -28,6 +30,13 @@ namespace {
 const OutcomeReport kReport{StatusLine::Backup, QStringLiteral("backup"), QStringLiteral("backup"),
                             QStringLiteral("Back Up Ready Created ON"),
                             QStringLiteral("Back Up Failed ON")};
+
+// The dump tool's exit status when the server refused a read (error 1412: a table's definition
+// changed after the snapshot began, as a TRUNCATE does).
+constexpr int kDefinitionChanged = 3;
+constexpr int kRetryPauseMs = 2000;
+// How long the tool may take to list its options.
+constexpr int kHelpTimeoutMs = 10000;
 
 // Free space wanted before a dump, as a multiple of its estimated size.
 constexpr double kSpaceMargin = 1.2;
@@ -108,6 +117,7 @@ void BackupOperation::run(Reporter &reporter) {
         return;
     }
     lastStamp_ = stamp;
+    retries_ = 0;
     const QString problem = BackupFiles::startProblem(
         settings_, {QStringLiteral("backup"), QStringLiteral("retention")});
     if (!problem.isEmpty()) {
@@ -152,10 +162,59 @@ Manifest BackupOperation::manifestFor(const DatabaseFacts &facts) const {
     manifest.tables = facts.tables;
     manifest.compression = BackupFiles::compressionName(settings_.backup.compress);
     manifest.drillDue = drillFollows_;
+    manifest.objects = facts.objects;
+    using Consistency = Settings::Backup::Consistency;
+    const QStringList locking = facts.objects.nonTransactional();
+    const bool snapshot = settings_.backup.consistency == Consistency::Snapshot ||
+                          (settings_.backup.consistency == Consistency::Auto && locking.isEmpty());
+    manifest.consistency = snapshot ? QStringLiteral("snapshot") : QStringLiteral("lock");
+    if (settings_.backup.consistency == Consistency::Auto)
+        manifest.lockedBy = locking;
+    manifest.binaryLog.emplace().enabled = facts.binaryLog;
     return manifest;
 }
 
-void BackupOperation::dump(Reporter &reporter, const QString &stamp, const DatabaseFacts &facts) {
+bool BackupOperation::toolDumpsHistory() {
+    const QString program = settings_.tools.dump;
+    if (const auto known = dumpsHistory_.constFind(program); known != dumpsHistory_.constEnd())
+        return *known;
+    QProcess help;
+    help.start(program, {QStringLiteral("--no-defaults"), QStringLiteral("--help")});
+    const bool answered = help.waitForFinished(kHelpTimeoutMs);
+    if (!answered)
+        help.kill();
+    const bool dumps = answered && help.readAllStandardOutput().contains("--dump-history");
+    dumpsHistory_.insert(program, dumps);
+    return dumps;
+}
+
+void BackupOperation::logLimits(const Manifest &manifest, const DatabaseFacts &facts) const {
+    const QString database = settings_.database.name;
+    const QStringList noTransactions = facts.objects.nonTransactional();
+    if (!manifest.lockedBy.isEmpty())
+        Log::write(QStringLiteral("backup: the dump locks the tables of %1 for its whole length, "
+                                  "holding every writer, because these tables have no "
+                                  "transactions: %2; convert them to InnoDB (ALTER TABLE name "
+                                  "ENGINE=InnoDB) and the dump reads a snapshot instead")
+                       .arg(database, manifest.lockedBy.join(QStringLiteral(", "))));
+    else if (manifest.consistency == QLatin1String("snapshot") && !noTransactions.isEmpty())
+        Log::write(QStringLiteral("backup: backup/consistency=snapshot: these tables have no "
+                                  "transactions, and the dump reads them outside its snapshot: %1")
+                       .arg(noTransactions.join(QStringLiteral(", "))));
+    if (facts.binaryLog && manifest.consistency == QLatin1String("lock"))
+        Log::write(QStringLiteral("backup: the binary-log position is not recorded: with locked "
+                                  "tables it needs a global read lock of the whole server"));
+    if (!facts.objects.versioned.isEmpty() && !manifest.historyDumped)
+        Log::write(
+            QStringLiteral("backup: %1 cannot dump the history of system-versioned tables "
+                           "(no --dump-history); the backup holds only the current rows "
+                           "of: %2")
+                .arg(manifest.tool,
+                     QStringList(facts.objects.versioned.keys()).join(QStringLiteral(", "))));
+}
+
+void BackupOperation::dump(Reporter &reporter, const QString &stamp, const DatabaseFacts &facts,
+                           int attempt) {
     const QString name = backupFileName(stamp, settings_.backup.compress);
     const QString folder = settings_.backupFolder;
     const QString target = QDir(folder).filePath(name);
@@ -170,19 +229,46 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
     Manifest manifest = manifestFor(facts);
     manifest.file = name;
     manifest.started = now_();
+    manifest.historyDumped = !facts.objects.versioned.isEmpty() && toolDumpsHistory();
+    if (attempt == 0)
+        logLimits(manifest, facts);
 
-    auto *tool = new ToolRun(settings_, settings_.tools.dump, {settings_.database.name}, this);
+    const bool snapshot = manifest.consistency == QLatin1String("snapshot");
+    // The binary-log position without a global read lock needs the snapshot.
+    const bool position = snapshot && facts.binaryLog;
+    QStringList arguments{
+        QStringLiteral("--routines"), QStringLiteral("--events"), QStringLiteral("--triggers"),
+        snapshot ? QStringLiteral("--single-transaction") : QStringLiteral("--lock-tables")};
+    if (position)
+        arguments << QStringLiteral("--master-data=2") << QStringLiteral("--gtid");
+    if (manifest.historyDumped)
+        arguments << QStringLiteral("--dump-history");
+    arguments << settings_.database.name;
+
+    auto *tool = new ToolRun(settings_, settings_.tools.dump, arguments, this);
     tool->setOutputSink([writer](const QByteArray &data) {
         QString error;
         writer->write(data, &error);
         return error;
     });
+    const QString success =
+        retries_ == 0 ? QStringLiteral("created %1").arg(target)
+                      : QStringLiteral("created %1 after %2 retries").arg(target).arg(retries_);
     start(reporter, kReport, tool, QStringLiteral("%1 into %2").arg(tool->displayName(), target),
-          {QStringLiteral("created %1").arg(target),
-           [this, writer, target, folder, name, manifest](const ToolRun::Outcome &) mutable {
+          {success,
+           [this, writer, target, folder, name, manifest,
+            position](const ToolRun::Outcome &) mutable {
                QString error;
                if (!writer->finish(&error))
                    return error;
+               if (position) {
+                   if (writer->binaryLogFile().isEmpty() || !writer->gtidState())
+                       return QStringLiteral("the dump holds no binary-log position although "
+                                             "the server writes a binary log");
+                   manifest.binaryLog->file = writer->binaryLogFile();
+                   manifest.binaryLog->position = writer->binaryLogPosition();
+                   manifest.binaryLog->gtid = *writer->gtidState();
+               }
                manifest.size = writer->size();
                manifest.sha256 = writer->sha256();
                manifest.toolVersion = writer->toolVersion();
@@ -211,6 +297,22 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
            [writer](const QString &failure) {
                if (!failure.isEmpty())
                    writer->discard();
+           },
+           [this, &reporter, stamp, facts, attempt, writer](const ToolRun::Outcome &outcome) {
+               if (!outcome.started || !outcome.error.isEmpty() ||
+                   outcome.exitCode != kDefinitionChanged || attempt >= kRetries)
+                   return false;
+               writer->discard();
+               retries_ = attempt + 1;
+               Log::write(QStringLiteral("backup: retry %1 of %2 in %3 s: %4")
+                              .arg(retries_)
+                              .arg(kRetries)
+                              .arg(kRetryPauseMs / 1000)
+                              .arg(outcome.reason()));
+               QTimer::singleShot(kRetryPauseMs, this, [this, &reporter, stamp, facts, attempt] {
+                   dump(reporter, stamp, facts, attempt + 1);
+               });
+               return true;
            }});
 }
 

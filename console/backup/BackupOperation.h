@@ -5,6 +5,7 @@
 #include "backup/folder/Manifest.h"
 #include "core/DatabaseFacts.h"
 
+#include <QHash>
 #include <QString>
 
 namespace sc {
@@ -18,6 +19,15 @@ namespace sc {
 // estimate of the dump and its manifest (pruning first when that is short); after a success
 // the folder is pruned, unless a drill follows (the prune then waits for its verdict). lblm,
 // the backup's status line, tells the outcome.
+//
+// The dump holds the tables, views, triggers, routines, events and sequences, and the history of
+// system-versioned tables when the tool can dump it. It reads one snapshot (one transaction,
+// no writer held) when backup/consistency says so or, in auto, when every table is InnoDB;
+// otherwise it locks the database's tables for its duration, and says which tables forced
+// that. With a snapshot and a server that writes a binary log, the dump records the log's
+// position and GTID state, which go into the manifest; a dump without them fails. A dump that
+// fails because a table's definition changed under its snapshot starts over, at most
+// kRetries times.
 class BackupOperation : public ToolOperation {
     Q_OBJECT
 public:
@@ -32,6 +42,10 @@ public:
     // The backup the last successful run wrote, and its size in bytes.
     const QString &file() const { return file_; }
     qint64 size() const { return size_; }
+    // How often the last run started the dump over.
+    int retries() const { return retries_; }
+
+    static constexpr int kRetries = 2;
 
 protected:
     void afterSuccess(std::function<void()> done) override;
@@ -42,7 +56,14 @@ private:
     QString spaceShortfall(qint64 estimate, qint64 manifestBytes) const;
     // The manifest of a dump of the database as facts has it, without the dump's own values.
     Manifest manifestFor(const DatabaseFacts &facts) const;
-    void dump(Reporter &reporter, const QString &stamp, const DatabaseFacts &facts);
+    void dump(Reporter &reporter, const QString &stamp, const DatabaseFacts &facts,
+              int attempt = 0);
+    // Says in the log what the dump leaves out or holds because of the tool, the tables or
+    // the settings.
+    void logLimits(const Manifest &manifest, const DatabaseFacts &facts) const;
+    // Whether the dump tool can dump the history of system-versioned tables (--dump-history
+    // in its --help); asked once per program.
+    bool toolDumpsHistory();
     // Runs a prune, then next.
     void pruneThen(std::function<void()> next);
 
@@ -50,6 +71,8 @@ private:
     QString lastStamp_;
     QString file_;
     qint64 size_ = -1;
+    int retries_ = 0;
+    QHash<QString, bool> dumpsHistory_;
     DatabaseSurvey survey_;
     PruneOperation prune_;
 };

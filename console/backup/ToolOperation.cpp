@@ -13,6 +13,8 @@ void ToolOperation::start(Reporter &reporter, const OutcomeReport &report, ToolR
     connect(tool, &ToolRun::ended, this,
             [this, &reporter, report, tool, end = std::move(end)](const ToolRun::Outcome &outcome) {
                 tool->deleteLater();
+                if (end.again && end.again(outcome))
+                    return;
                 const QString failure =
                     outcome.succeeded() ? end.verify(outcome) : outcome.reason();
                 end.conclude(failure);

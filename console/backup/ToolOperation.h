@@ -40,6 +40,9 @@ protected:
         // Runs before the outcome is told, with the reason of a failure (empty after a
         // success).
         std::function<void(const QString &failure)> conclude;
+        // Whether the run starts its tool over instead of ending with this outcome (the
+        // operation then starts it again itself); none: never.
+        std::function<bool(const ToolRun::Outcome &)> again = nullptr;
     };
 
     // Starts tool, which this operation owns from now on, and tells its outcome through

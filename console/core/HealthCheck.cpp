@@ -201,9 +201,23 @@ HealthFacts HealthFacts::gather(const Settings &settings) {
 QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &history,
                                const HealthFacts &facts, const QDateTime &now,
                                const BackupFacts &backups) {
-    return {backupCheck(settings, history, backups, now), drillCheck(history, backups, now),
-            repairCheck(settings, history, now), spaceCheck(settings, history, facts),
-            consoleCheck(facts)};
+    QList<HealthCheck> checks{backupCheck(settings, history, backups, now),
+                              drillCheck(history, backups, now),
+                              repairCheck(settings, history, now),
+                              spaceCheck(settings, history, facts), consoleCheck(facts)};
+    if (!backups.lockedBy.isEmpty())
+        checks.append({QStringLiteral("consistency"), Health::Warning,
+                       QStringLiteral("the newest backup locked the database's tables for its "
+                                      "whole dump, holding every writer, because these tables "
+                                      "have no transactions: %1; convert them to InnoDB (ALTER "
+                                      "TABLE name ENGINE=InnoDB) and the dump reads a snapshot")
+                           .arg(backups.lockedBy.join(QStringLiteral(", ")))});
+    if (backups.binaryLog == false)
+        checks.append({QStringLiteral("binlog"), Health::Ok,
+                       QStringLiteral("the server writes no binary log, so point-in-time "
+                                      "recovery is not possible on it; the server settings "
+                                      "log_bin, binlog_format=ROW and server_id turn it on")});
+    return checks;
 }
 
 std::optional<HealthCheck> passwordCheck(const Settings &settings) {

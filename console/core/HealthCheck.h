@@ -37,6 +37,11 @@ struct BackupFacts {
     QMap<QString, QDateTime> manifestTimes;
     // Whether a backup file is still there and, if its drill is due, passed; empty: not asked.
     std::function<bool(const QString &file)> usable;
+    // Of the newest backup's manifest: the tables without transactions that made its dump lock
+    // the database's tables (none: it read a snapshot, or the manifest does not say), and
+    // whether the server wrote a binary log (nothing: the manifest does not say).
+    QStringList lockedBy;
+    std::optional<bool> binaryLog;
 };
 
 struct HealthCheck {
@@ -50,7 +55,9 @@ struct HealthCheck {
 // records or manifests dated ahead of now, a clock problem), the last drill and the backups
 // not drilled, the last repair's outcome and age, the free space against the next backup
 // (estimated as the size of the newest), whether a console runs. Records dated ahead of now
-// never count as fresh.
+// never count as fresh. After the newest backup: a warning naming the tables that made its dump
+// lock, and a line saying that point-in-time recovery is not possible when the server writes
+// no binary log.
 QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &history,
                                const HealthFacts &facts, const QDateTime &now,
                                const BackupFacts &backups = {});

@@ -93,6 +93,8 @@ QByteArray Journal::toLine(const RunRecord &record) {
         o.insert(QStringLiteral("reason"), record.reason);
         if (record.durationMs >= 0)
             o.insert(QStringLiteral("duration_ms"), record.durationMs);
+        if (record.retries > 0)
+            o.insert(QStringLiteral("retries"), record.retries);
     }
     if (!record.file.isEmpty())
         o.insert(QStringLiteral("file"), record.file);
@@ -171,6 +173,8 @@ std::optional<RunRecord> Journal::fromLine(const QByteArray &line, QString *prob
         return wrong("duration_ms");
     if (!number("size", r.size))
         return wrong("size");
+    if (!number("retries", r.retries))
+        return wrong("retries");
     return r;
 }
 

@@ -21,6 +21,7 @@ struct RunRecord {
     qint64 durationMs = -1; // outcomes only; -1: not known
     QString file;           // the backup or report the run wrote or read; empty for none
     qint64 size = -1;       // of file in bytes; -1: not known
+    qint64 retries = 0;     // outcomes: how often the run started its tool over
     // Whose run it was (see RunOwner); empty in records written before records named it.
     QString database;
     QString folder;

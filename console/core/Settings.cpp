@@ -91,6 +91,13 @@ QString readCompression(Settings &s, const QString &text) {
                        {"zstd", Settings::Compression::Zstd}});
 }
 
+QString readConsistency(Settings &s, const QString &text) {
+    return readChoice(s.backup.consistency, text,
+                      {{"auto", Settings::Backup::Consistency::Auto},
+                       {"snapshot", Settings::Backup::Consistency::Snapshot},
+                       {"lock", Settings::Backup::Consistency::Lock}});
+}
+
 QString readFileMode(Settings &s, const QString &text) {
     static const QRegularExpression octal(QStringLiteral("^0?[0-7]{3}$"));
     if (!octal.match(text).hasMatch())
@@ -205,6 +212,7 @@ const Key kKeys[] = {
      "ui/show_maintenance"},
     {"backup/compress", readCompression, nullptr, Scope::Operation},
     {"backup/file_mode", readFileMode, nullptr, Scope::Operation},
+    {"backup/consistency", readConsistency, nullptr, Scope::Operation},
     {"retention/enabled", +[](Settings &s) -> bool & { return s.retention.enabled; }, nullptr,
      Scope::Operation},
     {"retention/keep_daily",

@@ -39,6 +39,11 @@ struct Settings {
     struct Backup {
         Compression compress = Compression::None;
         int fileMode = 0600; // of backups and manifests, whatever the umask
+        // How the dump reads the database consistently: one transaction's snapshot, which
+        // holds no writer but is consistent only for InnoDB tables; locks on its tables for
+        // the whole dump; auto: the snapshot when every table is InnoDB, else the locks.
+        enum class Consistency { Auto, Snapshot, Lock };
+        Consistency consistency = Consistency::Auto;
     } backup;
 
     // Which backups a prune keeps (see RetentionPolicy).

@@ -1,5 +1,7 @@
 #include "backup/folder/DumpWriter.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/file.h>
@@ -11,6 +13,8 @@ namespace sc {
 namespace {
 
 constexpr qsizetype kKept = 512;
+// Longer than any line the position is in; longer lines (rows) are kept only this far.
+constexpr qsizetype kLineKept = 256;
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -47,8 +51,39 @@ bool DumpWriter::write(const QByteArray &data, QString *error) {
     if (head_.size() < kKept)
         head_ += data.left(kKept - head_.size());
     tail_ = (tail_ + data.right(kKept)).right(kKept);
+    scanLines(data);
     QByteArray compressed;
     return compressor_->add(data, &compressed, error) && store(compressed, error);
+}
+
+void DumpWriter::scanLines(const QByteArray &data) {
+    for (qsizetype from = 0; from < data.size();) {
+        const qsizetype end = data.indexOf('\n', from);
+        const qsizetype stop = end < 0 ? data.size() : end;
+        line_ += data.mid(from, std::min(stop - from, kLineKept - line_.size()));
+        if (end < 0)
+            return;
+        readLine(line_);
+        line_.clear();
+        from = end + 1;
+    }
+}
+
+void DumpWriter::readLine(const QByteArray &line) {
+    static const QRegularExpression position(
+        QStringLiteral("^-- CHANGE MASTER TO MASTER_LOG_FILE='([^']+)', MASTER_LOG_POS=(\\d+);$"));
+    static const QRegularExpression gtid(
+        QStringLiteral("^-- SET GLOBAL gtid_slave_pos='([0-9,-]*)';$"));
+    if (logFile_.isEmpty() && line.startsWith("-- CHANGE MASTER TO MASTER_LOG_FILE=")) {
+        const QRegularExpressionMatch m = position.match(QString::fromUtf8(line));
+        if (m.hasMatch()) {
+            logFile_ = m.captured(1);
+            logPosition_ = m.captured(2).toLongLong();
+        }
+    } else if (line.startsWith("-- SET GLOBAL gtid_slave_pos=")) {
+        const QRegularExpressionMatch m = gtid.match(QString::fromUtf8(line));
+        gtid_ = m.hasMatch() ? std::optional(m.captured(1)) : std::nullopt;
+    }
 }
 
 bool DumpWriter::store(const QByteArray &data, QString *error) {

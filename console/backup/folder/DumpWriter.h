@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace sc {
 
@@ -44,8 +45,19 @@ public:
     // empty when there is none.
     QString toolVersion() const;
 
+    // The binary-log position the tool wrote as comments (--master-data=2 --gtid): its file
+    // and position from the first CHANGE MASTER line, which comes before anything of the
+    // database, and the GTID state from the last gtid_slave_pos line, which follows all of it
+    // (so that a routine's body cannot stand in for either). Empty and -1 when there is none.
+    const QString &binaryLogFile() const { return logFile_; }
+    qint64 binaryLogPosition() const { return logPosition_; }
+    const std::optional<QString> &gtidState() const { return gtid_; }
+
 private:
     bool store(const QByteArray &data, QString *error);
+    // Reads the comment lines among data for the binary-log position.
+    void scanLines(const QByteArray &data);
+    void readLine(const QByteArray &line);
 
     QString path_;
     int fileMode_;
@@ -55,6 +67,10 @@ private:
     QByteArray head_; // the start and the end of what the tool wrote, before compression
     QByteArray tail_;
     qint64 size_ = 0;
+    QByteArray line_; // the start of the line under way
+    QString logFile_;
+    qint64 logPosition_ = -1;
+    std::optional<QString> gtid_;
     bool created_ = false;
     bool kept_ = false;
 };

@@ -13,8 +13,49 @@
 
 namespace sc {
 
+namespace {
+
+QJsonObject namesObject(const QStringList &names) {
+    return {{QStringLiteral("count"), names.size()},
+            {QStringLiteral("names"), QJsonArray::fromStringList(names)}};
+}
+
+QJsonObject objectsJson(const DatabaseObjects &objects, bool historyDumped) {
+    QJsonObject engines;
+    for (auto it = objects.engines.begin(); it != objects.engines.end(); ++it)
+        engines.insert(it.key(), it.value());
+    QJsonObject history;
+    for (auto it = objects.versioned.begin(); it != objects.versioned.end(); ++it)
+        history.insert(it.key(), it.value());
+    return {
+        {QStringLiteral("tables"), QJsonObject{{QStringLiteral("count"), engines.size()},
+                                               {QStringLiteral("engines"), engines}}},
+        {QStringLiteral("views"), namesObject(objects.views)},
+        {QStringLiteral("triggers"), namesObject(objects.triggers)},
+        {QStringLiteral("routines"), namesObject(objects.routines)},
+        {QStringLiteral("events"), namesObject(objects.events)},
+        {QStringLiteral("sequences"), namesObject(objects.sequences)},
+        {QStringLiteral("versioned_tables"),
+         QJsonObject{{QStringLiteral("count"), history.size()},
+                     {QStringLiteral("history_rows"), history},
+                     {QStringLiteral("history_dumped"), historyDumped}}},
+    };
+}
+
+QJsonObject binaryLogJson(const BinaryLogPosition &log) {
+    QJsonObject object{{QStringLiteral("enabled"), log.enabled}};
+    if (!log.file.isEmpty()) {
+        object.insert(QStringLiteral("file"), log.file);
+        object.insert(QStringLiteral("position"), log.position);
+        object.insert(QStringLiteral("gtid"), log.gtid);
+    }
+    return object;
+}
+
+} // namespace
+
 QByteArray Manifest::toJson() const {
-    const QJsonObject object{
+    QJsonObject object{
         {QStringLiteral("format"), kFormat},
         {QStringLiteral("file"), file},
         {QStringLiteral("size"), size},
@@ -31,6 +72,15 @@ QByteArray Manifest::toJson() const {
         {QStringLiteral("verified"), verified},
         {QStringLiteral("drill_due"), drillDue},
     };
+    if (objects)
+        object.insert(QStringLiteral("objects"), objectsJson(*objects, historyDumped));
+    if (!consistency.isEmpty())
+        object.insert(
+            QStringLiteral("consistency"),
+            QJsonObject{{QStringLiteral("form"), consistency},
+                        {QStringLiteral("locking_tables"), QJsonArray::fromStringList(lockedBy)}});
+    if (binaryLog)
+        object.insert(QStringLiteral("binary_log"), binaryLogJson(*binaryLog));
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 

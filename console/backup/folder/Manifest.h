@@ -5,8 +5,19 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "core/DatabaseFacts.h"
 
 namespace sc {
+
+// Whether the server wrote a binary log, and where it stood at a dump's snapshot.
+struct BinaryLogPosition {
+    bool enabled = false;
+    QString file; // empty when the position was not recorded
+    qint64 position = -1;
+    QString gtid; // the GTID state at that position
+};
 
 // What the console records next to each backup, as "<backup>.manifest.json": enough to tell
 // later whether the file is still the one it wrote, and what it holds.
@@ -29,6 +40,17 @@ struct Manifest {
     QJsonObject verified;
     // Made where a drill follows each backup: not good until a drill passed ("drill_due").
     bool drillDue = false;
+
+    // The fields below are absent in manifests of older backups.
+    // What the database held when the dump started ("objects").
+    std::optional<DatabaseObjects> objects;
+    bool historyDumped = false; // the versioned tables' history rows are in the dump
+    // How the dump read the database ("consistency"): "snapshot" (one transaction) or "lock"
+    // (its tables locked), and the tables without transactions that made it lock.
+    QString consistency;
+    QStringList lockedBy;
+    // Where the server's binary log stood at the dump's snapshot ("binary_log").
+    std::optional<BinaryLogPosition> binaryLog;
 
     // A drill ran on the backup and failed: it does not count as good.
     bool drillFailed() const;

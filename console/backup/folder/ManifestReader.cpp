@@ -16,6 +16,116 @@ std::optional<QDateTime> moment(const QJsonValue &value) {
     return parsed;
 }
 
+// A list of names: {"count": n, "names": [...]}, n the number of names.
+std::optional<QStringList> names(const QJsonValue &value) {
+    const QJsonObject o = value.toObject();
+    const QJsonValue list = o.value(QLatin1String("names"));
+    if (!value.isObject() || !list.isArray())
+        return std::nullopt;
+    QStringList result;
+    for (const QJsonValue &name : list.toArray()) {
+        if (!name.isString())
+            return std::nullopt;
+        result.append(name.toString());
+    }
+    if (o.value(QLatin1String("count")) != QJsonValue(result.size()))
+        return std::nullopt;
+    return result;
+}
+
+// An object of one kind of value by name, with its "count"; nothing when any is wrong.
+template <typename T>
+std::optional<QMap<QString, T>> namedValues(const QJsonValue &value, const char *field,
+                                            std::optional<T> (*read)(const QJsonValue &)) {
+    const QJsonObject o = value.toObject();
+    const QJsonValue values = o.value(QLatin1String(field));
+    if (!value.isObject() || !values.isObject())
+        return std::nullopt;
+    QMap<QString, T> result;
+    const QJsonObject items = values.toObject();
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        const std::optional<T> item = read(it.value());
+        if (!item)
+            return std::nullopt;
+        result.insert(it.key(), *item);
+    }
+    if (o.value(QLatin1String("count")) != QJsonValue(result.size()))
+        return std::nullopt;
+    return result;
+}
+
+std::optional<QString> text(const QJsonValue &value) {
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+// A whole number from 0 to 2^53 (beyond it a double no longer holds every whole number).
+std::optional<qint64> count(const QJsonValue &value) {
+    const double number = value.toDouble(-1);
+    if (number < 0 || number > 9007199254740992.0 || std::floor(number) != number)
+        return std::nullopt;
+    return qint64(number);
+}
+
+// The "objects" field: what the database held; false when any part of it is wrong.
+bool readObjects(const QJsonValue &value, Manifest &m) {
+    const QJsonObject o = value.toObject();
+    DatabaseObjects objects;
+    const auto engines = namedValues<QString>(o.value(QLatin1String("tables")), "engines", text);
+    const auto views = names(o.value(QLatin1String("views")));
+    const auto triggers = names(o.value(QLatin1String("triggers")));
+    const auto routines = names(o.value(QLatin1String("routines")));
+    const auto events = names(o.value(QLatin1String("events")));
+    const auto sequences = names(o.value(QLatin1String("sequences")));
+    const QJsonValue versioned = o.value(QLatin1String("versioned_tables"));
+    const auto history = namedValues<qint64>(versioned, "history_rows", count);
+    const QJsonValue dumped = versioned.toObject().value(QLatin1String("history_dumped"));
+    if (!value.isObject() || !engines || !views || !triggers || !routines || !events ||
+        !sequences || !history || !dumped.isBool())
+        return false;
+    m.objects =
+        DatabaseObjects{*engines, *views, *triggers, *routines, *events, *sequences, *history};
+    m.historyDumped = dumped.toBool();
+    return true;
+}
+
+bool readConsistency(const QJsonValue &value, Manifest &m) {
+    const QJsonObject o = value.toObject();
+    m.consistency = o.value(QLatin1String("form")).toString();
+    const QJsonValue locking = o.value(QLatin1String("locking_tables"));
+    if (!value.isObject() ||
+        !QStringList{QStringLiteral("snapshot"), QStringLiteral("lock")}.contains(m.consistency) ||
+        !locking.isArray())
+        return false;
+    for (const QJsonValue &table : locking.toArray()) {
+        if (!table.isString())
+            return false;
+        m.lockedBy.append(table.toString());
+    }
+    return true;
+}
+
+bool readBinaryLog(const QJsonValue &value, Manifest &m) {
+    const QJsonObject o = value.toObject();
+    const QJsonValue enabled = o.value(QLatin1String("enabled"));
+    if (!value.isObject() || !enabled.isBool())
+        return false;
+    BinaryLogPosition log;
+    log.enabled = enabled.toBool();
+    const QJsonValue file = o.value(QLatin1String("file"));
+    if (!file.isUndefined()) {
+        const auto position = count(o.value(QLatin1String("position")));
+        const QJsonValue gtid = o.value(QLatin1String("gtid"));
+        if (!log.enabled || !file.isString() || file.toString().isEmpty() || !position ||
+            !gtid.isString())
+            return false;
+        log.file = file.toString();
+        log.position = *position;
+        log.gtid = gtid.toString();
+    }
+    m.binaryLog = log;
+    return true;
+}
+
 } // namespace
 
 std::optional<Manifest> readManifest(const QByteArray &text, QString *error) {
@@ -45,11 +155,10 @@ std::optional<Manifest> readManifest(const QByteArray &text, QString *error) {
     m.file = o.value(QLatin1String("file")).toString();
     if (m.file.isEmpty() || m.file.contains(QLatin1Char('/')))
         return wrong("file");
-    const double size = o.value(QLatin1String("size")).toDouble(-1);
-    // Beyond 2^53 a double no longer holds every whole number.
-    if (size < 0 || size > 9007199254740992.0 || std::floor(size) != size)
+    const std::optional<qint64> size = count(o.value(QLatin1String("size")));
+    if (!size)
         return wrong("size");
-    m.size = qint64(size);
+    m.size = *size;
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
     m.sha256 = o.value(QLatin1String("sha256")).toString();
     if (!hex.match(m.sha256).hasMatch())
@@ -85,6 +194,17 @@ std::optional<Manifest> readManifest(const QByteArray &text, QString *error) {
     if (!due.isUndefined() && !due.isBool())
         return wrong("drill_due");
     m.drillDue = due.toBool();
+    // Backups made before these fields existed have none of them.
+    const struct {
+        const char *field;
+        bool (*read)(const QJsonValue &, Manifest &);
+    } optional[] = {
+        {"objects", readObjects}, {"consistency", readConsistency}, {"binary_log", readBinaryLog}};
+    for (const auto &[field, read] : optional) {
+        const QJsonValue value = o.value(QLatin1String(field));
+        if (!value.isUndefined() && !read(value, m))
+            return wrong(field);
+    }
     return m;
 }
 

@@ -2,12 +2,15 @@
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/BackupStamp.h"
 #include "backup/folder/ManifestReader.h"
+#include "backup/folder/StoredBackups.h"
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
 #include "core/GeneralDate.h"
 #include "core/Journal.h"
 #include "db/DatabaseSurvey.h"
+#include "support/TestDatabase.h"
 #include "support/TestSupport.h"
+#include "support/ThrowawayServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -63,8 +66,9 @@ protected:
             .replace(QLatin1String("'"), QLatin1String("\\'"));
         db.query(QStringLiteral("CREATE USER 'sc_backup_account'@'localhost' IDENTIFIED BY '%1'")
                      .arg(literal));
-        db.query(QStringLiteral("GRANT SELECT, LOCK TABLES, SHOW VIEW, TRIGGER ON hospital.* TO "
-                                "'sc_backup_account'@'localhost'"));
+        db.query(
+            QStringLiteral("GRANT SELECT, LOCK TABLES, SHOW VIEW, TRIGGER, EVENT ON hospital.* TO "
+                           "'sc_backup_account'@'localhost'"));
         const Settings::Database root = settings.database;
         settings.database.user = QStringLiteral("sc_backup_account");
         settings.database.password = password;
@@ -507,6 +511,253 @@ TEST_F(BackupFullDiskTest, FailsCleanlyWhenTheDumpOutgrowsTheSpace) {
     EXPECT_EQ(entries(), before);
     EXPECT_EQ(test::readFile(mountPoint.filePath(previous)), QByteArray(1000, 'x'));
     EXPECT_TRUE(log.text().contains("No space left on device")) << log.text().toStdString();
+}
+
+} // namespace
+} // namespace sc
+
+namespace sc {
+namespace {
+
+// A backup of a database of the test's own that holds one object of every kind a backup must
+// keep.
+class BackupContentsTest : public BackupOperationTest {
+protected:
+    std::unique_ptr<test::TestDatabase> db;
+
+    void SetUp() override {
+        BackupOperationTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        db = std::make_unique<test::TestDatabase>(test::testDatabaseConfig(),
+                                                  QStringLiteral("backup_objects"));
+        settings.database.name = db->settings().database.name;
+    }
+
+    // The small database of every kind of object; a MyISAM table too when myIsam.
+    void fill(bool myIsam) {
+        for (const char *statement : {
+                 "CREATE TABLE notes (id INT AUTO_INCREMENT PRIMARY KEY, body VARCHAR(40)) "
+                 "ENGINE=InnoDB",
+                 "INSERT INTO notes (body) VALUES ('first'), ('second')",
+                 "CREATE TABLE prices (id INT PRIMARY KEY, price INT) ENGINE=InnoDB WITH SYSTEM "
+                 "VERSIONING",
+                 "INSERT INTO prices VALUES (1, 10)",
+                 "UPDATE prices SET price = 11",
+                 "UPDATE prices SET price = 12",
+                 "CREATE VIEW notes_v AS SELECT body FROM notes",
+                 "CREATE TRIGGER notes_upper BEFORE INSERT ON notes FOR EACH ROW SET NEW.body = "
+                 "UPPER(NEW.body)",
+                 "CREATE PROCEDURE add_note(b VARCHAR(40)) INSERT INTO notes (body) VALUES (b)",
+                 "CREATE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC RETURN x * 2",
+                 "CREATE EVENT purge_notes ON SCHEDULE EVERY 1 DAY DISABLE DO DELETE FROM notes",
+                 "CREATE SEQUENCE ticket_no",
+                 "SELECT NEXTVAL(ticket_no), NEXTVAL(ticket_no), NEXTVAL(ticket_no)",
+             })
+            db->exec(QString::fromLatin1(statement));
+        if (myIsam)
+            db->exec(QStringLiteral("CREATE TABLE cache (k INT PRIMARY KEY) ENGINE=MyISAM"));
+    }
+
+    Manifest manifest() const {
+        QString error;
+        const std::optional<Manifest> m =
+            manifestOf(folder.path(), QStringLiteral("BACKUP191221353180400.sql"), &error);
+        EXPECT_TRUE(m) << error.toStdString();
+        return m.value_or(Manifest{});
+    }
+
+    QByteArray dump() const {
+        QFile file(folder.filePath(QStringLiteral("BACKUP191221353180400.sql")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The line of the log that started the dump.
+    QString startLine() const {
+        for (const QByteArray &line : log.text().split('\n'))
+            if (line.contains("backup: started"))
+                return QString::fromUtf8(line);
+        return {};
+    }
+};
+
+// The dump holds the routines, the event, the sequence's value and the versioned table's
+// history; the manifest records every object with the tables' engines; a MyISAM table makes
+// the dump lock, which the log and the manifest say with the table named.
+TEST_F(BackupContentsTest, HoldsEveryObjectAndRecordsWhatTheDatabaseHeld) {
+    fill(true);
+    expectBackupSucceeds();
+    const Manifest m = manifest();
+    ASSERT_TRUE(m.objects);
+    EXPECT_EQ(m.objects->engines.value(QStringLiteral("notes")), QStringLiteral("InnoDB"));
+    EXPECT_EQ(m.objects->engines.value(QStringLiteral("cache")), QStringLiteral("MyISAM"));
+    EXPECT_TRUE(m.objects->engines.contains(QStringLiteral("ticket_no")));
+    EXPECT_FALSE(m.objects->engines.contains(QStringLiteral("notes_v")));
+    EXPECT_EQ(m.objects->views, QStringList{QStringLiteral("notes_v")});
+    EXPECT_EQ(m.objects->triggers, QStringList{QStringLiteral("notes_upper")});
+    EXPECT_EQ(m.objects->routines, (QStringList{QStringLiteral("FUNCTION twice"),
+                                                QStringLiteral("PROCEDURE add_note")}));
+    EXPECT_EQ(m.objects->events, QStringList{QStringLiteral("purge_notes")});
+    EXPECT_EQ(m.objects->sequences, QStringList{QStringLiteral("ticket_no")});
+    EXPECT_EQ(m.objects->versioned, (QMap<QString, qint64>{{QStringLiteral("prices"), 2}}));
+    EXPECT_TRUE(m.historyDumped);
+    EXPECT_EQ(m.consistency, QStringLiteral("lock"));
+    EXPECT_EQ(m.lockedBy, QStringList{QStringLiteral("cache")});
+    ASSERT_TRUE(m.binaryLog);
+    EXPECT_FALSE(m.binaryLog->enabled);
+
+    const QByteArray text = dump();
+    for (const char *held : {"PROCEDURE `add_note`", "FUNCTION `twice`", "EVENT `purge_notes`",
+                             "CREATE SEQUENCE `ticket_no`", "SETVAL(`ticket_no`, ",
+                             "TRIGGER notes_upper", "VIEW `notes_v`", "(1,10,", "(1,11,", "(1,12,"})
+        EXPECT_TRUE(text.contains(held)) << held;
+    EXPECT_TRUE(startLine().contains(QLatin1String("--lock-tables"))) << startLine().toStdString();
+    EXPECT_TRUE(log.text().contains("because these tables have no transactions: cache; convert "
+                                    "them to InnoDB"))
+        << log.text().toStdString();
+}
+
+// Which form the dump takes for each setting, with and without a table that has no
+// transactions; a database without a binary log never asks for its position.
+TEST_F(BackupContentsTest, ConsistencyFollowsTheSettingAndTheTables) {
+    using Consistency = Settings::Backup::Consistency;
+    struct Case {
+        Consistency setting;
+        bool myIsam;
+        const char *argument;
+        const char *form;
+        QStringList lockedBy;
+        const char *logSays;
+    };
+    const Case cases[] = {
+        {Consistency::Auto, false, "--single-transaction", "snapshot", {}, nullptr},
+        {Consistency::Auto,
+         true,
+         "--lock-tables",
+         "lock",
+         {QStringLiteral("cache")},
+         "no transactions: cache"},
+        {Consistency::Snapshot,
+         true,
+         "--single-transaction",
+         "snapshot",
+         {},
+         "backup/consistency=snapshot: these tables have no transactions, and the dump reads "
+         "them outside its snapshot: cache"},
+        {Consistency::Lock, false, "--lock-tables", "lock", {}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argument + std::string(c.myIsam ? " with MyISAM" : ""));
+        db->exec(c.myIsam ? QStringLiteral("CREATE TABLE cache (k INT) ENGINE=MyISAM")
+                          : QStringLiteral("DROP TABLE IF EXISTS cache"));
+        settings.backup.consistency = c.setting;
+        log.clear();
+        ASSERT_NO_FATAL_FAILURE(expectBackupSucceeds());
+        EXPECT_TRUE(startLine().contains(QLatin1String(c.argument))) << startLine().toStdString();
+        EXPECT_FALSE(startLine().contains(QLatin1String("--master-data")));
+        const Manifest m = manifest();
+        EXPECT_EQ(m.consistency, QLatin1String(c.form));
+        EXPECT_EQ(m.lockedBy, c.lockedBy);
+        if (c.logSays)
+            EXPECT_TRUE(log.text().contains(c.logSays)) << log.text().toStdString();
+        if (c.myIsam)
+            db->exec(QStringLiteral("DROP TABLE cache"));
+        for (const QString &name : folderEntries())
+            QFile::remove(folder.filePath(name));
+    }
+}
+
+// A dump the server stopped because a table's definition changed under its snapshot (error
+// 1412, the tool's status 3) starts over, at most twice, each time logged; the outcome counts
+// the retries, and the third such failure fails the backup with the tool's reason.
+TEST_F(BackupContentsTest, ADefinitionChangedUnderTheDumpIsRetried) {
+    fill(false);
+    QTemporaryDir tools;
+    for (const int failures : {1, 3}) {
+        SCOPED_TRACE(failures);
+        log.clear();
+        QFile::remove(tools.filePath(QStringLiteral("runs")));
+        // The tool's --help passes through; each dump counts, and the first failures fail.
+        settings.tools.dump = test::writeScript(
+            tools, QStringLiteral("dump"),
+            QStringLiteral("[ \"$1\" = --no-defaults ] && exec '%1' \"$@\"\n"
+                           "runs=$(cat '%2' 2>/dev/null || echo 0)\n"
+                           "echo $((runs + 1)) > '%2'\n"
+                           "if [ \"$runs\" -lt %3 ]; then\n"
+                           "  echo 'mariadb-dump: Error 1412: Table definition has changed, "
+                           "please retry transaction when dumping table `notes` at row: 0' >&2\n"
+                           "  exit 3\nfi\nexec '%1' \"$@\"\n")
+                .arg(Settings::load(test::testDatabaseConfig()).tools.dump,
+                     tools.filePath(QStringLiteral("runs")))
+                .arg(failures));
+        BackupOperation backup(
+            settings, [this] { return now; }, survey());
+        QSignalSpy finished(&backup, &BackupOperation::finished);
+        backup.run(reporter);
+        ASSERT_TRUE(test::waitForSignal(finished));
+        const bool ok = finished.value(0).value(0).toBool();
+        const int retries = std::min(failures, BackupOperation::kRetries);
+        EXPECT_EQ(ok, failures <= BackupOperation::kRetries) << log.text().toStdString();
+        EXPECT_EQ(backup.retries(), retries);
+        EXPECT_EQ(log.text().count("backup: retry "), retries) << log.text().toStdString();
+        EXPECT_TRUE(log.text().contains("retry 1 of 2 in 2 s: exit status 3"))
+            << log.text().toStdString();
+        EXPECT_EQ(test::readFile(tools.filePath(QStringLiteral("runs"))).trimmed(),
+                  QByteArray::number(retries + 1));
+        if (ok) {
+            EXPECT_TRUE(log.text().contains("after 1 retries")) << log.text().toStdString();
+            EXPECT_TRUE(dump().contains("INSERT INTO `notes`"));
+        } else {
+            EXPECT_TRUE(backup.failure().contains(QLatin1String("exit status 3")))
+                << backup.failure().toStdString();
+            EXPECT_TRUE(backup.failure().contains(QLatin1String("1412")))
+                << backup.failure().toStdString();
+            EXPECT_EQ(folderEntries(), QStringList{});
+        }
+        for (const QString &name : folderEntries())
+            QFile::remove(folder.filePath(name));
+        now = now.addSecs(1);
+    }
+}
+
+// A server that writes a binary log: the dump reads its position and GTID state from its
+// snapshot without a global lock, and the manifest's GTID state is the server's own for the
+// recorded file and position.
+TEST(BackupBinaryLogTest, RecordsThePositionAndGtidOfTheSnapshot) {
+    SC_REQUIRE_TEST_DATABASE(config);
+    test::ThrowawayServer server({QStringLiteral("--log-bin")});
+    Settings settings = Settings::load(server.config());
+    QTemporaryDir folder;
+    settings.backupFolder = folder.path();
+    test::LogCapture log;
+    test::RecordingReporter reporter;
+    test::ServerConnection db(settings);
+    db.query(QStringLiteral("CREATE TABLE notes (id INT PRIMARY KEY) ENGINE=InnoDB"));
+    db.query(QStringLiteral("INSERT INTO notes VALUES (1), (2)"));
+    BackupOperation backup(
+        settings, [] { return kDecember19; },
+        [&settings](QString *error) { return surveyDatabase(settings.database, error); });
+    QSignalSpy finished(&backup, &BackupOperation::finished);
+    backup.run(reporter);
+    ASSERT_TRUE(test::waitForSignal(finished));
+    ASSERT_TRUE(finished.value(0).value(0).toBool()) << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains("--single-transaction --master-data=2 --gtid"))
+        << log.text().toStdString();
+    QString error;
+    const std::optional<Manifest> m =
+        manifestOf(folder.path(), QStringLiteral("BACKUP191221353180400.sql"), &error);
+    ASSERT_TRUE(m) << error.toStdString();
+    ASSERT_TRUE(m->binaryLog);
+    EXPECT_TRUE(m->binaryLog->enabled);
+    EXPECT_TRUE(m->binaryLog->file.startsWith(QLatin1String("binlog.")))
+        << m->binaryLog->file.toStdString();
+    EXPECT_GT(m->binaryLog->position, 0);
+    EXPECT_FALSE(m->binaryLog->gtid.isEmpty());
+    EXPECT_EQ(db.lastValue(QStringLiteral("SELECT BINLOG_GTID_POS('%1', %2)")
+                               .arg(m->binaryLog->file)
+                               .arg(m->binaryLog->position)),
+              m->binaryLog->gtid);
+    EXPECT_EQ(m->binaryLog->gtid, db.lastValue(QStringLiteral("SELECT @@gtid_binlog_pos")));
 }
 
 } // namespace

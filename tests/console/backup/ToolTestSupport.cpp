@@ -22,6 +22,8 @@ QByteArray LogCapture::text() const {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void LogCapture::clear() { QFile::resize(dir_.filePath(QStringLiteral("console.log")), 0); }
+
 RecordingTool::RecordingTool(const QString &realTool) {
     const QString script = QStringLiteral("dir='%1'\n"
                                           "printf '%s\\n' \"$@\" >\"$dir/args\"\n"

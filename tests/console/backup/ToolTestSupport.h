@@ -20,6 +20,8 @@ public:
     LogCapture();
     ~LogCapture();
     QByteArray text() const;
+    // Empties the log for what a test does next.
+    void clear();
 
 private:
     QTemporaryDir dir_;

@@ -316,5 +316,50 @@ TEST(HealthCheckTest, NoBackupFolderIsCritical) {
     EXPECT_EQ(overallHealth(checks), Health::Critical);
 }
 
+// What the newest backup's manifest says of its dump: a warning naming the tables that made it
+// lock, one information line when the server writes no binary log, nothing when neither holds
+// or the manifest does not say.
+TEST(HealthCheckTest, TheNewestBackupsLocksAndBinaryLogAreSaid) {
+    QString error;
+    const Settings settings = Settings::parse("[backup]\nfolder=/b\n", "t.conf", &error);
+    struct Case {
+        const char *name;
+        QStringList lockedBy;
+        std::optional<bool> binaryLog;
+        QStringList says; // "name STATUS: text" of the lines after the five checks
+    };
+    const Case cases[] = {
+        {"snapshot_and_binary_log", {}, true, {}},
+        {"manifest_does_not_say", {}, std::nullopt, {}},
+        {"locked",
+         {QStringLiteral("labcache"), QStringLiteral("stocklog")},
+         true,
+         {QStringLiteral("consistency WARNING: the newest backup locked the database's tables "
+                         "for its whole dump, holding every writer, because these tables have "
+                         "no transactions: labcache, stocklog; convert them to InnoDB")}},
+        {"no_binary_log",
+         {},
+         false,
+         {QStringLiteral("binlog OK: the server writes no binary log, so point-in-time recovery "
+                         "is not possible on it; the server settings log_bin, "
+                         "binlog_format=ROW and server_id turn it on")}},
+    };
+    for (const Case &c : cases) {
+        BackupFacts backups;
+        backups.lockedBy = c.lockedBy;
+        backups.binaryLog = c.binaryLog;
+        const QList<HealthCheck> checks =
+            checkHealth(settings, RunHistory(kFresh), kWell, kNow, backups);
+        ASSERT_EQ(checks.size(), 5 + c.says.size()) << c.name;
+        for (qsizetype i = 0; i < c.says.size(); ++i)
+            EXPECT_TRUE(healthText({checks[5 + i]}).startsWith(c.says[i]))
+                << c.name << ": " << healthText({checks[5 + i]}).toStdString();
+    }
+    BackupFacts locked;
+    locked.lockedBy = {QStringLiteral("labcache")};
+    EXPECT_EQ(overallHealth(checkHealth(settings, RunHistory(kFresh), kWell, kNow, locked)),
+              Health::Warning);
+}
+
 } // namespace
 } // namespace sc

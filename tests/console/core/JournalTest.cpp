@@ -34,6 +34,7 @@ void expectSame(const RunRecord &a, const RunRecord &b) {
     EXPECT_EQ(a.durationMs, b.durationMs);
     EXPECT_EQ(a.file, b.file);
     EXPECT_EQ(a.size, b.size);
+    EXPECT_EQ(a.retries, b.retries);
 }
 
 class JournalTest : public ::testing::Test {
@@ -58,6 +59,7 @@ TEST_F(JournalTest, RecordsComeBackInOrderFromAPrivateFile) {
     RunRecord backup = outcome(QStringLiteral("backup"), true);
     backup.file = QStringLiteral("/mnt/backup/BACKUP20261213180400.sql.zst");
     backup.size = 7'000'000'000;
+    backup.retries = 2;
     RunRecord failed = outcome(QStringLiteral("stock-reset"), false,
                                QStringLiteral("lost the server: \"quoted\" and\nnew line"));
     failed.trigger = RunRecord::Trigger::Button;
@@ -91,6 +93,8 @@ TEST_F(JournalTest, RecordsComeBackInOrderFromAPrivateFile) {
     EXPECT_TRUE(lines[0].contains("\"event\":\"start\"")) << lines[0].data();
     EXPECT_FALSE(lines[0].contains("\"ok\"")) << lines[0].data();
     EXPECT_TRUE(lines[1].contains("\"size\":7000000000")) << lines[1].data();
+    EXPECT_TRUE(lines[1].contains("\"retries\":2")) << lines[1].data();
+    EXPECT_FALSE(lines[2].contains("\"retries\"")) << lines[2].data();
     EXPECT_TRUE(lines[2].contains("\"trigger\":\"button\"")) << lines[2].data();
     EXPECT_TRUE(lines[3].contains("\"trigger\":\"command line\"")) << lines[3].data();
 }
@@ -143,6 +147,7 @@ TEST_F(JournalTest, LinesThatAreNotRecordsAreSkippedWithOneLogLineEach) {
         {QByteArray(good).replace("\"reason\":\"x\"", "\"reason\":7"), "\"reason\""},
         {QByteArray(good).replace("}", ",\"size\":\"big\"}"), "\"size\""},
         {QByteArray(good).replace("}", ",\"file\":[]}"), "\"file\""},
+        {QByteArray(good).replace("}", ",\"retries\":-1}"), "\"retries\""},
         {QByteArray("\xff\xfe\x00garbage", 10), "not JSON"},
     };
     QFile file(path());

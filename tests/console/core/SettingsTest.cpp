@@ -261,6 +261,7 @@ TEST_F(SettingsTest, BackupRetentionAndVerifyValues) {
     const Settings defaults = Settings::load(write("empty.conf", ""));
     EXPECT_EQ(defaults.backup.compress, Settings::Compression::None);
     EXPECT_EQ(defaults.backup.fileMode, 0600);
+    EXPECT_EQ(defaults.backup.consistency, Settings::Backup::Consistency::Auto);
     EXPECT_TRUE(defaults.retention.enabled);
     EXPECT_EQ(defaults.retention.keepDaily, 14);
     EXPECT_EQ(defaults.retention.keepWeekly, 8);
@@ -279,6 +280,15 @@ TEST_F(SettingsTest, BackupRetentionAndVerifyValues) {
     EXPECT_TRUE(s.problems.isEmpty()) << s.problems.values().join(' ').toStdString();
     EXPECT_EQ(s.backup.compress, Settings::Compression::Zstd);
     EXPECT_EQ(s.backup.fileMode, 0640);
+    for (const auto &[text, value] :
+         {std::pair{"auto", Settings::Backup::Consistency::Auto},
+          std::pair{"snapshot", Settings::Backup::Consistency::Snapshot},
+          std::pair{"lock", Settings::Backup::Consistency::Lock}})
+        EXPECT_EQ(Settings::load(
+                      write("consistency.conf", QByteArray("[backup]\nconsistency=") + text + '\n'))
+                      .backup.consistency,
+                  value)
+            << text;
     EXPECT_FALSE(s.retention.enabled);
     EXPECT_EQ(s.retention.keepDaily, 0);
     EXPECT_EQ(s.retention.keepWeekly, 2);
@@ -363,6 +373,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"backup/file_mode", "644x", "octal"},
         BadValue{"backup/file_mode", "0800", "octal"},
         BadValue{"backup/file_mode", "0400", "owner read and write"},
+        BadValue{"backup/consistency", "snapshots", "auto, snapshot or lock"},
+        BadValue{"backup/consistency", "", "auto, snapshot or lock"},
         BadValue{"retention/enabled", "maybe", "is not a switch"},
         BadValue{"retention/keep_daily", "-1", "within 0-999999"},
         BadValue{"retention/keep_weekly", "eight", "whole number"},

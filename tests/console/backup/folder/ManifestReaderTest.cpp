@@ -1,6 +1,7 @@
 #include "backup/folder/ManifestReader.h"
 #include "support/TestSupport.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
@@ -22,6 +23,22 @@ Manifest sample() {
     m.database = QStringLiteral("hospital");
     m.tables = {QStringLiteral("products"), QStringLiteral("pharmacycash")};
     m.compression = QStringLiteral("gzip");
+    DatabaseObjects objects;
+    objects.engines = {{QStringLiteral("products"), QStringLiteral("InnoDB")},
+                       {QStringLiteral("pharmacycash"), QStringLiteral("MyISAM")},
+                       {QStringLiteral("ticket_no"), QStringLiteral("InnoDB")}};
+    objects.views = {QStringLiteral("products_v")};
+    objects.triggers = {QStringLiteral("products_audit")};
+    objects.routines = {QStringLiteral("FUNCTION twice"), QStringLiteral("PROCEDURE add_product")};
+    objects.events = {QStringLiteral("purge_audit")};
+    objects.sequences = {QStringLiteral("ticket_no")};
+    objects.versioned = {{QStringLiteral("prices"), 7}};
+    m.objects = objects;
+    m.historyDumped = true;
+    m.consistency = QStringLiteral("lock");
+    m.lockedBy = {QStringLiteral("pharmacycash")};
+    m.binaryLog = BinaryLogPosition{true, QStringLiteral("binlog.000042"), 1281,
+                                    QStringLiteral("0-1-6,1-2-9")};
     return m;
 }
 
@@ -45,6 +62,38 @@ TEST(ManifestReader, ReadsWhatTheConsoleWrites) {
     EXPECT_EQ(read->database, m.database);
     EXPECT_EQ(read->tables, m.tables);
     EXPECT_EQ(read->compression, m.compression);
+    EXPECT_EQ(read->objects, m.objects);
+    EXPECT_EQ(written.value("objects").toObject().value("routines").toObject().value("count"), 2);
+    EXPECT_TRUE(read->historyDumped);
+    EXPECT_EQ(read->consistency, m.consistency);
+    EXPECT_EQ(read->lockedBy, m.lockedBy);
+    ASSERT_TRUE(read->binaryLog);
+    EXPECT_TRUE(read->binaryLog->enabled);
+    EXPECT_EQ(read->binaryLog->file, m.binaryLog->file);
+    EXPECT_EQ(read->binaryLog->position, m.binaryLog->position);
+    EXPECT_EQ(read->binaryLog->gtid, m.binaryLog->gtid);
+}
+
+// Manifests of backups made before the database's objects, the consistency and the binary log
+// were recorded are read without them; a binary log that is off has no position.
+TEST(ManifestReader, OlderManifestsAndAnOffBinaryLogAreRead) {
+    QJsonObject old = QJsonDocument::fromJson(sample().toJson()).object();
+    for (const char *field : {"objects", "consistency", "binary_log"})
+        old.remove(QLatin1String(field));
+    QString error;
+    const std::optional<Manifest> read = readManifest(QJsonDocument(old).toJson(), &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_FALSE(read->objects);
+    EXPECT_TRUE(read->consistency.isEmpty());
+    EXPECT_FALSE(read->binaryLog);
+
+    Manifest off = sample();
+    off.binaryLog = BinaryLogPosition{};
+    const std::optional<Manifest> back = readManifest(off.toJson(), &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    ASSERT_TRUE(back->binaryLog);
+    EXPECT_FALSE(back->binaryLog->enabled);
+    EXPECT_TRUE(back->binaryLog->file.isEmpty());
 }
 
 // Whether a drill is due is kept; a manifest from before the field has none due.
@@ -92,6 +141,21 @@ std::function<QByteArray(QJsonObject)> with(const char *field, QJsonValue value)
     };
 }
 
+// The manifest with one member of one of its objects ("objects", "binary_log", ...) replaced;
+// an undefined value removes it.
+std::function<QByteArray(QJsonObject)> within(const char *field, const char *member,
+                                              QJsonValue value) {
+    return [field, member, value](QJsonObject o) {
+        QJsonObject inner = o.value(QLatin1String(field)).toObject();
+        if (value.isUndefined())
+            inner.remove(QLatin1String(member));
+        else
+            inner.insert(QLatin1String(member), value);
+        o.insert(QLatin1String(field), inner);
+        return QJsonDocument(o).toJson();
+    };
+}
+
 std::function<QByteArray(QJsonObject)> text(const char *bytes) {
     return [bytes](QJsonObject) { return QByteArray(bytes); };
 }
@@ -118,6 +182,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{"drill_result_as_text", with("verified", QJsonObject{{"result", "false"}}),
                     "\"verified\""},
         BadManifest{"drill_due_as_text", with("drill_due", "yes"), "\"drill_due\""},
+        BadManifest{"objects_as_text", with("objects", "all"), "\"objects\""},
+        BadManifest{"no_views", within("objects", "views", QJsonValue::Undefined),
+                    "\"objects\""},
+        BadManifest{"count_not_the_names",
+                    within("objects", "events",
+                           QJsonObject{{"count", 2}, {"names", QJsonArray{"purge_audit"}}}),
+                    "\"objects\""},
+        BadManifest{"name_as_number",
+                    within("objects", "triggers",
+                           QJsonObject{{"count", 1}, {"names", QJsonArray{7}}}),
+                    "\"objects\""},
+        BadManifest{"engine_as_number",
+                    within("objects", "tables",
+                           QJsonObject{{"count", 1}, {"engines", QJsonObject{{"t", 1}}}}),
+                    "\"objects\""},
+        BadManifest{"negative_history",
+                    within("objects", "versioned_tables",
+                           QJsonObject{{"count", 1},
+                                       {"history_rows", QJsonObject{{"prices", -1}}},
+                                       {"history_dumped", true}}),
+                    "\"objects\""},
+        BadManifest{"unknown_consistency", within("consistency", "form", "fast"),
+                    "\"consistency\""},
+        BadManifest{"locking_tables_as_text", within("consistency", "locking_tables", "all"),
+                    "\"consistency\""},
+        BadManifest{"binary_log_without_enabled",
+                    within("binary_log", "enabled", QJsonValue::Undefined), "\"binary_log\""},
+        BadManifest{"position_as_text", within("binary_log", "position", "1281"),
+                    "\"binary_log\""},
+        BadManifest{"position_while_off", within("binary_log", "enabled", false),
+                    "\"binary_log\""},
+        BadManifest{"gtid_missing", within("binary_log", "gtid", QJsonValue::Undefined),
+                    "\"binary_log\""},
         // Valid JSON, but one byte over the limit: the reason names the limit.
         BadManifest{"over_the_size_limit",
                     [](QJsonObject o) {
