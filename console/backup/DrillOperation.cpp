@@ -160,7 +160,7 @@ void DrillOperation::load() {
     load_ = std::make_unique<RestoreLoad>();
     connect(load_.get(), &RestoreLoad::finished, this, [this](bool ok, const QString &reason) {
         if (ok)
-            checkTables();
+            checkObjects();
         else
             fail(QStringLiteral("the load failed: %1").arg(reason));
     });
@@ -185,6 +185,77 @@ void DrillOperation::query(const QString &sql, std::function<void(const QByteArr
                 fail(QStringLiteral("checking the loaded tables failed: %1").arg(outcome.reason()));
         });
     tool_->start();
+}
+
+void DrillOperation::checkObjects() {
+    if (!manifest_.objects) {
+        checkTables();
+        return;
+    }
+    // Every object of the manifest as "kind name", the kinds as the manifest's lists have them.
+    const QString sql = QStringLiteral(
+        "SELECT CONCAT('table ', TABLE_NAME) FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+        "'%1' AND TABLE_TYPE <> 'VIEW' UNION ALL SELECT CONCAT('sequence ', TABLE_NAME) FROM "
+        "information_schema.TABLES WHERE TABLE_SCHEMA = '%1' AND TABLE_TYPE = 'SEQUENCE' UNION "
+        "ALL SELECT CONCAT('view ', TABLE_NAME) FROM information_schema.VIEWS WHERE TABLE_SCHEMA "
+        "= '%1' UNION ALL SELECT CONCAT('trigger ', TRIGGER_NAME) FROM information_schema.TRIGGERS "
+        "WHERE TRIGGER_SCHEMA = '%1' UNION ALL SELECT CONCAT('routine ', ROUTINE_TYPE, ' ', "
+        "ROUTINE_NAME) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = '%1' UNION ALL "
+        "SELECT CONCAT('event ', EVENT_NAME) FROM information_schema.EVENTS WHERE EVENT_SCHEMA = "
+        "'%1'");
+    query(sql.arg(manifest_.database), [this](const QByteArray &output) {
+        const QStringList present =
+            QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const DatabaseObjects &o = *manifest_.objects;
+        QStringList missing;
+        const std::pair<const char *, QStringList> kinds[] = {
+            {"table", o.engines.keys()}, {"sequence", o.sequences}, {"view", o.views},
+            {"trigger", o.triggers},     {"routine", o.routines},   {"event", o.events}};
+        for (const auto &[kind, names] : kinds)
+            for (const QString &name : names)
+                if (const QString object = QLatin1String(kind) + QLatin1Char(' ') + name;
+                    !present.contains(object))
+                    missing.append(object);
+        if (!missing.isEmpty()) {
+            fail(QStringLiteral("missing after the load: %1")
+                     .arg(missing.join(QStringLiteral(", "))));
+            return;
+        }
+        checkHistory();
+    });
+}
+
+void DrillOperation::checkHistory() {
+    const QMap<QString, qint64> &recorded = manifest_.objects->versioned;
+    if (!manifest_.historyDumped || recorded.isEmpty()) {
+        checkTables();
+        return;
+    }
+    QStringList counts;
+    for (auto it = recorded.begin(); it != recorded.end(); ++it) {
+        const QString table =
+            quotedName(manifest_.database) + QLatin1Char('.') + quotedName(it.key());
+        counts.append(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 FOR SYSTEM_TIME ALL) - "
+                                     "(SELECT COUNT(*) FROM %1)")
+                          .arg(table));
+    }
+    query(counts.join(QStringLiteral("; ")), [this, recorded](const QByteArray &output) {
+        const QList<QByteArray> lines = output.trimmed().split('\n');
+        QStringList fewer;
+        qsizetype i = 0;
+        for (auto it = recorded.begin(); it != recorded.end(); ++it, ++i) {
+            const qint64 loaded = i < lines.size() ? lines[i].trimmed().toLongLong() : -1;
+            if (loaded < it.value())
+                fewer.append(
+                    QStringLiteral("%1 (%2 of %3)").arg(it.key()).arg(loaded).arg(it.value()));
+        }
+        if (!fewer.isEmpty()) {
+            fail(QStringLiteral("fewer history rows after the load than the database held: %1")
+                     .arg(fewer.join(QStringLiteral(", "))));
+            return;
+        }
+        checkTables();
+    });
 }
 
 void DrillOperation::checkTables() {

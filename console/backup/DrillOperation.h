@@ -22,8 +22,9 @@ struct Settings;
 
 // The restore drill: a backup is only good once it has been loaded. The drill compares the
 // file with its manifest (size and SHA-256), starts a throwaway server (ScratchServer), loads
-// the backup into it as a restore does (RestoreLoad), and checks that every table of the
-// manifest exists and that CHECK TABLE finds each one ok; it counts the rows of each. The
+// the backup into it as a restore does (RestoreLoad), and checks that every object of the
+// manifest (tables, sequences, views, triggers, routines, events) exists, that versioned tables
+// kept their history rows, and that CHECK TABLE finds each one ok; it counts the rows of each. The
 // outcome goes into the manifest's "verified" record, and the server and its folder go,
 // whatever happened. A failed drill is told as a failed backup: the backup's status line,
 // the log and a notice; the file stays, but no longer counts as good for retention.
@@ -61,6 +62,11 @@ signals:
 private:
     void startServer();
     void load();
+    // Each table, sequence, view, trigger, routine and event the manifest lists must be there,
+    // and each versioned table hold at least the history rows it recorded (when its history
+    // was dumped); then the tables are checked.
+    void checkObjects();
+    void checkHistory();
     void checkTables();
     void countRows(const QStringList &tables);
     // Runs SQL on the throwaway server with the client tool; then(output) after a success.

@@ -491,6 +491,65 @@ TEST_F(RestoreCommand, AnAccountWithoutTheRightsToMakeTheTemporaryOneIsRefused) 
 // outside the target changes and the temporary account is gone. A console account that cannot
 // give another account's definer fails the restore, naming the object, the definer and the
 // privilege, and the loaded rows stay.
+// A database with one object of every kind the backup holds, backed up by the console and
+// restored into another database, comes back object by object: the definitions of the
+// triggers, views, routines and events (the event still disabled), every table's checksum and
+// auto-increment counter, the sequence's next value and the versioned table's history rows.
+TEST_F(RestoreCommand, EveryKindOfObjectComesBackFromTheConsolesBackup) {
+    for (const char *statement : {
+             "CREATE TABLE notes (id INT AUTO_INCREMENT PRIMARY KEY, body VARCHAR(40)) "
+             "ENGINE=InnoDB",
+             "INSERT INTO notes (body) VALUES ('first'), ('second'), ('third')",
+             "DELETE FROM notes WHERE id = 3",
+             "CREATE TABLE cache (k INT PRIMARY KEY, v VARCHAR(10)) ENGINE=MyISAM",
+             "INSERT INTO cache VALUES (1, 'one')",
+             "CREATE TABLE prices (id INT PRIMARY KEY, price INT) ENGINE=InnoDB WITH SYSTEM "
+             "VERSIONING",
+             "INSERT INTO prices VALUES (1, 10), (2, 20)",
+             "UPDATE prices SET price = price + 1",
+             "DELETE FROM prices WHERE id = 2",
+             "CREATE VIEW notes_v AS SELECT body FROM notes WHERE id > 1",
+             "CREATE TRIGGER notes_upper BEFORE INSERT ON notes FOR EACH ROW SET NEW.body = "
+             "UPPER(NEW.body)",
+             "CREATE PROCEDURE add_note(b VARCHAR(40)) INSERT INTO notes (body) VALUES (b)",
+             "CREATE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC RETURN x * 2",
+             "CREATE EVENT purge_notes ON SCHEDULE EVERY 1 DAY DISABLE DO DELETE FROM notes",
+             "CREATE SEQUENCE ticket_no NOCACHE",
+             "SELECT NEXTVAL(ticket_no), NEXTVAL(ticket_no), NEXTVAL(ticket_no)",
+         })
+        live->exec(QString::fromLatin1(statement));
+    // Of each object of a database, what must come back (a view's definition names its
+    // database, which is left out).
+    const QString objects = QStringLiteral(
+        "SELECT 'table', table_name, engine, auto_increment FROM information_schema.TABLES "
+        "WHERE table_schema = '%1' UNION ALL SELECT 'trigger', trigger_name, action_timing, "
+        "action_statement FROM information_schema.TRIGGERS WHERE trigger_schema = '%1' UNION "
+        "ALL SELECT 'view', table_name, security_type, REPLACE(view_definition, '`%1`.', '') "
+        "FROM information_schema.VIEWS WHERE table_schema = '%1' UNION ALL SELECT routine_type, "
+        "routine_name, dtd_identifier, routine_definition FROM information_schema.ROUTINES "
+        "WHERE routine_schema = '%1' UNION ALL SELECT 'event', event_name, status, "
+        "event_definition FROM information_schema.EVENTS WHERE event_schema = '%1' ORDER BY 1, 2");
+    const QString history =
+        QStringLiteral("SELECT id, price, row_start, row_end FROM `%1`.prices FOR SYSTEM_TIME ALL "
+                       "ORDER BY id, row_start");
+    const test::Rows liveObjects = live->rows(objects.arg(liveName));
+    ASSERT_EQ(liveObjects.size(), 16u); // 7 schema tables, 4 of the test's, 5 other objects
+    const test::Rows liveHistory = live->rows(history.arg(liveName));
+    ASSERT_EQ(liveHistory.size(), 4u);
+    const QStringList before = checksums(liveName);
+
+    const QString file = backUp(QStringLiteral("zstd"));
+    const QString into = liveName + QStringLiteral("_objects");
+    const auto [status, err] = restore(file, {QStringLiteral("--into"), into});
+    ASSERT_EQ(status, 0) << err.toStdString();
+    EXPECT_EQ(live->rows(objects.arg(into)), liveObjects);
+    EXPECT_EQ(checksums(into), before);
+    EXPECT_EQ(live->rows(history.arg(into)), liveHistory);
+    EXPECT_EQ(live->rows(QStringLiteral("SELECT NEXTVAL(`%1`.ticket_no)").arg(into)),
+              (test::Rows{{"4"}}));
+    EXPECT_EQ(live->rows(QStringLiteral("SELECT `%1`.twice(21)").arg(into)), (test::Rows{{"42"}}));
+}
+
 TEST_F(RestoreCommand, ObjectsGetTheirDefinersFromTheBackup) {
     live->exec(QStringLiteral("CREATE TABLE audit (id INT AUTO_INCREMENT PRIMARY KEY, barcode "
                               "VARCHAR(40), note VARCHAR(20))"));

@@ -133,6 +133,43 @@ TEST_F(DrillOperationTest, ASequenceDrillsClean) {
     expectNothingLeft();
 }
 
+// The drill checks what the manifest lists: a routine the dump lost fails it, named, and so
+// does a versioned table with fewer history rows than the database held.
+TEST_F(DrillOperationTest, AnObjectOrHistoryTheDumpLostFailsTheDrillByName) {
+    for (const char *statement : {
+             "CREATE PROCEDURE sc_drill_probe.add_visit(v INT) INSERT INTO visits VALUES (v)",
+             "CREATE EVENT sc_drill_probe.purge ON SCHEDULE EVERY 1 DAY DISABLE DO DELETE FROM "
+             "visits",
+             "CREATE TABLE sc_drill_probe.prices (id INT PRIMARY KEY, price INT) WITH SYSTEM "
+             "VERSIONING",
+             "INSERT INTO sc_drill_probe.prices VALUES (1, 10)",
+             "UPDATE sc_drill_probe.prices SET price = 11",
+             "UPDATE sc_drill_probe.prices SET price = 12",
+         })
+        db->query(QString::fromLatin1(statement));
+    QFile::remove(backup);
+    QFile::remove(backup + QStringLiteral(".manifest.json"));
+    backUp();
+    ASSERT_EQ(manifest()->objects->versioned.value(QStringLiteral("prices")), 2);
+    EXPECT_TRUE(drill()) << log.text().toStdString();
+
+    Manifest more = *manifest();
+    more.objects->versioned[QStringLiteral("prices")] = 5;
+    QString error;
+    ASSERT_TRUE(more.replaceIn(folder.path(), 0600, &error)) << error.toStdString();
+    EXPECT_FALSE(drill());
+    EXPECT_TRUE(log.text().contains("fewer history rows after the load than the database held: "
+                                    "prices (2 of 5)"))
+        << log.text().toStdString();
+
+    test::writeFile(backup, test::readFile(backup).replace("`add_visit`", "`renamed`"));
+    ASSERT_NO_FATAL_FAILURE(rehash());
+    EXPECT_FALSE(drill());
+    EXPECT_TRUE(log.text().contains("missing after the load: routine PROCEDURE add_visit"))
+        << log.text().toStdString();
+    expectNothingLeft();
+}
+
 TEST_F(DrillOperationTest, AGoodBackupLoadsAndItsRowsAreCounted) {
     EXPECT_TRUE(drill()) << log.text().toStdString();
     const QJsonObject verified = manifest()->verified;
@@ -239,6 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
                   t.rehash();
                   Manifest m = *t.manifest();
                   m.tables = QStringList{QStringLiteral("patients"), QStringLiteral("broken")};
+                  // The objects the drill looks for first as the broken database holds them.
+                  m.objects->engines.remove(QStringLiteral("visits"));
+                  m.objects->views = {QStringLiteral("broken")};
                   QString error;
                   ASSERT_TRUE(m.replaceIn(t.folder.path(), 0600, &error));
               },
