@@ -6,8 +6,12 @@
 #include "core/DatabaseFacts.h"
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace sc {
+
+class DumpWriter;
 
 // The backup: the dump tool writes the database into BACKUP<stamp>.sql (.sql.gz, .sql.zst when
 // compressed) in the backup folder, next to its manifest. The dump goes to a hidden temporary
@@ -18,6 +22,13 @@ namespace sc {
 // estimate of the dump and its manifest (pruning first when that is short); after a success
 // the folder is pruned, unless a drill follows (the prune then waits for its verdict). lblm,
 // the backup's status line, tells the outcome.
+//
+// Before the database, the dump tool writes the server's accounts, roles and grants
+// (--system=users, as statements that load on a server that has some of them already) into
+// BACKUP<stamp>.accounts.sql beside the dump, the same way (hidden file, mode, compression, its
+// size and SHA-256 in the manifest; it takes its final name after the manifest, before the
+// dump). A failure there fails the accounts file, not the backup: the log, the manifest, the
+// outcome and accountsFailure() give its reason.
 class BackupOperation : public ToolOperation {
     Q_OBJECT
 public:
@@ -32,6 +43,8 @@ public:
     // The backup the last successful run wrote, and its size in bytes.
     const QString &file() const { return file_; }
     qint64 size() const { return size_; }
+    // Why the last successful run kept no accounts file; empty when it kept one.
+    const QString &accountsFailure() const { return accountsFailure_; }
 
 protected:
     void afterSuccess(std::function<void()> done) override;
@@ -43,6 +56,9 @@ private:
     // The manifest of a dump of the database as facts has it, without the dump's own values.
     Manifest manifestFor(const DatabaseFacts &facts) const;
     void dump(Reporter &reporter, const QString &stamp, const DatabaseFacts &facts);
+    // Dumps the accounts into their hidden file (accountsWriter_, or why not in
+    // accountsFailure_), then next.
+    void dumpAccounts(const QString &stamp, std::function<void()> next);
     // Runs a prune, then next.
     void pruneThen(std::function<void()> next);
 
@@ -50,6 +66,8 @@ private:
     QString lastStamp_;
     QString file_;
     qint64 size_ = -1;
+    std::shared_ptr<DumpWriter> accountsWriter_;
+    QString accountsFailure_;
     DatabaseSurvey survey_;
     PruneOperation prune_;
 };

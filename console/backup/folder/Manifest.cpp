@@ -14,7 +14,7 @@
 namespace sc {
 
 QByteArray Manifest::toJson() const {
-    const QJsonObject object{
+    QJsonObject object{
         {QStringLiteral("format"), kFormat},
         {QStringLiteral("file"), file},
         {QStringLiteral("size"), size},
@@ -31,6 +31,14 @@ QByteArray Manifest::toJson() const {
         {QStringLiteral("verified"), verified},
         {QStringLiteral("drill_due"), drillDue},
     };
+    if (!accountsFile.isEmpty())
+        object.insert(QStringLiteral("accounts"),
+                      QJsonObject{{QStringLiteral("file"), accountsFile},
+                                  {QStringLiteral("size"), accountsSize},
+                                  {QStringLiteral("sha256"), accountsSha256}});
+    else if (!accountsFailure.isEmpty())
+        object.insert(QStringLiteral("accounts"),
+                      QJsonObject{{QStringLiteral("failure"), accountsFailure}});
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 

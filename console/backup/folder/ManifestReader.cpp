@@ -1,5 +1,7 @@
 #include "backup/folder/ManifestReader.h"
 
+#include "backup/folder/BackupFiles.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -14,6 +16,38 @@ std::optional<QDateTime> moment(const QJsonValue &value) {
     if (!value.isString() || !parsed.isValid())
         return std::nullopt;
     return parsed;
+}
+
+// A size in bytes; -1 when value is not one.
+qint64 byteCount(const QJsonValue &value) {
+    const double size = value.toDouble(-1);
+    // Beyond 2^53 a double no longer holds every whole number.
+    if (size < 0 || size > 9007199254740992.0 || std::floor(size) != size)
+        return -1;
+    return qint64(size);
+}
+
+bool isSha256(const QString &text) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    return hex.match(text).hasMatch();
+}
+
+// The accounts of m from the manifest's "accounts" (absent: none); false when it is not what
+// the console writes there: the file kept with m's backup, its size and SHA-256, or a failure.
+bool readAccounts(const QJsonValue &value, Manifest &m) {
+    if (value.isUndefined())
+        return true;
+    const QJsonObject o = value.toObject();
+    const QJsonValue failure = o.value(QLatin1String("failure"));
+    if (!failure.isUndefined()) {
+        m.accountsFailure = failure.toString();
+        return failure.isString() && !m.accountsFailure.isEmpty() && o.size() == 1;
+    }
+    m.accountsFile = o.value(QLatin1String("file")).toString();
+    m.accountsSize = byteCount(o.value(QLatin1String("size")));
+    m.accountsSha256 = o.value(QLatin1String("sha256")).toString();
+    return value.isObject() && m.accountsFile == BackupFiles::accountsOf(m.file) &&
+           m.accountsSize >= 0 && isSha256(m.accountsSha256);
 }
 
 } // namespace
@@ -45,14 +79,11 @@ std::optional<Manifest> readManifest(const QByteArray &text, QString *error) {
     m.file = o.value(QLatin1String("file")).toString();
     if (m.file.isEmpty() || m.file.contains(QLatin1Char('/')))
         return wrong("file");
-    const double size = o.value(QLatin1String("size")).toDouble(-1);
-    // Beyond 2^53 a double no longer holds every whole number.
-    if (size < 0 || size > 9007199254740992.0 || std::floor(size) != size)
+    m.size = byteCount(o.value(QLatin1String("size")));
+    if (m.size < 0)
         return wrong("size");
-    m.size = qint64(size);
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
     m.sha256 = o.value(QLatin1String("sha256")).toString();
-    if (!hex.match(m.sha256).hasMatch())
+    if (!isSha256(m.sha256))
         return wrong("sha256");
     const auto started = moment(o.value(QLatin1String("started")));
     if (!started)
@@ -85,6 +116,8 @@ std::optional<Manifest> readManifest(const QByteArray &text, QString *error) {
     if (!due.isUndefined() && !due.isBool())
         return wrong("drill_due");
     m.drillDue = due.toBool();
+    if (!readAccounts(o.value(QLatin1String("accounts")), m))
+        return wrong("accounts");
     return m;
 }
 

@@ -78,11 +78,12 @@ protected:
         return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
 
-    // Runs one backup to its end: whether it succeeded and wrote the file of its moment.
+    // Runs one backup to its end: whether it succeeded and wrote the files of its moment.
     void expectBackupSucceeds() {
         EXPECT_TRUE(backUp()) << log.text().toStdString();
         EXPECT_EQ(folderEntries(),
-                  (QStringList{QStringLiteral("BACKUP191221353180400.sql"),
+                  (QStringList{QStringLiteral("BACKUP191221353180400.accounts.sql"),
+                               QStringLiteral("BACKUP191221353180400.sql"),
                                QStringLiteral("BACKUP191221353180400.sql.manifest.json")}));
     }
 };
@@ -104,7 +105,8 @@ TEST_F(BackupOperationTest, WritesACompleteDumpUnderTheFinalNameAndKeepsThePassw
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(finished.first().first().toBool()) << log.text().toStdString();
     ASSERT_EQ(folderEntries(),
-              (QStringList{QStringLiteral("BACKUP191221353180400.sql"),
+              (QStringList{QStringLiteral("BACKUP191221353180400.accounts.sql"),
+                           QStringLiteral("BACKUP191221353180400.sql"),
                            QStringLiteral("BACKUP191221353180400.sql.manifest.json")}));
     QFile dump(folder.filePath(QStringLiteral("BACKUP191221353180400.sql")));
     ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
@@ -246,13 +248,14 @@ TEST_F(BackupOperationTest, SecondStartInTheSameSecondIsRefused) {
     ASSERT_TRUE(finished.count() == 2 || finished.wait(60000));
     EXPECT_TRUE(finished.at(1).first().toBool()) << log.text().toStdString();
     EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("BACKUP*.sql")}),
-              QStringList{QStringLiteral("BACKUP191221353180400.sql")});
+              (QStringList{QStringLiteral("BACKUP191221353180400.accounts.sql"),
+                           QStringLiteral("BACKUP191221353180400.sql")}));
 
     now = now.addSecs(1);
     backup.run(reporter);
     ASSERT_TRUE(finished.count() == 3 || finished.wait(60000));
     EXPECT_TRUE(finished.at(2).first().toBool());
-    EXPECT_EQ(folderEntries().size(), 4);
+    EXPECT_EQ(folderEntries().size(), 6);
 }
 
 // A password the option file cannot carry (the tools would read it cut) is refused before
@@ -473,11 +476,14 @@ TEST_F(BackupFullDiskTest, AManifestThatDoesNotFitLeavesNoBackup) {
     ASSERT_TRUE(measured) << log.text().toStdString();
     const qint64 dumpSize =
         QFileInfo(roomy.filePath(QStringLiteral("BACKUP191221353180400.sql"))).size();
-    // A small previous backup: the estimate fits. Then a filler leaves room for the dump's
-    // pages only.
+    const qint64 accountsSize =
+        QFileInfo(roomy.filePath(QStringLiteral("BACKUP191221353180400.accounts.sql"))).size();
+    // A small previous backup: the estimate fits. Then a filler leaves room for the pages of
+    // the dump and its accounts file only.
     test::writeBackup(mountPoint.path(), now.addDays(-1), QByteArray(1000, 'x'));
     const qint64 page = 4096;
-    const qint64 dumpPages = (dumpSize + page - 1) / page * page;
+    const qint64 dumpPages =
+        (dumpSize + page - 1) / page * page + (accountsSize + page - 1) / page * page;
     const qint64 available = QStorageInfo(mountPoint.path()).bytesAvailable();
     ASSERT_GE(dumpPages, 3 * page) << "the estimate of the manifest would not fit either";
     ASSERT_GT(available, dumpPages) << "the dump outgrows the tmpfs";
