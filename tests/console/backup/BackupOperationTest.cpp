@@ -2,6 +2,7 @@
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/BackupStamp.h"
 #include "backup/folder/ManifestReader.h"
+#include "backup/folder/StoredBackups.h"
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
 #include "core/GeneralDate.h"
@@ -358,6 +359,70 @@ TEST_F(BackupOperationTest, FileModeOfTheSettingWhateverTheUmask) {
         struct stat info = {};
         ASSERT_EQ(::stat(QFile::encodeName(folder.filePath(file)).constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0640u) << file.toStdString();
+    }
+}
+
+// The accounts file: kept beside the dump with its size and SHA-256 in the manifest; when the
+// dump tool fails for the accounts alone, the backup stands without it and the manifest, the
+// log, the outcome and the run say why.
+TEST_F(BackupOperationTest, AFailedAccountsDumpFailsTheAccountsFileNotTheBackup) {
+    QTemporaryDir tools;
+    const QString realDump = settings.tools.dump;
+    for (const bool accountsFail : {false, true}) {
+        SCOPED_TRACE(accountsFail ? "accounts fail" : "accounts kept");
+        QTemporaryDir backups;
+        settings.backupFolder = backups.path();
+        settings.tools.dump = test::writeScript(
+            tools, QStringLiteral("mariadb-dump"),
+            QStringLiteral("for a in \"$@\"; do\n"
+                           "  if [ \"$a\" = --system=users ] && [ %1 = 1 ]; then\n"
+                           "    echo \"mariadb-dump: Got error: 1045: Access denied\" >&2; exit 2\n"
+                           "  fi\n"
+                           "done\n"
+                           "exec '%2' \"$@\"\n")
+                .arg(accountsFail ? 1 : 0)
+                .arg(realDump));
+        BackupOperation backup(
+            settings, [this] { return now; }, survey());
+        QSignalSpy finished(&backup, &BackupOperation::finished);
+        backup.run(reporter);
+        ASSERT_TRUE(test::waitForSignal(finished));
+        ASSERT_TRUE(finished.value(0).value(0).toBool()) << log.text().toStdString();
+        const QString name = QStringLiteral("BACKUP191221353180400.sql");
+        const QString accounts = QStringLiteral("BACKUP191221353180400.accounts.sql");
+        QString error;
+        const std::optional<Manifest> manifest = manifestOf(backups.path(), name, &error);
+        ASSERT_TRUE(manifest) << error.toStdString();
+        const QStringList entries =
+            QDir(backups.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        const QByteArray text = log.text();
+        if (accountsFail) {
+            EXPECT_EQ(entries, (QStringList{name, BackupFiles::manifestNameOf(name)}));
+            EXPECT_TRUE(manifest->accountsFile.isEmpty());
+            EXPECT_TRUE(manifest->accountsFailure.contains(
+                QLatin1String("exit status 2: mariadb-dump: Got error: 1045: Access denied")))
+                << manifest->accountsFailure.toStdString();
+            EXPECT_EQ(backup.accountsFailure(), manifest->accountsFailure);
+            EXPECT_TRUE(text.contains("backup: the accounts file " + accounts.toUtf8() +
+                                      " failed: exit status 2"))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("backup: created " + backups.filePath(name).toUtf8() +
+                                      "; the accounts file failed: exit status 2"))
+                << text.toStdString();
+            continue;
+        }
+        EXPECT_EQ(entries, (QStringList{accounts, name, BackupFiles::manifestNameOf(name)}));
+        EXPECT_TRUE(backup.accountsFailure().isEmpty());
+        EXPECT_TRUE(manifest->accountsFailure.isEmpty());
+        EXPECT_EQ(manifest->accountsFile, accounts);
+        const QByteArray content = test::readFile(backups.filePath(accounts));
+        EXPECT_EQ(manifest->accountsSize, content.size());
+        EXPECT_EQ(manifest->accountsSha256,
+                  QString::fromLatin1(
+                      QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
+        EXPECT_TRUE(content.contains("CREATE USER IF NOT EXISTS `root`@")) << content.constData();
+        EXPECT_FALSE(content.contains("CREATE TABLE"));
+        EXPECT_TRUE(content.trimmed().split('\n').last().startsWith("-- Dump completed"));
     }
 }
 
