@@ -136,7 +136,7 @@ TEST_F(BackupOperationTest, PasswordsTheOptionFileCarriesReachTheServer) {
         EXPECT_TRUE(backUpAs(password)) << log.text().toStdString();
         now = now.addSecs(1);
     }
-    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("BACKUP*.sql")}).size(), 2);
+    EXPECT_EQ(BackupFiles::backupsIn(folder.path()).size(), 2);
 }
 
 // Without a socket of their own the tools must use the port, not their default socket.
