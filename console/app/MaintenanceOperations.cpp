@@ -233,6 +233,10 @@ void MaintenanceOperations::conclude(Operation op, bool ok, const QString &failu
     if (op == Operation::Backup && ok) {
         record.file = backup_.file();
         record.size = backup_.size();
+        // The backup stands without its accounts file; the outcome says why it has none.
+        if (!backup_.accountsFailure().isEmpty())
+            record.reason =
+                QStringLiteral("the accounts file failed: %1").arg(backup_.accountsFailure());
     }
     if (op == Operation::Drill)
         record.file = drill_.file();

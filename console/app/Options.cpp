@@ -30,6 +30,7 @@ const GoesOnlyWith kGoesOnlyWith[] = {
     {"replace", "--run restore", restores},
     {"i-know", "--run restore", restores},
     {"force", "--run restore", restores},
+    {"accounts", "--run restore", restores},
     {"i-know", "--replace", [](const Options &o) { return o.restore.replace; }},
     {"json", "--run status", [](const Options &o) { return o.mode == Options::Mode::Status; }},
 };
@@ -71,6 +72,8 @@ void describe(QCommandLineParser &parser) {
         option("i-know", "With --run restore --replace: allow the live database as the target."),
         option("force", "With --run restore: restore a file that has no manifest, without the "
                         "checks of its database and SHA-256."),
+        option("accounts", "With --run restore: load the backup's accounts, roles and grants "
+                           "too, with the console's account."),
     });
 }
 
@@ -138,6 +141,7 @@ std::variant<Options, OptionsExit> parseOptions(const QStringList &arguments) {
     options.restore.replace = parser.isSet(QStringLiteral("replace"));
     options.restore.iKnow = parser.isSet(QStringLiteral("i-know"));
     options.restore.force = parser.isSet(QStringLiteral("force"));
+    options.restore.accounts = parser.isSet(QStringLiteral("accounts"));
 
     for (const GoesOnlyWith &rule : kGoesOnlyWith)
         if (parser.isSet(QLatin1String(rule.option)) && !rule.allowed(options))

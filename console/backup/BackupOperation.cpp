@@ -138,7 +138,8 @@ void BackupOperation::run(Reporter &reporter) {
     const qint64 manifestBytes = manifestBytesOf(manifestFor(*facts));
     const QString shortfall = spaceShortfall(estimate, manifestBytes);
     if (shortfall.isEmpty()) {
-        dump(reporter, stamp, *facts);
+        dumpAccounts(stamp,
+                     [this, &reporter, stamp, facts = *facts] { dump(reporter, stamp, facts); });
         return;
     }
     if (!settings_.retention.enabled) {
@@ -150,7 +151,7 @@ void BackupOperation::run(Reporter &reporter) {
         if (const QString still = spaceShortfall(estimate, manifestBytes); !still.isEmpty())
             fail(reporter, kReport, still, false);
         else
-            dump(reporter, stamp, facts);
+            dumpAccounts(stamp, [this, &reporter, stamp, facts] { dump(reporter, stamp, facts); });
     });
 }
 
@@ -213,6 +214,58 @@ void BackupOperation::logLimits(const Manifest &manifest, const DatabaseFacts &f
                      QStringList(facts.objects.versioned.keys()).join(QStringLiteral(", "))));
 }
 
+void BackupOperation::dumpAccounts(const QString &stamp, std::function<void()> next) {
+    const QString backup = backupFileName(stamp, settings_.backup.compress);
+    const QString name = BackupFiles::accountsOf(backup);
+    const QDir dir(settings_.backupFolder);
+    accountsFailure_.clear();
+    // An accounts file whose backup and manifest were removed by hand would take the name of
+    // this one: a prune would remove it as named after a backup that is missing.
+    if (QFile orphan(dir.filePath(name));
+        orphan.exists() && !QFileInfo::exists(dir.filePath(backup)) &&
+        !QFileInfo::exists(dir.filePath(BackupFiles::manifestNameOf(backup))) && orphan.remove())
+        Log::write(QStringLiteral("backup: removed %1, an accounts file whose backup is missing")
+                       .arg(orphan.fileName()));
+    accountsWriter_ =
+        std::make_shared<DumpWriter>(dir.filePath(BackupFiles::partOf(name)),
+                                     settings_.backup.compress, settings_.backup.fileMode);
+    auto failed = [this, name, next](const QString &reason) {
+        accountsWriter_.reset();
+        accountsFailure_ = reason;
+        Log::write(QStringLiteral("backup: the accounts file %1 failed: %2").arg(name, reason));
+        next();
+    };
+    QString error;
+    if (!accountsWriter_->create(&error)) {
+        failed(error);
+        return;
+    }
+    // With --insert-ignore the accounts are made only where they do not exist yet: a load on
+    // a server that has some of them does not stop at the first (error 1396).
+    auto *tool =
+        new ToolRun(settings_, settings_.tools.dump,
+                    {QStringLiteral("--system=users"), QStringLiteral("--insert-ignore")}, this);
+    tool->setOutputSink([writer = accountsWriter_](const QByteArray &data) {
+        QString error;
+        writer->write(data, &error);
+        return error;
+    });
+    connect(tool, &ToolRun::ended, this,
+            [this, tool, failed, next](const ToolRun::Outcome &outcome) {
+                tool->deleteLater();
+                QString error;
+                if (!outcome.succeeded())
+                    failed(outcome.reason());
+                else if (!accountsWriter_->finish(&error))
+                    failed(error);
+                else
+                    next();
+            });
+    Log::write(
+        QStringLiteral("backup: started %1 into %2").arg(tool->displayName(), dir.filePath(name)));
+    tool->start();
+}
+
 void BackupOperation::dump(Reporter &reporter, const QString &stamp, const DatabaseFacts &facts,
                            int attempt) {
     const QString name = backupFileName(stamp, settings_.backup.compress);
@@ -223,6 +276,7 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
                                      settings_.backup.compress, settings_.backup.fileMode);
     QString error;
     if (!writer->create(&error)) {
+        accountsWriter_.reset();
         fail(reporter, kReport, error, false);
         return;
     }
@@ -232,6 +286,14 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
     manifest.historyDumped = !facts.objects.versioned.isEmpty() && toolDumpsHistory();
     if (attempt == 0)
         logLimits(manifest, facts);
+    const QString accountsTarget = QDir(folder).filePath(BackupFiles::accountsOf(name));
+    if (accountsWriter_) {
+        manifest.accountsFile = BackupFiles::accountsOf(name);
+        manifest.accountsSize = accountsWriter_->size();
+        manifest.accountsSha256 = accountsWriter_->sha256();
+    } else {
+        manifest.accountsFailure = accountsFailure_;
+    }
 
     const bool snapshot = manifest.consistency == QLatin1String("snapshot");
     // The binary-log position without a global read lock needs the snapshot.
@@ -251,13 +313,16 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
         writer->write(data, &error);
         return error;
     });
-    const QString success =
-        retries_ == 0 ? QStringLiteral("created %1").arg(target)
-                      : QStringLiteral("created %1 after %2 retries").arg(target).arg(retries_);
+    QString success = accountsWriter_
+                          ? QStringLiteral("created %1 and %2").arg(target, accountsTarget)
+                          : QStringLiteral("created %1; the accounts file failed: %2")
+                                .arg(target, accountsFailure_);
+    if (retries_ > 0)
+        success += QStringLiteral(" after %1 retries").arg(retries_);
     start(reporter, kReport, tool, QStringLiteral("%1 into %2").arg(tool->displayName(), target),
           {success,
-           [this, writer, target, folder, name, manifest,
-            position](const ToolRun::Outcome &) mutable {
+           [this, writer, accounts = accountsWriter_, accountsTarget, target, folder, name,
+            manifest, position](const ToolRun::Outcome &) mutable {
                QString error;
                if (!writer->finish(&error))
                    return error;
@@ -281,12 +346,22 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
                // name that another run made stays).
                const QString manifestPath =
                    QDir(folder).filePath(BackupFiles::manifestNameOf(name));
+               // The accounts file before the dump: a backup under its final name has all
+               // its manifest lists.
+               if (accounts && !accounts->keepAs(accountsTarget, &error)) {
+                   QFile::remove(manifestPath);
+                   return error;
+               }
                if (!writer->keepAs(target, &error)) {
+                   if (accounts)
+                       QFile::remove(accountsTarget);
                    QFile::remove(manifestPath);
                    return error;
                }
                if (!BackupFiles::syncFolder(folder, &error)) {
                    QFile::remove(target);
+                   if (accounts)
+                       QFile::remove(accountsTarget);
                    QFile::remove(manifestPath);
                    return error;
                }
@@ -294,9 +369,11 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
                size_ = QFileInfo(target).size();
                return error;
            },
-           [writer](const QString &failure) {
+           [this, writer](const QString &failure) {
                if (!failure.isEmpty())
                    writer->discard();
+               // Kept under its final name or, after a failure, removed with its writer.
+               accountsWriter_.reset();
            },
            [this, &reporter, stamp, facts, attempt, writer](const ToolRun::Outcome &outcome) {
                if (!outcome.started || !outcome.error.isEmpty() ||

@@ -7,8 +7,12 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace sc {
+
+class DumpWriter;
 
 // The backup: the dump tool writes the database into BACKUP<stamp>.sql (.sql.gz, .sql.zst when
 // compressed) in the backup folder, next to its manifest. The dump goes to a hidden temporary
@@ -28,6 +32,13 @@ namespace sc {
 // position and GTID state, which go into the manifest; a dump without them fails. A dump that
 // fails because a table's definition changed under its snapshot starts over, at most
 // kRetries times.
+//
+// Before the database, the dump tool writes the server's accounts, roles and grants
+// (--system=users, as statements that load on a server that has some of them already) into
+// BACKUP<stamp>.accounts.sql beside the dump, the same way (hidden file, mode, compression, its
+// size and SHA-256 in the manifest; it takes its final name after the manifest, before the
+// dump). A failure there fails the accounts file, not the backup: the log, the manifest, the
+// outcome and accountsFailure() give its reason.
 class BackupOperation : public ToolOperation {
     Q_OBJECT
 public:
@@ -42,6 +53,8 @@ public:
     // The backup the last successful run wrote, and its size in bytes.
     const QString &file() const { return file_; }
     qint64 size() const { return size_; }
+    // Why the last successful run kept no accounts file; empty when it kept one.
+    const QString &accountsFailure() const { return accountsFailure_; }
     // How often the last run started the dump over.
     int retries() const { return retries_; }
 
@@ -64,6 +77,9 @@ private:
     // Whether the dump tool can dump the history of system-versioned tables (--dump-history
     // in its --help); asked once per program.
     bool toolDumpsHistory();
+    // Dumps the accounts into their hidden file (accountsWriter_, or why not in
+    // accountsFailure_), then next.
+    void dumpAccounts(const QString &stamp, std::function<void()> next);
     // Runs a prune, then next.
     void pruneThen(std::function<void()> next);
 
@@ -73,6 +89,8 @@ private:
     qint64 size_ = -1;
     int retries_ = 0;
     QHash<QString, bool> dumpsHistory_;
+    std::shared_ptr<DumpWriter> accountsWriter_;
+    QString accountsFailure_;
     DatabaseSurvey survey_;
     PruneOperation prune_;
 };

@@ -1,6 +1,7 @@
 #include "backup/DumpScan.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace sc {
 
@@ -427,6 +428,9 @@ void DumpScan::token(const QString &text, qint64 line, bool name) {
     for (Window &window : windows_)
         if (window.tokens.size() < kTokensKept)
             window.tokens.append(text);
+    // Grants name the databases they are on.
+    if (accounts_)
+        return;
     if (!tableName_.isEmpty()) {
         if (text == QLatin1String(".")) {
             refuse(tableLine_,
@@ -605,6 +609,47 @@ void DumpScan::checkStatement() {
     }
 }
 
+DumpScan DumpScan::forAccounts() {
+    DumpScan scan;
+    scan.accounts_ = true;
+    return scan;
+}
+
+namespace {
+
+// Whether the first tokens t of a statement make or change an account, a role or a grant, or
+// are one of the tool's own steps of an accounts file: it loads through a role of its own
+// (mariadb_dump_import_role) and gives back the role the session had. The client's sandbox
+// line at the top of a dump (/*M!999999\- enable the sandbox mode */) is no statement: what
+// follows it is checked from where its comment ends.
+bool isAccountStatement(const QStringList &t) {
+    const auto at = [&t](qsizetype i) { return i < t.size() ? t[i] : QString(); };
+    const auto startsWith = [&t](const QStringList &words) {
+        if (t.size() < words.size())
+            return false;
+        for (qsizetype i = 0; i < words.size(); ++i)
+            if (t[i].compare(words[i], Qt::CaseInsensitive) != 0)
+                return false;
+        return true;
+    };
+    if (is(at(0), "GRANT"))
+        return true;
+    if (is(at(0), "CREATE"))
+        return is(at(1), "USER") || is(at(1), "ROLE");
+    if (is(at(0), "ALTER"))
+        return is(at(1), "USER");
+    if (is(at(0), "SET"))
+        return std::none_of(t.begin(), t.end(), [](const QString &token) {
+            return is(token, "GLOBAL") || is(token, "PERSIST") || is(token, "PERSIST_ONLY");
+        });
+    return startsWith({"-", "enable", "the", "sandbox", "mode"}) ||
+           startsWith({"SELECT", "COALESCE", "(", "CURRENT_ROLE", "(", ")"}) ||
+           startsWith({"DROP", "ROLE", "mariadb_dump_import_role"}) ||
+           startsWith({"EXECUTE", "IMMEDIATE", "CONCAT", "(", "'"});
+}
+
+} // namespace
+
 void DumpScan::checkWindow(const QStringList &t, qint64 line) {
     const auto at = [&t](qsizetype i) { return i < t.size() ? t[i] : QString(); };
     const QString statement = t.join(QLatin1Char(' '));
@@ -613,6 +658,11 @@ void DumpScan::checkWindow(const QStringList &t, qint64 line) {
     };
     if (t.isEmpty())
         return;
+    if (accounts_ && !isAccountStatement(t)) {
+        refuse(line, QStringLiteral("\"%1\" is not a statement on accounts, roles or grants")
+                         .arg(statement));
+        return;
+    }
     if (is(t[0], "USE") || is(t[0], "CONNECT"))
         refuse(line, QStringLiteral("\"%1\" switches to another database").arg(statement));
     else if (is(t[0], "SOURCE") || is(t[0], "SYSTEM"))

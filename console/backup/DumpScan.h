@@ -34,6 +34,12 @@ public:
     };
 
     explicit DumpScan(bool rewriteDefiners = false) : rewrite_(rewriteDefiners) {}
+    // A scan of the accounts file a backup keeps (the dump tool's --system=users): it refuses,
+    // besides, every statement that does not make or change an account, a role or a grant (by
+    // its first words: CREATE USER or ROLE, ALTER USER, GRANT, a SET of the session, and the
+    // statements with which the tool takes and gives back a role of its own while it loads);
+    // names of other databases are allowed, as grants name them.
+    static DumpScan forAccounts();
 
     // Takes the next piece; false once the dump is refused (refusal() says why).
     bool feed(const QByteArray &piece);
@@ -129,6 +135,7 @@ private:
     // The definers' rewrite.
     enum class Header { Off, Seek, Equals, User, AfterUser, Host, Kind, Name, Dot, Qualified };
     bool rewrite_;
+    bool accounts_ = false;
     qint64 offset_ = 0;           // in the whole input, of the byte under way
     char quote_ = 0;              // of the string or name under way
     QByteArray quoted_;           // its content, unescaped, while a header is read

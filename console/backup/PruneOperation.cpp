@@ -45,7 +45,10 @@ void PruneOperation::run(bool dryRun) {
             const QDir dir(folder);
             QStringList kept;
             for (const QString &orphan : orphanManifests(folder)) {
-                const QString why = QStringLiteral("a manifest whose backup is missing");
+                const QString why =
+                    orphan.endsWith(BackupFiles::manifestNameOf({}))
+                        ? QStringLiteral("a manifest whose backup is missing")
+                        : QStringLiteral("an accounts file whose backup is missing");
                 if (dryRun) {
                     Log::write(QStringLiteral("prune: would remove %1: %2").arg(orphan, why));
                 } else if (QFile manifest(dir.filePath(orphan)); manifest.remove()) {
@@ -63,17 +66,24 @@ void PruneOperation::run(bool dryRun) {
                     Log::write(QStringLiteral("prune: would remove %1: %2").arg(d.name, d.reason));
                     continue;
                 }
-                // The backup first: a manifest left alone names a backup that is gone, never
-                // the other way round (a backup without manifest is never removed).
+                // The backup first, its manifest last: what is left alone is named after a
+                // backup that is gone, never the other way round (a backup without manifest
+                // is never removed). Its accounts file goes with it.
                 QFile backup(dir.filePath(d.name));
+                QFile accounts(dir.filePath(BackupFiles::accountsOf(d.name)));
                 QFile manifest(dir.filePath(BackupFiles::manifestNameOf(d.name)));
-                if (backup.remove() && manifest.remove()) {
-                    Log::write(QStringLiteral("prune: removed %1 and its manifest: %2")
-                                   .arg(d.name, d.reason));
+                const bool withAccounts = accounts.exists();
+                if (backup.remove() && (!withAccounts || accounts.remove()) && manifest.remove()) {
+                    Log::write(
+                        QStringLiteral("prune: removed %1%2 and its manifest: %3")
+                            .arg(d.name,
+                                 withAccounts ? QStringLiteral(", its accounts file") : QString(),
+                                 d.reason));
                 } else {
+                    const QFile &left =
+                        backup.exists() ? backup : (accounts.exists() ? accounts : manifest);
                     Log::write(QStringLiteral("prune: cannot remove %1: %2")
-                                   .arg(d.name, backup.exists() ? backup.errorString()
-                                                                : manifest.errorString()));
+                                   .arg(d.name, left.errorString()));
                     kept.append(d.name);
                 }
             }

@@ -16,22 +16,21 @@ constexpr qsizetype kReadSize = 64 * 1024;
 constexpr qsizetype kPieceSize = 256 * 1024;
 constexpr qsizetype kTailSize = 512;
 constexpr qint64 kProgressInterval = 1000;
-// The lines of the prefix: the tool counts them in the line numbers of its errors.
-constexpr int kPrefixLines = 2;
 
 QByteArray quotedName(const QString &name) { return '`' + name.toUtf8().replace('`', "``") + '`'; }
 
 // The pieces the scan reads per turn of the event loop.
 constexpr int kScanPiecesPerTurn = 8;
 
-// The tool's first "ERROR ... at line N: ..." line, its line number that of the file.
-QString firstErrorLine(const QByteArray &errorOutput) {
+// The tool's first "ERROR ... at line N: ..." line, its line number that of the file (the
+// tool counts the prefixLines given before it).
+QString firstErrorLine(const QByteArray &errorOutput, int prefixLines) {
     static const QRegularExpression atLine(QStringLiteral("^(ERROR [^:]* at line )([0-9]+)"));
     QString line = firstToolError(errorOutput);
     const QRegularExpressionMatch m = atLine.match(line);
-    if (m.hasMatch() && m.captured(2).toLongLong() > kPrefixLines)
+    if (m.hasMatch() && m.captured(2).toLongLong() > prefixLines)
         line.replace(m.capturedStart(2), m.capturedLength(2),
-                     QString::number(m.captured(2).toLongLong() - kPrefixLines));
+                     QString::number(m.captured(2).toLongLong() - prefixLines));
     return line;
 }
 
@@ -61,6 +60,20 @@ void RestoreLoad::start(const ClientTarget &target, const QString &clientProgram
         fail(problem);
         return;
     }
+    accounts_ = false;
+    const QByteArray name = quotedName(database);
+    begin(target, clientProgram, file,
+          "CREATE DATABASE IF NOT EXISTS " + name + ";\nUSE " + name + ";\n");
+}
+
+void RestoreLoad::startAccounts(const ClientTarget &target, const QString &clientProgram,
+                                const QString &file) {
+    accounts_ = true;
+    begin(target, clientProgram, file, {});
+}
+
+void RestoreLoad::begin(const ClientTarget &target, const QString &clientProgram,
+                        const QString &file, const QByteArray &prefix) {
     file_.close();
     file_.setFileName(file);
     if (QFileInfo(file).isDir() || !file_.open(QIODevice::ReadOnly)) {
@@ -71,8 +84,8 @@ void RestoreLoad::start(const ClientTarget &target, const QString &clientProgram
     }
     target_ = target;
     clientProgram_ = clientProgram;
-    const QByteArray name = quotedName(database);
-    prefix_ = "CREATE DATABASE IF NOT EXISTS " + name + ";\nUSE " + name + ";\n";
+    prefix_ = prefix;
+    prefixLines_ = int(prefix.count('\n'));
     total_ = file_.size();
     rewind();
     scanning_ = true;
@@ -82,7 +95,7 @@ void RestoreLoad::start(const ClientTarget &target, const QString &clientProgram
 void RestoreLoad::rewind() {
     file_.seek(0);
     decompressor_ = Decompressor::create(BackupFiles::compressionOfName(file_.fileName()));
-    scan_ = DumpScan(rewriteDefiners_);
+    scan_ = accounts_ ? DumpScan::forAccounts() : DumpScan(rewriteDefiners_);
     pending_.clear();
     tail_.clear();
     read_ = 0;
@@ -114,9 +127,13 @@ void RestoreLoad::startTool() {
     // binary mode keeps NUL bytes and \r\n in the dump's strings as they are, and leaves the
     // client's own commands (\u, \., \!, ...) unread. The server may read no file of this
     // machine through the client.
-    tool_ =
-        new ToolRun(target_, clientProgram_,
-                    {QStringLiteral("--binary-mode"), QStringLiteral("--local-infile=0")}, this);
+    QStringList arguments{QStringLiteral("--binary-mode"), QStringLiteral("--local-infile=0")};
+    // An accounts file covers the whole server: a grant on a table or routine of a database
+    // not restored fails, and every other account, role and grant is still wanted. The tool
+    // goes on past it and fails at the end, with the first error.
+    if (accounts_)
+        arguments << QStringLiteral("--force");
+    tool_ = new ToolRun(target_, clientProgram_, arguments, this);
     tool_->setInputSource([this](QString *error) { return nextPiece(error); });
     connect(tool_, &ToolRun::ended, this, &RestoreLoad::end);
     tool_->start();
@@ -146,16 +163,22 @@ QByteArray RestoreLoad::nextPiece(QString *error) {
             if (!out.isEmpty()) {
                 tail_ = (tail_ + out.right(kTailSize)).right(kTailSize);
                 if (!scan_.feed(out)) {
-                    *error = QStringLiteral(
-                                 "%1, %2: a restore loads a backup into its one database, and "
-                                 "this file would change another. Load such a file by hand "
-                                 "with the client tool, or make a dump of the one database "
-                                 "(the dump tool with the database's name, without "
-                                 "--databases or --all-databases) and restore that")
-                                 .arg(file_.fileName(), scan_.refusal());
+                    *error =
+                        accounts_
+                            ? QStringLiteral("%1, %2: an accounts file holds only statements on "
+                                             "accounts, roles and grants, and this one holds "
+                                             "another: it is not loaded")
+                                  .arg(file_.fileName(), scan_.refusal())
+                            : QStringLiteral(
+                                  "%1, %2: a restore loads a backup into its one database, and "
+                                  "this file would change another. Load such a file by hand "
+                                  "with the client tool, or make a dump of the one database "
+                                  "(the dump tool with the database's name, without "
+                                  "--databases or --all-databases) and restore that")
+                                  .arg(file_.fileName(), scan_.refusal());
                     return {};
                 }
-                if (!rewriteDefiners_)
+                if (!rewriting())
                     return out;
                 // All of it may be the start of a definer clause.
                 if (QByteArray text = scan_.takeText(); !text.isEmpty())
@@ -171,7 +194,7 @@ QByteArray RestoreLoad::nextPiece(QString *error) {
                 *error = QStringLiteral("%1 does not end with the dump's completion line: it is "
                                         "cut short or not a whole dump")
                              .arg(file_.fileName());
-            else if (rewriteDefiners_)
+            else if (rewriting())
                 return scan_.finish(); // empty once all is given
             return {};
         }
@@ -195,14 +218,15 @@ void RestoreLoad::end(const ToolRun::Outcome &outcome) {
     tool_ = nullptr;
     file_.close();
     pending_.clear();
-    if (outcome.succeeded()) {
+    // The tool's own words when it failed by itself; otherwise what stopped it. Past a failing
+    // statement (--force) it exits with 0, its error lines alone tell.
+    QString reason = outcome.started && outcome.error.isEmpty()
+                         ? firstErrorLine(outcome.errorOutput, prefixLines_)
+                         : QString();
+    if (outcome.succeeded() && (!accounts_ || reason.isEmpty())) {
         emit finished(true, {});
         return;
     }
-    // The tool's own words when it failed by itself; otherwise what stopped it.
-    QString reason = outcome.started && outcome.error.isEmpty()
-                         ? firstErrorLine(outcome.errorOutput)
-                         : QString();
     emit finished(false, reason.isEmpty() ? outcome.reason() : reason);
 }
 

@@ -43,6 +43,13 @@ public:
     // time: start the next after finished().
     void start(const ClientTarget &target, const QString &clientProgram, const QString &database,
                const QString &file);
+    // The same for the accounts file a backup keeps: into no database (the statements name the
+    // databases of their grants), without the definers' rewrite, refused unless every
+    // statement is one on accounts, roles or grants (DumpScan::forAccounts), and past a
+    // failing statement (a grant on an object that is not there): the load fails at its end,
+    // with the tool's first error line, after every other statement ran.
+    void startAccounts(const ClientTarget &target, const QString &clientProgram,
+                       const QString &file);
     // Kills the tool; finished(false, ...) follows.
     void stop();
 
@@ -60,6 +67,10 @@ signals:
     void finished(bool ok, const QString &reason);
 
 private:
+    // Opens file and starts its scan, with prefix before it for the tool.
+    void begin(const ClientTarget &target, const QString &clientProgram, const QString &file,
+               const QByteArray &prefix);
+    bool rewriting() const { return rewriteDefiners_ && !accounts_; }
     QByteArray nextPiece(QString *error);
     // Reads the file from its start again.
     void rewind();
@@ -74,6 +85,8 @@ private:
     QTimer scanTimer_;
     bool scanning_ = false;
     bool rewriteDefiners_ = false;
+    bool accounts_ = false; // the load under way is that of an accounts file
+    int prefixLines_ = 0;
     DumpScan scan_;
     QFile file_;
     std::unique_ptr<Decompressor> decompressor_;

@@ -2,10 +2,12 @@
 
 #include "backup/folder/BackupStamp.h"
 #include "backup/folder/StoredBackups.h"
+#include "backup/tool/ClientTarget.h"
 #include "core/Background.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace sc {
@@ -24,6 +26,16 @@ RestoreOperation::RestoreOperation(const Settings &settings, TimeSource now, Tab
     load_.setRewriteDefiners(true);
     connect(&load_, &RestoreLoad::progress, this, &RestoreOperation::progress);
     connect(&load_, &RestoreLoad::finished, this, &RestoreOperation::loaded);
+    connect(&accountsLoad_, &RestoreLoad::finished, this, [this](bool ok, const QString &reason) {
+        if (ok)
+            Log::write(QStringLiteral("restore: loaded the accounts, roles and grants of %1")
+                           .arg(accountsFile_));
+        conclude(ok, ok ? QString()
+                        : QStringLiteral("the accounts file %1 did not load whole (the database "
+                                         "\"%2\" was restored; a statement of the file that "
+                                         "failed stopped none of the others): %3")
+                              .arg(accountsFile_, database_, reason));
+    });
     connect(&account_, &RestoreAccount::failed, this,
             [this](const QString &reason) { conclude(false, reason); });
     connect(&account_, &RestoreAccount::ready, this, [this](const ClientTarget &account) {
@@ -44,6 +56,7 @@ void RestoreOperation::run(const Request &request) {
     file_ = info.absoluteFilePath();
     database_.clear();
     reason_.clear();
+    accountsFile_.clear();
     started_ = now_();
     Log::write(QStringLiteral("restore: started on %1").arg(file_));
     if (!info.isFile()) {
@@ -70,6 +83,22 @@ void RestoreOperation::run(const Request &request) {
                             .arg(file_, manifest->database, settings_.database.name));
         return;
     }
+    if (request.accounts) {
+        if (!manifest) {
+            conclude(false, QStringLiteral("--accounts loads only the accounts file a manifest "
+                                           "lists, and %1 has none")
+                                .arg(file_));
+            return;
+        }
+        if (manifest->accountsFile.isEmpty()) {
+            conclude(false, QStringLiteral("%1 has no accounts file: %2")
+                                .arg(file_, manifest->accountsFailure.isEmpty()
+                                                ? QStringLiteral("its backup kept none")
+                                                : manifest->accountsFailure));
+            return;
+        }
+        accountsFile_ = info.absoluteDir().filePath(manifest->accountsFile);
+    }
     database_ =
         request.into.isEmpty()
             ? QStringLiteral("%1_restore_%2").arg(settings_.database.name, backupStamp(started_))
@@ -87,9 +116,12 @@ void RestoreOperation::run(const Request &request) {
     }
     runInBackground<QString>(
         this,
-        [path = file_, manifest = *manifest] {
+        [path = file_, manifest = *manifest, accounts = !accountsFile_.isEmpty()] {
             StoredBackup stored;
             stored.condition = compareWithManifest(path, manifest, &stored.detail);
+            if (stored.condition == StoredBackup::Condition::Ok && accounts)
+                stored.condition = compareAccountsWithManifest(QFileInfo(path).absolutePath(),
+                                                               manifest, &stored.detail);
             if (stored.condition == StoredBackup::Condition::Ok)
                 return QString();
             return QStringLiteral("%1 is not as the backup wrote it: %2 (%3)")
@@ -162,15 +194,32 @@ void RestoreOperation::dropAccount(bool ok, const QString &reason) {
         [this, ok, reason](const QString &problem) {
             if (!problem.isEmpty())
                 Log::write(QStringLiteral("restore: warning: %1").arg(problem));
-            conclude(ok, reason);
+            loadAccounts(ok, reason);
         },
         Qt::SingleShotConnection);
     account_.drop();
 }
 
+void RestoreOperation::loadAccounts(bool ok, const QString &reason) {
+    if (!ok || accountsFile_.isEmpty()) {
+        conclude(ok, reason);
+        return;
+    }
+    if (!loading_) {
+        conclude(false, QStringLiteral("stopped before its end"));
+        return;
+    }
+    const ClientTarget console = ClientTarget::of(settings_);
+    Log::write(QStringLiteral("restore: loading the accounts file %1 with %2 as the console's "
+                              "account %3")
+                   .arg(accountsFile_, QFileInfo(settings_.tools.client).fileName(), console.user));
+    accountsLoad_.startAccounts(console, settings_.tools.client, accountsFile_);
+}
+
 void RestoreOperation::stop() {
     loading_ = false;
     load_.stop();
+    accountsLoad_.stop();
 }
 
 void RestoreOperation::conclude(bool ok, const QString &reason) {

@@ -25,6 +25,13 @@ struct Settings;
 // routines and events the load made get the definers the dump gave them after a load that
 // succeeded, with the console's account; a restore that cannot give them fails, the loaded
 // data kept. The log names what was restored where, or why not.
+//
+// With accounts, the backup's accounts file (its accounts, roles and grants) is loaded too,
+// after the database, with the console's own account (making accounts and giving grants needs
+// its privileges; the temporary account has none outside its database): only from a backup
+// whose manifest lists the file, checked against its size and SHA-256 before anything is
+// loaded, and refused unless every statement of it is one on accounts, roles or grants
+// (DumpScan::forAccounts). Its grants name the database the backup was made of.
 class RestoreOperation : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +41,7 @@ public:
         bool replace = false;
         bool iKnow = false;
         bool force = false;
+        bool accounts = false;
     };
     // The tables of a database on the configured server (none when it does not exist);
     // nothing, with the reason in error, when the server cannot be asked.
@@ -66,6 +74,8 @@ private:
     void load();
     void loaded(bool ok, const QString &reason);
     void dropAccount(bool ok, const QString &reason);
+    // After the database: the accounts file when the request wants it, then the end.
+    void loadAccounts(bool ok, const QString &reason);
     void conclude(bool ok, const QString &reason);
 
     const Settings &settings_;
@@ -73,6 +83,8 @@ private:
     TableLister tables_;
     RestoreAccount account_;
     RestoreLoad load_;
+    RestoreLoad accountsLoad_;
+    QString accountsFile_; // to load after the database; empty: none
     bool loading_ = false;
     QString file_;
     QString database_;

@@ -60,6 +60,11 @@ QString pinOf(const QString &backup) {
     return backup.left(backup.indexOf(QStringLiteral(".sql"))) + QStringLiteral(".keep");
 }
 
+QString accountsOf(const QString &backup) {
+    const qsizetype sql = backup.indexOf(QStringLiteral(".sql"));
+    return backup.left(sql) + QStringLiteral(".accounts") + backup.mid(sql);
+}
+
 QString partOf(const QString &name) { return QLatin1Char('.') + name + QStringLiteral(".part"); }
 
 bool isPart(const QString &name) {

@@ -10,8 +10,9 @@ namespace sc {
 struct Settings;
 
 // The names of the console's files in the backup folder: the backup BACKUP<stamp>.sql (with
-// .gz or .zst when compressed), its manifest "<backup>.manifest.json", its pin
-// BACKUP<stamp>.keep, and hidden ".<name>.part" files while one of them is being written.
+// .gz or .zst when compressed), its manifest "<backup>.manifest.json", its accounts file
+// BACKUP<stamp>.accounts.sql (compressed as the backup), its pin BACKUP<stamp>.keep, and
+// hidden ".<name>.part" files while one of them is being written.
 namespace BackupFiles {
 
 // ".sql", ".sql.gz" or ".sql.zst".
@@ -25,6 +26,8 @@ Compression compressionOfName(const QString &name);
 bool isBackup(const QString &name);
 QString manifestNameOf(const QString &backup);
 QString pinOf(const QString &backup);
+// The accounts, roles and grants of the server kept with backup.
+QString accountsOf(const QString &backup);
 // The hidden name a file has while it is written.
 QString partOf(const QString &name);
 // Whether name is a hidden file of a write that did not end (a partial dump or manifest).

@@ -81,6 +81,14 @@ QByteArray Manifest::toJson() const {
                         {QStringLiteral("locking_tables"), QJsonArray::fromStringList(lockedBy)}});
     if (binaryLog)
         object.insert(QStringLiteral("binary_log"), binaryLogJson(*binaryLog));
+    if (!accountsFile.isEmpty())
+        object.insert(QStringLiteral("accounts"),
+                      QJsonObject{{QStringLiteral("file"), accountsFile},
+                                  {QStringLiteral("size"), accountsSize},
+                                  {QStringLiteral("sha256"), accountsSha256}});
+    else if (!accountsFailure.isEmpty())
+        object.insert(QStringLiteral("accounts"),
+                      QJsonObject{{QStringLiteral("failure"), accountsFailure}});
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 

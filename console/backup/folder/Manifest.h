@@ -40,6 +40,13 @@ struct Manifest {
     QJsonObject verified;
     // Made where a drill follows each backup: not good until a drill passed ("drill_due").
     bool drillDue = false;
+    // The server's accounts, roles and grants, kept in a file beside the backup ("accounts":
+    // its name, its size and SHA-256 as stored), or why they could not be kept ("accounts":
+    // "failure", no file then). None of them in manifests of backups made without.
+    QString accountsFile;
+    qint64 accountsSize = 0;
+    QString accountsSha256;
+    QString accountsFailure;
 
     // The fields below are absent in manifests of older backups.
     // What the database held when the dump started ("objects").

@@ -1,5 +1,7 @@
 #include "backup/folder/ManifestReader.h"
 
+#include "backup/folder/BackupFiles.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -126,6 +128,27 @@ bool readBinaryLog(const QJsonValue &value, Manifest &m) {
     return true;
 }
 
+bool isSha256(const QString &text) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    return hex.match(text).hasMatch();
+}
+
+// The accounts of m from the manifest's "accounts"; false when it is not what
+// the console writes there: the file kept with m's backup, its size and SHA-256, or a failure.
+bool readAccounts(const QJsonValue &value, Manifest &m) {
+    const QJsonObject o = value.toObject();
+    const QJsonValue failure = o.value(QLatin1String("failure"));
+    if (!failure.isUndefined()) {
+        m.accountsFailure = failure.toString();
+        return failure.isString() && !m.accountsFailure.isEmpty() && o.size() == 1;
+    }
+    m.accountsFile = o.value(QLatin1String("file")).toString();
+    m.accountsSize = count(o.value(QLatin1String("size"))).value_or(-1);
+    m.accountsSha256 = o.value(QLatin1String("sha256")).toString();
+    return value.isObject() && m.accountsFile == BackupFiles::accountsOf(m.file) &&
+           m.accountsSize >= 0 && isSha256(m.accountsSha256);
+}
+
 } // namespace
 
 std::optional<Manifest> readManifest(const QByteArray &text, QString *error) {
@@ -159,9 +182,8 @@ std::optional<Manifest> readManifest(const QByteArray &text, QString *error) {
     if (!size)
         return wrong("size");
     m.size = *size;
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
     m.sha256 = o.value(QLatin1String("sha256")).toString();
-    if (!hex.match(m.sha256).hasMatch())
+    if (!isSha256(m.sha256))
         return wrong("sha256");
     const auto started = moment(o.value(QLatin1String("started")));
     if (!started)
@@ -198,8 +220,10 @@ std::optional<Manifest> readManifest(const QByteArray &text, QString *error) {
     const struct {
         const char *field;
         bool (*read)(const QJsonValue &, Manifest &);
-    } optional[] = {
-        {"objects", readObjects}, {"consistency", readConsistency}, {"binary_log", readBinaryLog}};
+    } optional[] = {{"objects", readObjects},
+                    {"consistency", readConsistency},
+                    {"binary_log", readBinaryLog},
+                    {"accounts", readAccounts}};
     for (const auto &[field, read] : optional) {
         const QJsonValue value = o.value(QLatin1String(field));
         if (!value.isUndefined() && !read(value, m))

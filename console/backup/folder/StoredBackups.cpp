@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace sc {
 
@@ -39,26 +40,52 @@ std::optional<Manifest> manifestOf(const QString &folder, const QString &backup,
     return manifest;
 }
 
-StoredBackup::Condition compareWithManifest(const QString &path, const Manifest &manifest,
-                                            QString *detail) {
+namespace {
+
+StoredBackup::Condition compareFile(const QString &path, qint64 written, const QString &sha256,
+                                    QString *detail) {
     QFile file(path);
     const qint64 size = file.size();
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (size != manifest.size) {
-        *detail = QStringLiteral("%1 bytes, %2 written").arg(size).arg(manifest.size);
-        return size < manifest.size ? StoredBackup::Condition::Truncated
-                                    : StoredBackup::Condition::Changed;
+    if (size != written) {
+        *detail = QStringLiteral("%1 bytes, %2 written").arg(size).arg(written);
+        return size < written ? StoredBackup::Condition::Truncated
+                              : StoredBackup::Condition::Changed;
     }
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
         *detail = QStringLiteral("cannot read it: %1").arg(file.errorString());
         return StoredBackup::Condition::Changed;
     }
-    if (QString::fromLatin1(hash.result().toHex()) != manifest.sha256) {
+    if (QString::fromLatin1(hash.result().toHex()) != sha256) {
         *detail = QStringLiteral("its SHA-256 differs from the manifest's");
         return StoredBackup::Condition::Changed;
     }
     detail->clear();
     return StoredBackup::Condition::Ok;
+}
+
+} // namespace
+
+StoredBackup::Condition compareWithManifest(const QString &path, const Manifest &manifest,
+                                            QString *detail) {
+    return compareFile(path, manifest.size, manifest.sha256, detail);
+}
+
+StoredBackup::Condition compareAccountsWithManifest(const QString &folder, const Manifest &manifest,
+                                                    QString *detail) {
+    detail->clear();
+    if (manifest.accountsFile.isEmpty())
+        return StoredBackup::Condition::Ok;
+    const QString path = QDir(folder).filePath(manifest.accountsFile);
+    if (!QFileInfo::exists(path)) {
+        *detail = QStringLiteral("its accounts file %1 is missing").arg(manifest.accountsFile);
+        return StoredBackup::Condition::Changed;
+    }
+    const StoredBackup::Condition condition =
+        compareFile(path, manifest.accountsSize, manifest.accountsSha256, detail);
+    if (condition != StoredBackup::Condition::Ok)
+        *detail = QStringLiteral("its accounts file %1: %2").arg(manifest.accountsFile, *detail);
+    return condition;
 }
 
 QList<StoredBackup> surveyBackups(const QString &folder) {
@@ -72,6 +99,9 @@ QList<StoredBackup> surveyBackups(const QString &folder) {
         if (backup.manifest)
             backup.condition =
                 compareWithManifest(dir.filePath(name), *backup.manifest, &backup.detail);
+        if (backup.condition == StoredBackup::Condition::Ok)
+            backup.condition =
+                compareAccountsWithManifest(folder, *backup.manifest, &backup.detail);
         result.append(backup);
     }
     return result;
@@ -79,17 +109,25 @@ QList<StoredBackup> surveyBackups(const QString &folder) {
 
 namespace {
 
-// The manifests in folder named after a backup that is not there; with publishing, only those
-// whose dump is being written (it takes its final name after the manifest is written), else
-// only the others.
+// The backup a manifest or accounts file is named after; empty for any other name.
+QString backupOfCompanion(const QString &name) {
+    const QString manifest = BackupFiles::manifestNameOf({});
+    if (name.endsWith(manifest))
+        return name.chopped(manifest.size());
+    static const QRegularExpression accounts(
+        QStringLiteral("^(BACKUP[0-9]{13,15})\\.accounts(\\.sql(\\.gz|\\.zst)?)$"));
+    const QRegularExpressionMatch m = accounts.match(name);
+    return m.hasMatch() ? m.captured(1) + m.captured(2) : QString();
+}
+
+// The manifests and accounts files in folder named after a backup that is not there; with
+// publishing, only those whose dump is being written (it takes its final name after them),
+// else only the others.
 QStringList manifestsWithoutBackup(const QString &folder, bool publishing) {
     const QDir dir(folder);
-    const QString suffix = BackupFiles::manifestNameOf({});
     QStringList found;
     for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
-        if (!name.endsWith(suffix))
-            continue;
-        const QString backup = name.chopped(suffix.size());
+        const QString backup = backupOfCompanion(name);
         if (BackupFiles::isBackup(backup) && !QFileInfo::exists(dir.filePath(backup)) &&
             QFileInfo::exists(dir.filePath(BackupFiles::partOf(backup))) == publishing)
             found.append(name);
@@ -110,6 +148,8 @@ QStringList foreignFiles(const QString &folder, const QList<StoredBackup> &backu
         if (!b.manifest)
             continue;
         ours << b.name << BackupFiles::manifestNameOf(b.name);
+        if (!b.manifest->accountsFile.isEmpty())
+            ours << b.manifest->accountsFile;
     }
     QStringList foreign;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {

@@ -29,20 +29,26 @@ struct StoredBackup {
 StoredBackup::Condition compareWithManifest(const QString &path, const Manifest &manifest,
                                             QString *detail);
 
+// How the accounts file that the manifest of a backup in folder lists compares with it, as
+// compareWithManifest (Changed when it is missing); Ok when the manifest lists none.
+StoredBackup::Condition compareAccountsWithManifest(const QString &folder, const Manifest &manifest,
+                                                    QString *detail);
+
 // Every backup in folder, by name, each re-read whole and its SHA-256 compared with its
-// manifest's. Slow for a large folder: run it off the event loop.
+// manifest's, and so its accounts file when the manifest lists one (the pair is one backup:
+// either one not as written makes it so). Slow for a large folder: run it off the event loop.
 QList<StoredBackup> surveyBackups(const QString &folder);
 
 // The manifest of backup in folder; nothing when it is missing or not one the console wrote
 // for that backup (reason in error).
 std::optional<Manifest> manifestOf(const QString &folder, const QString &backup, QString *error);
 
-// The manifests in folder named after a backup that is not there (nor being written): what a
-// prune cut short leaves.
+// The manifests and accounts files in folder named after a backup that is not there (nor being
+// written): what a prune cut short leaves.
 QStringList orphanManifests(const QString &folder);
 
 // The files in folder that the console did not make: everything but backups with their
-// manifests, orphan manifests, pins and partial files.
+// manifests and accounts files, orphan manifests and accounts files, pins and partial files.
 QStringList foreignFiles(const QString &folder, const QList<StoredBackup> &backups);
 
 } // namespace sc

@@ -1,4 +1,5 @@
 #include "backup/ScratchServer.h"
+#include "backup/folder/BackupFiles.h"
 #include "backup/folder/StoredBackups.h"
 #include "console/backup/BackupSetSupport.h"
 #include "support/TestSupport.h"
@@ -52,8 +53,7 @@ protected:
     }
 
     QString backup() const {
-        const QStringList files =
-            QDir(folder).entryList({QStringLiteral("BACKUP*.sql")}, QDir::Files);
+        const QStringList files = sc::BackupFiles::backupsIn(folder);
         return files.isEmpty() ? QString() : QDir(folder).filePath(files.first());
     }
 
@@ -203,7 +203,7 @@ TEST_F(DrillCommand, ThePruneAfterABackupWaitsForItsDrillsVerdict) {
         EXPECT_TRUE(QFile::exists(QDir(folder).filePath(daily[d - 1]))) << d;
     // The new backup stays, not good: its drill failed.
     QString made;
-    for (const QString &name : QDir(folder).entryList({QStringLiteral("BACKUP*.sql")}))
+    for (const QString &name : sc::BackupFiles::backupsIn(folder))
         if (!daily.contains(name) && name != todaysFirst && name != todaysNewest)
             made = name;
     ASSERT_FALSE(made.isEmpty()) << log().constData();

@@ -1,4 +1,5 @@
 #include "ConsoleProcess.h"
+#include "backup/folder/BackupFiles.h"
 #include "console/monitor/HttpListener.h"
 #include "console/monitor/MetricsParser.h"
 #include "core/RunOwner.h"
@@ -120,8 +121,7 @@ TEST_P(MonitoredBackup, WritesMetricsAndNotifies) {
     EXPECT_EQ(m.types.value(QStringLiteral("server_console_runs_total")),
               QStringLiteral("counter"));
     if (c.ok) {
-        const QStringList files =
-            QDir(folder.path(QStringLiteral("backups"))).entryList({QStringLiteral("BACKUP*.sql")});
+        const QStringList files = BackupFiles::backupsIn(folder.path(QStringLiteral("backups")));
         ASSERT_EQ(files.size(), 1);
         const double size = QFileInfo(folder.path(QStringLiteral("backups/") + files[0])).size();
         EXPECT_EQ(value("server_console_last_backup_size_bytes"), size);

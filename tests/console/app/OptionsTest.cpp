@@ -66,6 +66,9 @@ TEST(OptionsTest, WhatEndsTheCommandLineAndItsExitStatus) {
          2,
          "server-console: --replace goes only with --run restore\n"},
         {{QStringLiteral("--force")}, 2, "server-console: --force goes only with --run restore\n"},
+        {{QStringLiteral("--run"), QStringLiteral("backup"), QStringLiteral("--accounts")},
+         2,
+         "server-console: --accounts goes only with --run restore\n"},
         {{QStringLiteral("--run"), QStringLiteral("drill"), QStringLiteral("a.sql"),
           QStringLiteral("--i-know")},
          2,
@@ -149,7 +152,11 @@ TEST(OptionsTest, AValidCommandLineGivesWhatItAsks) {
     const Options plain =
         options({QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("b.sql")});
     EXPECT_TRUE(plain.restore.into.isEmpty());
-    EXPECT_FALSE(plain.restore.replace || plain.restore.iKnow || plain.restore.force);
+    EXPECT_FALSE(plain.restore.replace || plain.restore.iKnow || plain.restore.force ||
+                 plain.restore.accounts);
+    EXPECT_TRUE(options({QStringLiteral("--run"), QStringLiteral("restore"),
+                         QStringLiteral("b.sql"), QStringLiteral("--accounts")})
+                    .restore.accounts);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "backup/folder/BackupFiles.h"
 #include "console/backup/BackupSetSupport.h"
+#include "console/backup/ToolTestSupport.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
+#include "support/ThrowawayServer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -12,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -718,6 +721,156 @@ TEST_F(RestoreCommand, AFailureReasonHoldsTheErrorAndTheLineButNoRowValues) {
         EXPECT_FALSE(where.contains("Fakename"));
         EXPECT_TRUE(where.contains("ERROR 1062"));
     }
+}
+
+// The accounts come back with --accounts: a role, a user with it as default role and a grant
+// on a routine, restored onto a fresh server; without --accounts, or from an accounts file not
+// as written, or one that holds another statement, none of it loads.
+TEST_F(RestoreCommand, AccountsComeBackOnAFreshServerWithTheOption) {
+    const QString role = liveName + QStringLiteral("_role");
+    const QString user = liveName + QStringLiteral("_user");
+    const auto dropAccounts = [&] {
+        live->exec(QStringLiteral("DROP USER IF EXISTS '%1'@'localhost'").arg(user));
+        live->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    };
+    dropAccounts();
+    const auto cleanUp = qScopeGuard(dropAccounts);
+    live->exec(QStringLiteral("CREATE PROCEDURE `%1`.stock_count() SELECT COUNT(*) FROM products")
+                   .arg(liveName));
+    live->exec(QStringLiteral("CREATE ROLE %1").arg(role));
+    live->exec(QStringLiteral("GRANT SELECT ON `%1`.* TO %2").arg(liveName, role));
+    live->exec(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'ward 7'").arg(user));
+    live->exec(QStringLiteral("GRANT %1 TO '%2'@'localhost'").arg(role, user));
+    live->exec(QStringLiteral("SET DEFAULT ROLE %1 FOR '%2'@'localhost'").arg(role, user));
+    live->exec(QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.stock_count TO '%2'@'localhost'")
+                   .arg(liveName, user));
+    const QString file = backUp(QStringLiteral("zstd"));
+    const QString accounts =
+        QFileInfo(file).dir().filePath(BackupFiles::accountsOf(QFileInfo(file).fileName()));
+    ASSERT_TRUE(QFile::exists(accounts));
+
+    test::ThrowawayServer server;
+    // The console of the new server: the same database name, the backup folder at hand.
+    const QString liveConfig = config;
+    config = dir.filePath(QStringLiteral("fresh.conf"));
+    ASSERT_TRUE(QFile::copy(server.config(), config));
+    set("database/name", liveName);
+    set("backup/folder", folder);
+    set("log/file", dir.filePath(QStringLiteral("fresh.log")));
+    Settings fresh = Settings::load(config);
+    const QStringList restoreLive = {QStringLiteral("--into"), liveName,
+                                     QStringLiteral("--replace"), QStringLiteral("--i-know")};
+    const auto accountsOnFresh = [&] {
+        test::ServerConnection db(fresh);
+        return db.query(QStringLiteral("SELECT CONCAT(user, ':', is_role, ':', default_role) "
+                                       "FROM mysql.user WHERE user IN ('%1', '%2') ORDER BY user")
+                            .arg(role, user));
+    };
+
+    // Without the option the accounts stay where they are.
+    auto [status, err] = restore(file, restoreLive);
+    ASSERT_EQ(status, 0) << err.toStdString();
+    EXPECT_EQ(accountsOnFresh(), QStringList());
+    // The routine its grant is on, as a restore of a backup that holds the database's routines
+    // makes it.
+    test::ServerConnection(fresh).query(
+        QStringLiteral("CREATE PROCEDURE IF NOT EXISTS `%1`.stock_count() SELECT COUNT(*) FROM "
+                       "products")
+            .arg(liveName));
+
+    // An accounts file not as its manifest says, or one that would do more than make
+    // accounts (its manifest made to match): refused, nothing of it loaded.
+    const QByteArray written = test::readFile(accounts);
+    const QByteArray plain = [&] {
+        QProcess unzstd;
+        unzstd.start(QStringLiteral("zstd"), {QStringLiteral("-dc"), accounts});
+        EXPECT_TRUE(unzstd.waitForFinished(30000));
+        return unzstd.readAllStandardOutput();
+    }();
+    ASSERT_TRUE(plain.contains("-- Dump completed"));
+    const QByteArray sneaked = "DROP DATABASE `" + liveName.toUtf8() + "`;\n" + plain;
+    QByteArray sneakedZstd;
+    {
+        QProcess zstd;
+        zstd.start(QStringLiteral("zstd"), {QStringLiteral("-qc")});
+        zstd.write(sneaked);
+        zstd.closeWriteChannel();
+        ASSERT_TRUE(zstd.waitForFinished(30000));
+        sneakedZstd = zstd.readAllStandardOutput();
+    }
+    const QString manifestPath = file + QStringLiteral(".manifest.json");
+    const QByteArray manifest = test::readFile(manifestPath);
+    struct Case {
+        const char *what;
+        QByteArray content;
+        bool manifestMatches;
+        const char *says;
+    };
+    for (const Case &c :
+         {Case{"changed", written + "x", false, "not as the backup wrote it"},
+          Case{"sneaked", sneakedZstd, true, "is not a statement on accounts, roles or grants"}}) {
+        SCOPED_TRACE(c.what);
+        test::writeFile(accounts, c.content);
+        if (c.manifestMatches) {
+            QJsonObject m = QJsonDocument::fromJson(manifest).object();
+            m[QStringLiteral("accounts")] = QJsonObject{
+                {QStringLiteral("file"), QFileInfo(accounts).fileName()},
+                {QStringLiteral("size"), double(c.content.size())},
+                {QStringLiteral("sha256"),
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(c.content, QCryptographicHash::Sha256).toHex())}};
+            test::writeFile(manifestPath, QJsonDocument(m).toJson());
+        }
+        std::tie(status, err) =
+            restore(file, restoreLive + QStringList{QStringLiteral("--accounts")});
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(err.contains(QLatin1String(c.says))) << err.toStdString();
+        EXPECT_EQ(accountsOnFresh(), QStringList());
+        test::writeFile(accounts, written);
+        test::writeFile(manifestPath, manifest);
+    }
+
+    // A grant on a routine of a database that is not restored fails; the rest loads, and the
+    // restore says which statement failed.
+    const QString other = liveName + QStringLiteral("_other");
+    live->exec(QStringLiteral("CREATE DATABASE `%1`").arg(other));
+    live->exec(QStringLiteral("CREATE PROCEDURE `%1`.elsewhere() SELECT 1").arg(other));
+    live->exec(QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.elsewhere TO '%2'@'localhost'")
+                   .arg(other, user));
+    const QString fileConfig = config;
+    config = liveConfig;
+    QTest::qWait(1100); // a backup of another second
+    const QString withOther = backUp(QStringLiteral("zstd"));
+    config = fileConfig;
+    live->exec(QStringLiteral("DROP DATABASE `%1`").arg(other));
+    std::tie(status, err) =
+        restore(withOther, restoreLive + QStringList{QStringLiteral("--accounts")});
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(err.contains(QLatin1String("did not load whole"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String("ERROR 1305"))) << err.toStdString();
+    // The accounts of the file take their passwords from it, the console's own too: its
+    // settings for the new server follow.
+    fresh.database.password = Settings::load(liveConfig).database.password;
+    set("database/password", fresh.database.password);
+    EXPECT_EQ(accountsOnFresh(),
+              (QStringList{role + QStringLiteral(":Y:"), user + QStringLiteral(":N:") + role}));
+
+    // Loaded again where they are now: a whole load.
+    std::tie(status, err) = restore(file, restoreLive + QStringList{QStringLiteral("--accounts")});
+    ASSERT_EQ(status, 0) << err.toStdString();
+    test::ServerConnection db(fresh);
+    const QString grants =
+        db.query(QStringLiteral("SHOW GRANTS FOR '%1'@'localhost'").arg(user)).join('\n');
+    EXPECT_TRUE(grants.contains(QStringLiteral("GRANT `%1` TO `%2`@`localhost`").arg(role, user)))
+        << grants.toStdString();
+    EXPECT_TRUE(grants.contains(
+        QStringLiteral("GRANT EXECUTE ON PROCEDURE `%1`.`stock_count` TO `%2`@`localhost`")
+            .arg(liveName, user)))
+        << grants.toStdString();
+    EXPECT_TRUE(
+        db.query(QStringLiteral("SHOW GRANTS FOR %1").arg(role))
+            .join('\n')
+            .contains(QStringLiteral("GRANT SELECT ON `%1`.* TO `%2`").arg(liveName, role)));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "backup/folder/BackupFiles.h"
 #include "core/Journal.h"
 #include "support/TestSupport.h"
 
@@ -54,7 +55,7 @@ TEST_P(RunOperationCommand, WaitsForTheToolAndExitsWithTheOutcome) {
     EXPECT_TRUE(err.contains(QByteArray(GetParam().operation) +
                              (GetParam().status == 0 ? ": succeeded" : ": failed")))
         << err.constData();
-    const QStringList files = QDir(folder).entryList({QStringLiteral("BACKUP*.sql")}, QDir::Files);
+    const QStringList files = sc::BackupFiles::backupsIn(folder);
     ASSERT_EQ(files.size(), GetParam().backups) << err.constData();
     if (!files.isEmpty()) {
         QFile dump(QDir(folder).filePath(files.first()));

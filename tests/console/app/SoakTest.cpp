@@ -109,8 +109,9 @@ TEST(SoakTest, ThreeDaysOfScheduleRunEachOperationOncePerDay) {
     }
     EXPECT_EQ(startsOn.keys(),
               (QList<QString>{QStringLiteral("backup"), QStringLiteral("repair")}));
+    // The dumps, not their accounts files.
     EXPECT_EQ(QDir(folder.path(QStringLiteral("backups")))
-                  .entryList({QStringLiteral("BACKUP*.sql")}, QDir::Files)
+                  .entryList({QStringLiteral("BACKUP*[0-9].sql")}, QDir::Files)
                   .size(),
               3);
     // The first run of each operation loads what it uses (the database driver, the

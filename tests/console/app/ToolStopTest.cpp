@@ -1,3 +1,4 @@
+#include "backup/folder/BackupFiles.h"
 // The console and its tools under signals, with the real tools held mid-run by a table lock
 // of the test: nothing may outlive the console, and nothing secret may stay on disk.
 #include "console/db/DatabaseTest.h"
@@ -208,7 +209,7 @@ TEST_F(ToolStopTest, AConsoleKilledOutrightTakesItsToolAndIsCleanedUpAfter) {
     EXPECT_EQ(left(runtime), QStringList());
     EXPECT_TRUE(log().contains("removed " + QDir(runtime).filePath(abandoned.first()).toUtf8()))
         << log().constData();
-    EXPECT_EQ(QDir(backups).entryList({QStringLiteral("BACKUP*.sql")}).size(), 1);
+    EXPECT_EQ(BackupFiles::backupsIn(backups).size(), 1);
 }
 
 } // namespace

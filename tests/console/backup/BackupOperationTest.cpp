@@ -82,11 +82,12 @@ protected:
         return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
 
-    // Runs one backup to its end: whether it succeeded and wrote the file of its moment.
+    // Runs one backup to its end: whether it succeeded and wrote the files of its moment.
     void expectBackupSucceeds() {
         EXPECT_TRUE(backUp()) << log.text().toStdString();
         EXPECT_EQ(folderEntries(),
-                  (QStringList{QStringLiteral("BACKUP191221353180400.sql"),
+                  (QStringList{QStringLiteral("BACKUP191221353180400.accounts.sql"),
+                               QStringLiteral("BACKUP191221353180400.sql"),
                                QStringLiteral("BACKUP191221353180400.sql.manifest.json")}));
     }
 };
@@ -108,7 +109,8 @@ TEST_F(BackupOperationTest, WritesACompleteDumpUnderTheFinalNameAndKeepsThePassw
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(finished.first().first().toBool()) << log.text().toStdString();
     ASSERT_EQ(folderEntries(),
-              (QStringList{QStringLiteral("BACKUP191221353180400.sql"),
+              (QStringList{QStringLiteral("BACKUP191221353180400.accounts.sql"),
+                           QStringLiteral("BACKUP191221353180400.sql"),
                            QStringLiteral("BACKUP191221353180400.sql.manifest.json")}));
     QFile dump(folder.filePath(QStringLiteral("BACKUP191221353180400.sql")));
     ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
@@ -137,7 +139,7 @@ TEST_F(BackupOperationTest, PasswordsTheOptionFileCarriesReachTheServer) {
         EXPECT_TRUE(backUpAs(password)) << log.text().toStdString();
         now = now.addSecs(1);
     }
-    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("BACKUP*.sql")}).size(), 2);
+    EXPECT_EQ(BackupFiles::backupsIn(folder.path()).size(), 2);
 }
 
 // Without a socket of their own the tools must use the port, not their default socket.
@@ -250,13 +252,14 @@ TEST_F(BackupOperationTest, SecondStartInTheSameSecondIsRefused) {
     ASSERT_TRUE(finished.count() == 2 || finished.wait(60000));
     EXPECT_TRUE(finished.at(1).first().toBool()) << log.text().toStdString();
     EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("BACKUP*.sql")}),
-              QStringList{QStringLiteral("BACKUP191221353180400.sql")});
+              (QStringList{QStringLiteral("BACKUP191221353180400.accounts.sql"),
+                           QStringLiteral("BACKUP191221353180400.sql")}));
 
     now = now.addSecs(1);
     backup.run(reporter);
     ASSERT_TRUE(finished.count() == 3 || finished.wait(60000));
     EXPECT_TRUE(finished.at(2).first().toBool());
-    EXPECT_EQ(folderEntries().size(), 4);
+    EXPECT_EQ(folderEntries().size(), 6);
 }
 
 // A password the option file cannot carry (the tools would read it cut) is refused before
@@ -359,6 +362,70 @@ TEST_F(BackupOperationTest, FileModeOfTheSettingWhateverTheUmask) {
         struct stat info = {};
         ASSERT_EQ(::stat(QFile::encodeName(folder.filePath(file)).constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0640u) << file.toStdString();
+    }
+}
+
+// The accounts file: kept beside the dump with its size and SHA-256 in the manifest; when the
+// dump tool fails for the accounts alone, the backup stands without it and the manifest, the
+// log, the outcome and the run say why.
+TEST_F(BackupOperationTest, AFailedAccountsDumpFailsTheAccountsFileNotTheBackup) {
+    QTemporaryDir tools;
+    const QString realDump = settings.tools.dump;
+    for (const bool accountsFail : {false, true}) {
+        SCOPED_TRACE(accountsFail ? "accounts fail" : "accounts kept");
+        QTemporaryDir backups;
+        settings.backupFolder = backups.path();
+        settings.tools.dump = test::writeScript(
+            tools, QStringLiteral("mariadb-dump"),
+            QStringLiteral("for a in \"$@\"; do\n"
+                           "  if [ \"$a\" = --system=users ] && [ %1 = 1 ]; then\n"
+                           "    echo \"mariadb-dump: Got error: 1045: Access denied\" >&2; exit 2\n"
+                           "  fi\n"
+                           "done\n"
+                           "exec '%2' \"$@\"\n")
+                .arg(accountsFail ? 1 : 0)
+                .arg(realDump));
+        BackupOperation backup(
+            settings, [this] { return now; }, survey());
+        QSignalSpy finished(&backup, &BackupOperation::finished);
+        backup.run(reporter);
+        ASSERT_TRUE(test::waitForSignal(finished));
+        ASSERT_TRUE(finished.value(0).value(0).toBool()) << log.text().toStdString();
+        const QString name = QStringLiteral("BACKUP191221353180400.sql");
+        const QString accounts = QStringLiteral("BACKUP191221353180400.accounts.sql");
+        QString error;
+        const std::optional<Manifest> manifest = manifestOf(backups.path(), name, &error);
+        ASSERT_TRUE(manifest) << error.toStdString();
+        const QStringList entries =
+            QDir(backups.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        const QByteArray text = log.text();
+        if (accountsFail) {
+            EXPECT_EQ(entries, (QStringList{name, BackupFiles::manifestNameOf(name)}));
+            EXPECT_TRUE(manifest->accountsFile.isEmpty());
+            EXPECT_TRUE(manifest->accountsFailure.contains(
+                QLatin1String("exit status 2: mariadb-dump: Got error: 1045: Access denied")))
+                << manifest->accountsFailure.toStdString();
+            EXPECT_EQ(backup.accountsFailure(), manifest->accountsFailure);
+            EXPECT_TRUE(text.contains("backup: the accounts file " + accounts.toUtf8() +
+                                      " failed: exit status 2"))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("backup: created " + backups.filePath(name).toUtf8() +
+                                      "; the accounts file failed: exit status 2"))
+                << text.toStdString();
+            continue;
+        }
+        EXPECT_EQ(entries, (QStringList{accounts, name, BackupFiles::manifestNameOf(name)}));
+        EXPECT_TRUE(backup.accountsFailure().isEmpty());
+        EXPECT_TRUE(manifest->accountsFailure.isEmpty());
+        EXPECT_EQ(manifest->accountsFile, accounts);
+        const QByteArray content = test::readFile(backups.filePath(accounts));
+        EXPECT_EQ(manifest->accountsSize, content.size());
+        EXPECT_EQ(manifest->accountsSha256,
+                  QString::fromLatin1(
+                      QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
+        EXPECT_TRUE(content.contains("CREATE USER IF NOT EXISTS `root`@")) << content.constData();
+        EXPECT_FALSE(content.contains("CREATE TABLE"));
+        EXPECT_TRUE(content.trimmed().split('\n').last().startsWith("-- Dump completed"));
     }
 }
 
@@ -477,11 +544,14 @@ TEST_F(BackupFullDiskTest, AManifestThatDoesNotFitLeavesNoBackup) {
     ASSERT_TRUE(measured) << log.text().toStdString();
     const qint64 dumpSize =
         QFileInfo(roomy.filePath(QStringLiteral("BACKUP191221353180400.sql"))).size();
-    // A small previous backup: the estimate fits. Then a filler leaves room for the dump's
-    // pages only.
+    const qint64 accountsSize =
+        QFileInfo(roomy.filePath(QStringLiteral("BACKUP191221353180400.accounts.sql"))).size();
+    // A small previous backup: the estimate fits. Then a filler leaves room for the pages of
+    // the dump and its accounts file only.
     test::writeBackup(mountPoint.path(), now.addDays(-1), QByteArray(1000, 'x'));
     const qint64 page = 4096;
-    const qint64 dumpPages = (dumpSize + page - 1) / page * page;
+    const qint64 dumpPages =
+        (dumpSize + page - 1) / page * page + (accountsSize + page - 1) / page * page;
     const qint64 available = QStorageInfo(mountPoint.path()).bytesAvailable();
     ASSERT_GE(dumpPages, 3 * page) << "the estimate of the manifest would not fit either";
     ASSERT_GT(available, dumpPages) << "the dump outgrows the tmpfs";

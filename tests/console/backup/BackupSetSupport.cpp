@@ -1,7 +1,9 @@
 #include "console/backup/BackupSetSupport.h"
 
+#include "backup/folder/BackupFiles.h"
 #include "backup/folder/BackupStamp.h"
 #include "backup/folder/Manifest.h"
+#include "backup/folder/StoredBackups.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -55,6 +57,18 @@ QString writeBackup(const QString &folder, const QDateTime &at, const QByteArray
     QString error;
     EXPECT_TRUE(m.writeInto(folder, 0600, &error)) << error.toStdString();
     return m.file;
+}
+
+void addAccounts(const QString &folder, const QString &backup, const QByteArray &content) {
+    QString error;
+    std::optional<Manifest> m = manifestOf(folder, backup, &error);
+    ASSERT_TRUE(m) << error.toStdString();
+    m->accountsFile = BackupFiles::accountsOf(backup);
+    m->accountsSize = content.size();
+    m->accountsSha256 =
+        QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    writeFile(QDir(folder).filePath(m->accountsFile), content);
+    ASSERT_TRUE(m->replaceIn(folder, 0600, &error)) << error.toStdString();
 }
 
 } // namespace sc::test

@@ -12,6 +12,9 @@ namespace sc::test {
 QString writeBackup(const QString &folder, const QDateTime &at, const QByteArray &content,
                     bool manifestMatches = true);
 
+// Gives the backup in folder an accounts file with content, listed in its manifest.
+void addAccounts(const QString &folder, const QString &backup, const QByteArray &content);
+
 // Replaces the first line from the middle of the dump file on that starts with start by a
 // statement on a table that does not exist; the line's number (from 1), or 0 when none starts
 // so. Returns the new content too, when wanted.

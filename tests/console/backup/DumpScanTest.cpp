@@ -63,6 +63,54 @@ TEST(DumpScanTest, RefusesWhatWouldChangeAnotherDatabase) {
     }
 }
 
+// An accounts file as the dump tool writes it passes, grants on other databases included;
+// any other statement is refused, also one hidden behind the sandbox line or a version comment.
+TEST(DumpScanTest, AnAccountsFileHoldsOnlyStatementsOnAccounts) {
+    const QByteArray accounts =
+        "/*M!999999\\- enable the sandbox mode */ \n-- MariaDB dump\n"
+        "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;\n"
+        "CREATE USER IF NOT EXISTS `ann`@`localhost` IDENTIFIED BY PASSWORD '*B6';\n"
+        "SELECT COALESCE(CURRENT_ROLE(),'NONE') into @current_role;\n"
+        "CREATE ROLE IF NOT EXISTS mariadb_dump_import_role;\n"
+        "GRANT mariadb_dump_import_role TO CURRENT_USER();\nSET ROLE mariadb_dump_import_role;\n"
+        "/*M!100005 CREATE ROLE IF NOT EXISTS 'nurse' WITH ADMIN mariadb_dump_import_role */;\n"
+        "GRANT SELECT, DELETE ON `mysql`.`global_priv` TO `mariadb.sys`@`localhost`;\n"
+        "GRANT EXECUTE ON PROCEDURE `hospital`.`p1` TO `ann`@`localhost`;\n"
+        "/*M!100005 SET DEFAULT ROLE 'nurse' FOR 'ann'@'localhost' */;\n"
+        "/*!80001 ALTER USER 'ann'@'localhost' DEFAULT ROLE 'nurse' */;\n"
+        "SET ROLE NONE;\nDROP ROLE mariadb_dump_import_role;\n"
+        "/*M!100203 EXECUTE IMMEDIATE CONCAT('SET ROLE ', @current_role) */;\n"
+        "-- Dump completed on 2026-12-13 12:29:10\n";
+    struct Case {
+        const char *what;
+        QByteArray file;
+        const char *refusal; // nullptr: none
+    } cases[] = {
+        {"as the tool writes it", accounts, nullptr},
+        {"a row of a table", accounts + "INSERT INTO mysql.global_priv VALUES (1);\n",
+         "line 18: \"INSERT INTO mysql . global_priv VALUES\" is not a statement on accounts"},
+        {"a database dropped", "DROP DATABASE hospital;\n", "\"DROP DATABASE hospital\""},
+        {"another role dropped", "DROP ROLE nurse;\n", "\"DROP ROLE nurse\""},
+        {"a server setting", "SET GLOBAL read_only = 1;\n", "\"SET GLOBAL read_only = 1\""},
+        {"behind the sandbox line", "/*M!999999\\- enable the sandbox mode */ DELETE FROM t;\n",
+         "\"DELETE FROM t\""},
+        {"in a version comment", "/*!40101 TRUNCATE t */;\n", "\"TRUNCATE t\""},
+    };
+    for (const Case &c : cases) {
+        for (const qsizetype pieceSize : {qsizetype(1), qsizetype(7), c.file.size()}) {
+            SCOPED_TRACE(std::string(c.what) + " in pieces of " + std::to_string(pieceSize));
+            DumpScan scan = DumpScan::forAccounts();
+            bool passed = true;
+            for (qsizetype at = 0; at < c.file.size() && passed; at += pieceSize)
+                passed = scan.feed(c.file.mid(at, pieceSize));
+            EXPECT_EQ(passed, c.refusal == nullptr) << scan.refusal().toStdString();
+            if (c.refusal)
+                EXPECT_TRUE(scan.refusal().contains(QLatin1String(c.refusal)))
+                    << scan.refusal().toStdString();
+        }
+    }
+}
+
 // With the rewrite, the DEFINER clause of each trigger, view, routine and event becomes
 // CURRENT_USER and the definer is recorded; every other byte stays, whatever the piece
 // boundaries (every split into two pieces, and pieces of one byte).

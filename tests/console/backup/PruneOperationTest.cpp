@@ -229,4 +229,60 @@ TEST(PruneOrphans, ManifestsWithoutTheirBackupGo) {
 }
 
 } // namespace
+// A backup and its accounts file are one: a prune removes them together, an accounts file
+// whose backup is gone goes as a leftover, and an accounts file not as written makes its backup
+// not good (kept, and verify names it).
+TEST(PrunePairs, TheAccountsFileGoesWithItsBackup) {
+    QTemporaryDir folder;
+    test::LogCapture log;
+    Settings settings;
+    settings.backupFolder = folder.path();
+    settings.retention = {true, 1, 1, 1, 1};
+    const QDateTime day(QDate(2026, 12, 13), QTime(18, 4));
+    QStringList names;
+    for (int d = 0; d < 4; ++d) {
+        names << test::writeBackup(folder.path(), day.addDays(-d), "dump");
+        test::addAccounts(folder.path(), names.last(), "CREATE USER IF NOT EXISTS `ann`@`%`;\n");
+    }
+    const QString changed = names[2];
+    test::writeFile(folder.filePath(BackupFiles::accountsOf(changed)), "GRANT ALL;\n");
+    const QString orphan = names[3];
+    ASSERT_TRUE(QFile::remove(folder.filePath(orphan)));
+    ASSERT_TRUE(QFile::remove(folder.filePath(BackupFiles::manifestNameOf(orphan))));
+
+    const QList<StoredBackup> stored = surveyBackups(folder.path());
+    ASSERT_EQ(stored.size(), 3);
+    for (const StoredBackup &b : stored) {
+        if (b.name != changed) {
+            EXPECT_EQ(b.condition, StoredBackup::Condition::Ok) << b.detail.toStdString();
+            continue;
+        }
+        EXPECT_EQ(b.condition, StoredBackup::Condition::Truncated);
+        EXPECT_EQ(b.detail, QStringLiteral("its accounts file %1: 11 bytes, 37 written")
+                                .arg(BackupFiles::accountsOf(changed)));
+    }
+    EXPECT_TRUE(foreignFiles(folder.path(), stored).isEmpty());
+
+    PruneOperation operation(settings);
+    QSignalSpy finished(&operation, &PruneOperation::finished);
+    operation.run(false);
+    ASSERT_TRUE(test::waitForSignal(finished));
+    EXPECT_TRUE(finished.value(0).value(0).toBool()) << log.text().toStdString();
+    QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    QStringList expected;
+    for (const QString &name : {names[0], changed})
+        expected << name << BackupFiles::accountsOf(name) << BackupFiles::manifestNameOf(name);
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected) << log.text().toStdString();
+    const QByteArray text = log.text();
+    EXPECT_TRUE(text.contains(
+        ("prune: removed " + names[1] + ", its accounts file and its manifest").toUtf8()))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(("prune: removed " + BackupFiles::accountsOf(orphan) +
+                               ": an accounts file whose backup is missing")
+                                  .toUtf8()))
+        << text.toStdString();
+}
+
 } // namespace sc

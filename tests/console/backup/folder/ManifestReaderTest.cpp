@@ -115,6 +115,27 @@ TEST(ManifestReader, DrillDueRoundTrips) {
     EXPECT_FALSE(readManifest(QJsonDocument(old).toJson(), &error)->drillDue);
 }
 
+// The accounts file kept with the backup, or why none was, round-trips; a manifest from before
+// has neither.
+TEST(ManifestReader, AccountsRoundTrip) {
+    Manifest kept = sample();
+    kept.accountsFile = QStringLiteral("BACKUP191221353180400.accounts.sql.gz");
+    kept.accountsSize = 4321;
+    kept.accountsSha256 = QString(64, QLatin1Char('b'));
+    Manifest failed = sample();
+    failed.accountsFailure = QStringLiteral("exit status 2: mariadb-dump: Got error 1045");
+    for (const Manifest &m : {kept, failed, sample()}) {
+        QString error;
+        const std::optional<Manifest> read = readManifest(m.toJson(), &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_EQ(read->accountsFile, m.accountsFile);
+        EXPECT_EQ(read->accountsSize, m.accountsSize);
+        EXPECT_EQ(read->accountsSha256, m.accountsSha256);
+        EXPECT_EQ(read->accountsFailure, m.accountsFailure);
+    }
+    EXPECT_FALSE(QJsonDocument::fromJson(sample().toJson()).object().contains("accounts"));
+}
+
 struct BadManifest {
     const char *name;
     std::function<QByteArray(QJsonObject)> make;
@@ -215,6 +236,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"binary_log\""},
         BadManifest{"gtid_missing", within("binary_log", "gtid", QJsonValue::Undefined),
                     "\"binary_log\""},
+        BadManifest{"accounts_as_text", with("accounts", "yes"), "\"accounts\""},
+        BadManifest{"accounts_of_another_backup",
+                    with("accounts", QJsonObject{{"file", "BACKUP191221353180401.accounts.sql.gz"},
+                                                 {"size", 10},
+                                                 {"sha256", QString(64, 'c')}}),
+                    "\"accounts\""},
+        BadManifest{"accounts_in_a_folder",
+                    with("accounts", QJsonObject{{"file", "../BACKUP191221353180400.accounts.sql.gz"},
+                                                 {"size", 10},
+                                                 {"sha256", QString(64, 'c')}}),
+                    "\"accounts\""},
+        BadManifest{"accounts_size_as_text",
+                    with("accounts", QJsonObject{{"file", "BACKUP191221353180400.accounts.sql.gz"},
+                                                 {"size", "10"},
+                                                 {"sha256", QString(64, 'c')}}),
+                    "\"accounts\""},
+        BadManifest{"accounts_without_sha",
+                    with("accounts", QJsonObject{{"file", "BACKUP191221353180400.accounts.sql.gz"},
+                                                 {"size", 10}}),
+                    "\"accounts\""},
+        BadManifest{"accounts_failure_as_number", with("accounts", QJsonObject{{"failure", 2}}),
+                    "\"accounts\""},
+        BadManifest{"accounts_failure_empty", with("accounts", QJsonObject{{"failure", ""}}),
+                    "\"accounts\""},
+        BadManifest{"accounts_failure_with_a_file",
+                    with("accounts", QJsonObject{{"failure", "denied"},
+                                                 {"file", "BACKUP191221353180400.accounts.sql.gz"}}),
+                    "\"accounts\""},
         // Valid JSON, but one byte over the limit: the reason names the limit.
         BadManifest{"over_the_size_limit",
                     [](QJsonObject o) {
