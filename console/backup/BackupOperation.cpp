@@ -370,9 +370,12 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
                return error;
            },
            [this, writer](const QString &failure) {
-               if (!failure.isEmpty())
+               if (!failure.isEmpty()) {
                    writer->discard();
-               // Kept under its final name or, after a failure, removed with its writer.
+                   if (accountsWriter_)
+                       accountsWriter_->discard();
+               }
+               // Kept under its final name, or removed above.
                accountsWriter_.reset();
            },
            [this, &reporter, stamp, facts, attempt, writer](const ToolRun::Outcome &outcome) {

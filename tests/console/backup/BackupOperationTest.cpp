@@ -643,9 +643,10 @@ protected:
     }
 
     // The line of the log that started the dump.
+    // The start of the database's dump (the accounts are dumped before it).
     QString startLine() const {
         for (const QByteArray &line : log.text().split('\n'))
-            if (line.contains("backup: started"))
+            if (line.contains("backup: started") && !line.contains("--system=users"))
                 return QString::fromUtf8(line);
         return {};
     }
@@ -747,10 +748,12 @@ TEST_F(BackupContentsTest, ADefinitionChangedUnderTheDumpIsRetried) {
         SCOPED_TRACE(failures);
         log.clear();
         QFile::remove(tools.filePath(QStringLiteral("runs")));
-        // The tool's --help passes through; each dump counts, and the first failures fail.
+        // The tool's --help and the accounts' dump pass through; each dump of the database
+        // counts, and the first failures fail.
         settings.tools.dump = test::writeScript(
             tools, QStringLiteral("dump"),
             QStringLiteral("[ \"$1\" = --no-defaults ] && exec '%1' \"$@\"\n"
+                           "for a; do [ \"$a\" = --system=users ] && exec '%1' \"$@\"; done\n"
                            "runs=$(cat '%2' 2>/dev/null || echo 0)\n"
                            "echo $((runs + 1)) > '%2'\n"
                            "if [ \"$runs\" -lt %3 ]; then\n"
