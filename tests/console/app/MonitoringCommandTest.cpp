@@ -24,17 +24,24 @@ namespace {
 using test::ConsoleFolder;
 
 // A notify command that appends what it gets to calls.txt in its folder, one block a call.
-QString writeRecorder(const ConsoleFolder &folder, int status = 0) {
-    const QString path = folder.path(QStringLiteral("record-notification"));
+// A shell script in the folder, executable; its path.
+QString writeScript(const ConsoleFolder &folder, const char *name, const QByteArray &body) {
+    const QString path = folder.path(QLatin1String(name));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write("#!/bin/sh\n{ printf 'args:'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done\n"
-               "printf '\\nenv: %s|%s|%s\\n' \"$SC_OPERATION\" \"$SC_OUTCOME\" \"$SC_REASON\"\n"
-               "cat; printf '.\\n'; } >> \"$(dirname \"$0\")/calls.txt\"\nexit " +
-               QByteArray::number(status) + "\n");
+    file.write("#!/bin/sh\n" + body);
     file.close();
     file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     return path;
+}
+
+QString writeRecorder(const ConsoleFolder &folder, int status = 0) {
+    return writeScript(
+        folder, "record-notification",
+        "{ printf 'args:'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done\n"
+        "printf '\\nenv: %s|%s|%s\\n' \"$SC_OPERATION\" \"$SC_OUTCOME\" \"$SC_REASON\"\n"
+        "cat; printf '.\\n'; } >> \"$(dirname \"$0\")/calls.txt\"\nexit " +
+            QByteArray::number(status) + "\n");
 }
 
 QByteArray readFile(const QString &path) {
@@ -266,12 +273,8 @@ TEST(MonitoredBackupDelivery, RetriesTheWebhookAndJournalsWhatFails) {
 // logs and journals it as undelivered; the notify command dies with what it started.
 TEST(MonitoredHeadlessStop, TellsOfTheNotificationItCouldNotDeliver) {
     ConsoleFolder folder;
-    const QString notify = folder.path(QStringLiteral("notify"));
-    QFile script(notify);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nsleep 300 &\necho $! > \"$(dirname \"$0\")/child\"\nwait\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    const QString notify =
+        writeScript(folder, "notify", "sleep 300 &\necho $! > \"$(dirname \"$0\")/child\"\nwait\n");
     folder.writeConfig(
         {}, "[schedule]\ncatch_up_backup=false\n[notify]\ncommand=" + notify.toUtf8() + "\n");
     // The newest good backup three days old: overdue at the start.
