@@ -61,6 +61,7 @@ public:
     void start() {
         stop_ = false;
         longestUs_ = 0;
+        longestAtMs_ = 0;
         writes_ = 0;
         thread_ = std::thread([this] { run(); });
     }
@@ -71,6 +72,8 @@ public:
             throw std::runtime_error("writer: " + error_);
     }
     double longestMs() const { return longestUs_ / 1000.0; }
+    // When the longest write began, in ms after the writer started.
+    qint64 longestAtMs() const { return longestAtMs_; }
     int writes() const { return writes_; }
 
 private:
@@ -92,7 +95,10 @@ private:
                     error_ = insert.lastError().text().toStdString();
                     break;
                 }
-                longestUs_ = std::max(longestUs_, held.nsecsElapsed() / 1000);
+                if (const qint64 us = held.nsecsElapsed() / 1000; us > longestUs_) {
+                    longestUs_ = us;
+                    longestAtMs_ = since.elapsed() - us / 1000;
+                }
                 ++writes_;
                 next += kWriteIntervalMs;
                 const qint64 wait = next - since.elapsed();
@@ -107,6 +113,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     qint64 longestUs_ = 0;
+    qint64 longestAtMs_ = 0;
     int writes_ = 0;
     std::string error_;
 };
@@ -158,8 +165,9 @@ void runCase(const Case &c, Writer &writer) {
     const double seconds = wall.elapsed() / 1000.0;
     QThread::msleep(200);
     writer.stop();
-    std::printf("| %s | %.2f s | %.1f ms | %d |\n", c.name, seconds, writer.longestMs(),
-                writer.writes());
+    // The writer starts 200 ms before the case.
+    std::printf("| %s | %.2f s | %.1f ms at %.2f s | %d |\n", c.name, seconds, writer.longestMs(),
+                (writer.longestAtMs() - 200) / 1000.0, writer.writes());
     std::fflush(stdout);
 }
 
@@ -238,7 +246,8 @@ int main(int argc, char **argv) {
              {}},
         };
         Writer writer(settings);
-        std::printf("| case | wall time | longest write held | writes |\n|---|---|---|---|\n");
+        std::printf("| case | wall time | longest write held, and when it began | writes |\n"
+                    "|---|---|---|---|\n");
         for (const Case &c : cases)
             runCase(c, writer);
         std::printf("dump of (a): %.1f MB\n", QFileInfo(work.filePath("a.sql")).size() / 1e6);

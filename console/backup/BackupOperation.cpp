@@ -27,6 +27,19 @@ namespace sc {
 
 namespace {
 
+// The tool's output into the writer: straight into its file where it takes it so.
+void sendOutput(ToolRun &tool, const std::shared_ptr<DumpWriter> &writer) {
+    if (const int file = writer->fileForTool(); file >= 0) {
+        tool.setOutputFile(file);
+        return;
+    }
+    tool.setOutputSink([writer](const QByteArray &data) {
+        QString error;
+        writer->write(data, &error);
+        return error;
+    });
+}
+
 const OutcomeReport kReport{StatusLine::Backup, QStringLiteral("backup"), QStringLiteral("backup"),
                             QStringLiteral("Back Up Ready Created ON"),
                             QStringLiteral("Back Up Failed ON")};
@@ -35,6 +48,8 @@ const OutcomeReport kReport{StatusLine::Backup, QStringLiteral("backup"), QStrin
 // changed after the snapshot began, as a TRUNCATE does).
 constexpr int kDefinitionChanged = 3;
 constexpr int kRetryPauseMs = 2000;
+// How often the dump written so far is sent on to the disk.
+constexpr int kWriteBackIntervalMs = 200;
 // How long the tool may take to list its options.
 constexpr int kHelpTimeoutMs = 10000;
 
@@ -245,11 +260,7 @@ void BackupOperation::dumpAccounts(const QString &stamp, std::function<void()> n
     auto *tool =
         new ToolRun(settings_, settings_.tools.dump,
                     {QStringLiteral("--system=users"), QStringLiteral("--insert-ignore")}, this);
-    tool->setOutputSink([writer = accountsWriter_](const QByteArray &data) {
-        QString error;
-        writer->write(data, &error);
-        return error;
-    });
+    sendOutput(*tool, accountsWriter_);
     connect(tool, &ToolRun::ended, this,
             [this, tool, failed, next](const ToolRun::Outcome &outcome) {
                 tool->deleteLater();
@@ -308,11 +319,10 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
     arguments << settings_.database.name;
 
     auto *tool = new ToolRun(settings_, settings_.tools.dump, arguments, this);
-    tool->setOutputSink([writer](const QByteArray &data) {
-        QString error;
-        writer->write(data, &error);
-        return error;
-    });
+    sendOutput(*tool, writer);
+    auto *writeBack = new QTimer(tool);
+    connect(writeBack, &QTimer::timeout, tool, [writer] { writer->startWriteBack(); });
+    writeBack->start(kWriteBackIntervalMs);
     QString success = accountsWriter_
                           ? QStringLiteral("created %1 and %2").arg(target, accountsTarget)
                           : QStringLiteral("created %1; the accounts file failed: %2")

@@ -60,9 +60,15 @@ private:
     bool ok_ = false;
 };
 
+// zstd's fastest regular level: the default (3) took two and a half times as long on a dump of
+// sales rows, longer than the dump tool took to write it, and its file was no smaller.
+constexpr int kZstdLevel = 1;
+
 class Zstd : public Compressor {
 public:
-    Zstd() : context_(ZSTD_createCCtx()) {}
+    Zstd() : context_(ZSTD_createCCtx()) {
+        ZSTD_CCtx_setParameter(context_, ZSTD_c_compressionLevel, kZstdLevel);
+    }
     ~Zstd() override { ZSTD_freeCCtx(context_); }
 
     bool add(const QByteArray &data, QByteArray *out, QString *error) override {

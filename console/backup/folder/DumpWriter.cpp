@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@ namespace {
 constexpr qsizetype kKept = 512;
 // Longer than any line the position is in; longer lines (rows) are kept only this far.
 constexpr qsizetype kLineKept = 256;
+constexpr qsizetype kReadBack = 1 << 20;
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -25,14 +27,15 @@ bool endsWithCompletionLine(const QByteArray &tail) {
 }
 
 DumpWriter::DumpWriter(QString path, Compression compression, int fileMode)
-    : path_(std::move(path)), fileMode_(fileMode), compressor_(Compressor::create(compression)),
-      file_(path_) {}
+    : path_(std::move(path)), fileMode_(fileMode), direct_(compression == Compression::None),
+      compressor_(Compressor::create(compression)), file_(path_) {}
 
 DumpWriter::~DumpWriter() { discard(); }
 
 bool DumpWriter::create(QString *error) {
     // Never an existing file: it may be another run's dump.
-    created_ = file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+    // Readable too: the console reads back what the tool wrote into it.
+    created_ = file_.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!created_) {
         *error = QStringLiteral("cannot create %1: %2").arg(path_, file_.errorString());
@@ -47,13 +50,38 @@ bool DumpWriter::create(QString *error) {
     return true;
 }
 
+int DumpWriter::fileForTool() const { return direct_ && created_ ? file_.handle() : -1; }
+
 bool DumpWriter::write(const QByteArray &data, QString *error) {
+    observe(data);
+    QByteArray compressed;
+    return compressor_->add(data, &compressed, error) && store(compressed, error);
+}
+
+void DumpWriter::observe(const QByteArray &data) {
     if (head_.size() < kKept)
         head_ += data.left(kKept - head_.size());
     tail_ = (tail_ + data.right(kKept)).right(kKept);
     scanLines(data);
-    QByteArray compressed;
-    return compressor_->add(data, &compressed, error) && store(compressed, error);
+}
+
+bool DumpWriter::readWhatTheToolWrote(QString *error) {
+    QByteArray buffer(kReadBack, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::pread(file_.handle(), buffer.data(), size_t(buffer.size()), size_);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = QStringLiteral("cannot read %1: %2").arg(path_, systemError());
+            return false;
+        }
+        if (n == 0)
+            return true;
+        const QByteArray piece = QByteArray::fromRawData(buffer.constData(), n);
+        observe(piece);
+        hash_.addData(piece);
+        size_ += n;
+    }
 }
 
 void DumpWriter::scanLines(const QByteArray &data) {
@@ -108,8 +136,10 @@ bool DumpWriter::store(const QByteArray &data, QString *error) {
 
 bool DumpWriter::finish(QString *error) {
     QByteArray end;
-    if (!compressor_->finish(&end, error) || !store(end, error))
+    if (direct_ ? !readWhatTheToolWrote(error)
+                : !compressor_->finish(&end, error) || !store(end, error))
         return false;
+    sha256_ = hash_.hex();
     if (!endsWithCompletionLine(tail_)) {
         *error = QStringLiteral("the dump does not end with its completion line");
         return false;
@@ -121,6 +151,12 @@ bool DumpWriter::finish(QString *error) {
         return false;
     }
     return true;
+}
+
+void DumpWriter::startWriteBack() {
+    // Only a hint: a failure shows in the final sync.
+    if (created_)
+        ::sync_file_range(file_.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool DumpWriter::keepAs(const QString &target, QString *error) {
@@ -142,8 +178,6 @@ void DumpWriter::discard() {
     }
     created_ = false;
 }
-
-QString DumpWriter::sha256() const { return QString::fromLatin1(hash_.result().toHex()); }
 
 QString DumpWriter::toolVersion() const {
     // Newer tools put a line for the client's sandbox mode first.

@@ -2,9 +2,9 @@
 
 #include "backup/folder/Compressor.h"
 #include "core/Compression.h"
+#include "core/Sha256.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <memory>
@@ -20,8 +20,11 @@ bool endsWithCompletionLine(const QByteArray &tail);
 // The dump while the tool writes it: a hidden file next to its final name (taking that name
 // is one rename within one file system), created with the backup's file mode whatever the
 // umask, and locked so that a clean-up of leftovers leaves it alone while its run is alive.
-// What the tool writes is compressed as it comes and hashed as it is stored, so the SHA-256
-// needs no second read of the file. Removed unless it became the backup.
+// A dump to be compressed passes through the console, compressed as it comes and hashed as it
+// is stored. An uncompressed one the tool writes into the file itself (fileForTool()), and the
+// console reads it once at the end, from the page cache: that costs a fraction of taking every
+// byte through a pipe while the tool, the server and the console share the processors.
+// Removed unless it became the backup.
 class DumpWriter {
 public:
     DumpWriter(QString path, Compression compression, int fileMode);
@@ -30,17 +33,25 @@ public:
     DumpWriter &operator=(const DumpWriter &) = delete;
 
     bool create(QString *error);
+    // The open file the tool writes into itself, or -1 when its output must pass through
+    // write().
+    int fileForTool() const;
     // The tool's next output; false when it cannot be stored (the write error is the reason).
     bool write(const QByteArray &data, QString *error);
-    // Ends the stream, checks that the dump ends with its completion line and puts the file on
-    // disk.
+    // Ends the stream (or reads what the tool wrote into the file), checks that the dump ends
+    // with its completion line and puts the file on disk.
     bool finish(QString *error);
+    // Starts writing what is in the file so far to disk, without waiting: called now and then
+    // during the dump, so that the final sync is short and the disk is not flooded at once
+    // (the server's own commits wait for that disk too).
+    void startWriteBack();
     // Gives the file the name target, which must not exist yet.
     bool keepAs(const QString &target, QString *error);
     void discard();
 
     qint64 size() const { return size_; }
-    QString sha256() const;
+    // Known after finish().
+    const QString &sha256() const { return sha256_; }
     // The tool's line about itself at the top of the dump ("MariaDB dump 10.19  Distrib ..."),
     // empty when there is none.
     QString toolVersion() const;
@@ -55,15 +66,20 @@ public:
 
 private:
     bool store(const QByteArray &data, QString *error);
+    bool readWhatTheToolWrote(QString *error);
+    // Keeps the start and the end of the plain dump and reads its comment lines.
+    void observe(const QByteArray &data);
     // Reads the comment lines among data for the binary-log position.
     void scanLines(const QByteArray &data);
     void readLine(const QByteArray &line);
 
     QString path_;
     int fileMode_;
+    bool direct_; // the tool writes into the file itself
     std::unique_ptr<Compressor> compressor_;
     QFile file_;
-    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    Sha256 hash_;
+    QString sha256_;
     QByteArray head_; // the start and the end of what the tool wrote, before compression
     QByteArray tail_;
     qint64 size_ = 0;

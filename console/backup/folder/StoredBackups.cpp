@@ -2,8 +2,8 @@
 
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/ManifestReader.h"
+#include "core/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,17 +46,17 @@ StoredBackup::Condition compareFile(const QString &path, qint64 written, const Q
                                     QString *detail) {
     QFile file(path);
     const qint64 size = file.size();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
     if (size != written) {
         *detail = QStringLiteral("%1 bytes, %2 written").arg(size).arg(written);
         return size < written ? StoredBackup::Condition::Truncated
                               : StoredBackup::Condition::Changed;
     }
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+    Sha256 hash;
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(file)) {
         *detail = QStringLiteral("cannot read it: %1").arg(file.errorString());
         return StoredBackup::Condition::Changed;
     }
-    if (QString::fromLatin1(hash.result().toHex()) != sha256) {
+    if (hash.hex() != sha256) {
         *detail = QStringLiteral("its SHA-256 differs from the manifest's");
         return StoredBackup::Condition::Changed;
     }

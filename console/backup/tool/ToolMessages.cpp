@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRegularExpression>
+#include <cstring>
 
 namespace sc {
 
@@ -28,6 +29,17 @@ QList<QByteArray> linesWithoutEchoes(const QByteArray &output) {
             kept.append(line);
     }
     return kept;
+}
+
+// The tools name a failed system call's error by its number only ("Got errno 28 on write"):
+// the reason names it too ("No space left on device").
+QString withSystemErrorNames(QString message) {
+    static const QRegularExpression number(QStringLiteral("\\bGot errno (\\d+)"));
+    QRegularExpressionMatch m = number.match(message);
+    if (m.hasMatch())
+        message.insert(m.capturedEnd(), QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(
+                                            std::strerror(m.captured(1).toInt()))));
+    return message;
 }
 
 } // namespace
@@ -63,9 +75,9 @@ QString firstToolError(const QByteArray &errorOutput) {
 QString toolErrorSummary(const QByteArray &errorOutput) {
     if (const QString error = firstToolError(errorOutput); !error.isEmpty())
         return error;
-    QString said =
+    QString said = withSystemErrorNames(
         withoutQuotedValues(QString::fromLocal8Bit(linesWithoutEchoes(errorOutput).join('\n')))
-            .simplified();
+            .simplified());
     if (said.size() > kSummaryLength)
         said = said.left(kSummaryLength) + QStringLiteral("...");
     return said;

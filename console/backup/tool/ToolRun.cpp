@@ -123,8 +123,11 @@ void ToolRun::start() {
     // The tool dies with the console, even a console killed outright: no dump or repair goes
     // on unsupervised. A console gone before the call has made the tool an orphan already.
     const pid_t console = ::getpid();
-    process_.setChildProcessModifier([console] {
+    const int output = outputFile_;
+    process_.setChildProcessModifier([console, output] {
         if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != console)
+            ::_exit(127);
+        if (output >= 0 && ::dup2(output, STDOUT_FILENO) < 0)
             ::_exit(127);
     });
     process_.start(program_, QStringList(optionFile_->argument()) + arguments_);

@@ -52,6 +52,10 @@ public:
     // string.
     using OutputSink = std::function<QString(const QByteArray &)>;
     void setOutputSink(OutputSink sink);
+    // Makes standard output this open file, which the tool then writes without the console
+    // passing every byte through a pipe and its own memory (a dump of a hundred megabytes
+    // costs the console nothing). The file must stay open until the tool has ended.
+    void setOutputFile(int fd) { outputFile_ = fd; }
     // Feeds standard input (otherwise empty) a piece at a time, the next one only when the
     // tool has taken the last, so that memory stays bounded whatever the tool's pace: the
     // source gives the next piece, an empty one at the end (standard input is then closed),
@@ -83,6 +87,7 @@ private:
     QString program_;
     QStringList arguments_;
     OutputSink outputSink_;
+    int outputFile_ = -1;
     InputSource inputSource_;
     bool inputEnded_ = false;
     QProcess process_;

@@ -729,8 +729,9 @@ TEST_F(BackupContentsTest, ConsistencyFollowsTheSettingAndTheTables) {
         const Manifest m = manifest();
         EXPECT_EQ(m.consistency, QLatin1String(c.form));
         EXPECT_EQ(m.lockedBy, c.lockedBy);
-        if (c.logSays)
+        if (c.logSays) {
             EXPECT_TRUE(log.text().contains(c.logSays)) << log.text().toStdString();
+        }
         if (c.myIsam)
             db->exec(QStringLiteral("DROP TABLE cache"));
         for (const QString &name : folderEntries())
@@ -790,6 +791,70 @@ TEST_F(BackupContentsTest, ADefinitionChangedUnderTheDumpIsRetried) {
         for (const QString &name : folderEntries())
             QFile::remove(folder.filePath(name));
         now = now.addSecs(1);
+    }
+}
+
+// A writer during the dump. The dump is held still in the middle of its data (its output
+// stops at the first table's rows until the test lets it go on), so what it holds is held for
+// as long as the test looks: a snapshot holds nothing, and a row written then is not in the
+// backup; the locking form, which a MyISAM table forces, makes the writer wait until it gives
+// up.
+TEST_F(BackupContentsTest, ASnapshotNeverHoldsAWriter) {
+    fill(false);
+    // More rows than the pipe and the tool's buffers hold: the dump stays in the middle.
+    db->exec(QStringLiteral("CREATE TABLE ledger (id INT PRIMARY KEY, line VARCHAR(200)) "
+                            "ENGINE=InnoDB"));
+    db->exec(QStringLiteral("INSERT INTO ledger SELECT seq, REPEAT('l', 200) FROM seq_1_to_6000"));
+    QTemporaryDir tools;
+    const QString paused = tools.filePath(QStringLiteral("paused"));
+    const QString go = tools.filePath(QStringLiteral("go"));
+    settings.tools.dump = test::writeScript(
+        tools, QStringLiteral("dump"),
+        QStringLiteral("[ \"$1\" = --no-defaults ] && exec '%1' \"$@\"\n"
+                       "for a; do [ \"$a\" = --system=users ] && exec '%1' \"$@\"; done\n"
+                       "{ '%1' \"$@\"; echo $? > '%2/status'; } | {\n"
+                       "  while IFS= read -r line; do\n"
+                       "    printf '%s\\n' \"$line\"\n"
+                       "    case $line in '-- Dumping data for table'*) break;; esac\n"
+                       "  done\n"
+                       "  : > '%3'\n"
+                       "  while [ ! -e '%4' ]; do sleep 0.05; done\n"
+                       "  cat\n"
+                       "}\n"
+                       "exit $(cat '%2/status')\n")
+            .arg(Settings::load(test::testDatabaseConfig()).tools.dump, tools.path(), paused, go));
+    for (const bool myIsam : {false, true}) {
+        SCOPED_TRACE(myIsam ? "with a MyISAM table" : "all InnoDB");
+        if (myIsam)
+            db->exec(QStringLiteral("CREATE TABLE cache (k INT) ENGINE=MyISAM"));
+        QFile::remove(paused);
+        QFile::remove(go);
+        BackupOperation backup(
+            settings, [this] { return now; }, survey());
+        QSignalSpy finished(&backup, &BackupOperation::finished);
+        backup.run(reporter);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(paused); }, 60000));
+        QString refused;
+        try {
+            db->exec(QStringLiteral("SET SESSION lock_wait_timeout = 1"));
+            db->exec(
+                QStringLiteral("INSERT INTO notes (body) VALUES ('during dump %1')").arg(myIsam));
+        } catch (const std::runtime_error &e) {
+            refused = QString::fromUtf8(e.what());
+        }
+        QFile(go).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(test::waitForSignal(finished));
+        EXPECT_TRUE(finished.value(0).value(0).toBool()) << log.text().toStdString();
+        if (myIsam) {
+            EXPECT_TRUE(refused.contains(QLatin1String("Lock wait timeout")))
+                << refused.toStdString();
+        } else {
+            EXPECT_EQ(refused, QString());
+        }
+        EXPECT_TRUE(dump().contains("INSERT INTO `ledger`"));
+        EXPECT_FALSE(dump().contains("DURING DUMP " + QByteArray::number(myIsam)));
+        for (const QString &name : folderEntries())
+            QFile::remove(folder.filePath(name));
     }
 }
 

@@ -56,9 +56,10 @@ TEST(DumpScanTest, RefusesWhatWouldChangeAnotherDatabase) {
             for (qsizetype at = 0; at < c.dump.size() && passed; at += pieceSize)
                 passed = scan.feed(c.dump.mid(at, pieceSize));
             EXPECT_EQ(passed, c.refusal == nullptr) << scan.refusal().toStdString();
-            if (c.refusal)
+            if (c.refusal) {
                 EXPECT_TRUE(scan.refusal().contains(QLatin1String(c.refusal)))
                     << scan.refusal().toStdString();
+            }
         }
     }
 }
@@ -104,9 +105,10 @@ TEST(DumpScanTest, AnAccountsFileHoldsOnlyStatementsOnAccounts) {
             for (qsizetype at = 0; at < c.file.size() && passed; at += pieceSize)
                 passed = scan.feed(c.file.mid(at, pieceSize));
             EXPECT_EQ(passed, c.refusal == nullptr) << scan.refusal().toStdString();
-            if (c.refusal)
+            if (c.refusal) {
                 EXPECT_TRUE(scan.refusal().contains(QLatin1String(c.refusal)))
                     << scan.refusal().toStdString();
+            }
         }
     }
 }
