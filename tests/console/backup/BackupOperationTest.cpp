@@ -794,57 +794,78 @@ TEST_F(BackupContentsTest, ADefinitionChangedUnderTheDumpIsRetried) {
     }
 }
 
-// A writer during the dump. The dump is held still in the middle of its data (its output
-// stops at the first table's rows until the test lets it go on), so what it holds is held for
-// as long as the test looks: a snapshot holds nothing, and a row written then is not in the
-// backup; the locking form, which a MyISAM table forces, makes the writer wait until it gives
-// up.
-TEST_F(BackupContentsTest, ASnapshotNeverHoldsAWriter) {
-    fill(false);
-    // More rows than the pipe and the tool's buffers hold: the dump stays in the middle.
-    db->exec(QStringLiteral("CREATE TABLE ledger (id INT PRIMARY KEY, line VARCHAR(200)) "
-                            "ENGINE=InnoDB"));
-    db->exec(QStringLiteral("INSERT INTO ledger SELECT seq, REPEAT('l', 200) FROM seq_1_to_6000"));
+// A dump held still in the middle of its data: the dump tool of the settings becomes one whose
+// output stops at the first table's rows (the first run only) until the test lets it go on.
+// With more rows than the pipe and the tool's buffers hold, the tool waits there too, holding
+// what it holds for as long as the test looks.
+class HeldDumpTest : public BackupContentsTest {
+protected:
     QTemporaryDir tools;
-    const QString paused = tools.filePath(QStringLiteral("paused"));
-    const QString go = tools.filePath(QStringLiteral("go"));
-    settings.tools.dump = test::writeScript(
-        tools, QStringLiteral("dump"),
-        QStringLiteral("[ \"$1\" = --no-defaults ] && exec '%1' \"$@\"\n"
-                       "for a; do [ \"$a\" = --system=users ] && exec '%1' \"$@\"; done\n"
-                       "{ '%1' \"$@\"; echo $? > '%2/status'; } | {\n"
-                       "  while IFS= read -r line; do\n"
-                       "    printf '%s\\n' \"$line\"\n"
-                       "    case $line in '-- Dumping data for table'*) break;; esac\n"
-                       "  done\n"
-                       "  : > '%3'\n"
-                       "  while [ ! -e '%4' ]; do sleep 0.05; done\n"
-                       "  cat\n"
-                       "}\n"
-                       "exit $(cat '%2/status')\n")
-            .arg(Settings::load(test::testDatabaseConfig()).tools.dump, tools.path(), paused, go));
+    QString paused = tools.filePath(QStringLiteral("paused"));
+    QString go = tools.filePath(QStringLiteral("go"));
+
+    void SetUp() override {
+        BackupContentsTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        fill(false);
+        db->exec(QStringLiteral("CREATE TABLE ledger (id INT PRIMARY KEY, line VARCHAR(200)) "
+                                "ENGINE=InnoDB"));
+        db->exec(
+            QStringLiteral("INSERT INTO ledger SELECT seq, REPEAT('l', 200) FROM seq_1_to_6000"));
+        settings.tools.dump = test::writeScript(
+            tools, QStringLiteral("dump"),
+            QStringLiteral("[ \"$1\" = --no-defaults ] && exec '%1' \"$@\"\n"
+                           "for a; do [ \"$a\" = --system=users ] && exec '%1' \"$@\"; done\n"
+                           "[ -e '%3' ] && exec '%1' \"$@\"\n"
+                           "{ '%1' \"$@\"; echo $? > '%2/status'; } | {\n"
+                           "  while IFS= read -r line; do\n"
+                           "    printf '%s\\n' \"$line\"\n"
+                           "    case $line in '-- Dumping data for table'*) break;; esac\n"
+                           "  done\n"
+                           "  : > '%3'\n"
+                           "  while [ ! -e '%4' ]; do sleep 0.05; done\n"
+                           "  cat\n"
+                           "}\n"
+                           "exit $(cat '%2/status')\n")
+                .arg(Settings::load(test::testDatabaseConfig()).tools.dump, tools.path(), paused,
+                     go));
+    }
+
+    // Starts a backup, runs during() while the dump is held, lets it go on and waits for the
+    // end: whether the backup succeeded.
+    bool backUpHolding(BackupOperation &backup, const std::function<void()> &during) {
+        QFile::remove(paused);
+        QFile::remove(go);
+        QSignalSpy finished(&backup, &BackupOperation::finished);
+        backup.run(reporter);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(paused); }, 60000));
+        during();
+        QFile(go).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(test::waitForSignal(finished));
+        return finished.value(0).value(0).toBool();
+    }
+};
+
+// A snapshot holds no writer, and a row written during the dump is not in the backup; the
+// locking form, which a MyISAM table forces, makes the writer wait until it gives up.
+TEST_F(HeldDumpTest, ASnapshotNeverHoldsAWriter) {
     for (const bool myIsam : {false, true}) {
         SCOPED_TRACE(myIsam ? "with a MyISAM table" : "all InnoDB");
         if (myIsam)
             db->exec(QStringLiteral("CREATE TABLE cache (k INT) ENGINE=MyISAM"));
-        QFile::remove(paused);
-        QFile::remove(go);
         BackupOperation backup(
             settings, [this] { return now; }, survey());
-        QSignalSpy finished(&backup, &BackupOperation::finished);
-        backup.run(reporter);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(paused); }, 60000));
         QString refused;
-        try {
-            db->exec(QStringLiteral("SET SESSION lock_wait_timeout = 1"));
-            db->exec(
-                QStringLiteral("INSERT INTO notes (body) VALUES ('during dump %1')").arg(myIsam));
-        } catch (const std::runtime_error &e) {
-            refused = QString::fromUtf8(e.what());
-        }
-        QFile(go).open(QIODevice::WriteOnly);
-        ASSERT_TRUE(test::waitForSignal(finished));
-        EXPECT_TRUE(finished.value(0).value(0).toBool()) << log.text().toStdString();
+        EXPECT_TRUE(backUpHolding(backup, [&] {
+            try {
+                db->exec(QStringLiteral("SET SESSION lock_wait_timeout = 1"));
+                db->exec(QStringLiteral("INSERT INTO notes (body) VALUES ('during dump %1')")
+                             .arg(myIsam));
+            } catch (const std::runtime_error &e) {
+                refused = QString::fromUtf8(e.what());
+            }
+        })) << log.text().toStdString();
         if (myIsam) {
             EXPECT_TRUE(refused.contains(QLatin1String("Lock wait timeout")))
                 << refused.toStdString();
@@ -856,6 +877,27 @@ TEST_F(BackupContentsTest, ASnapshotNeverHoldsAWriter) {
         for (const QString &name : folderEntries())
             QFile::remove(folder.filePath(name));
     }
+}
+
+// A TRUNCATE of a table the snapshot has not read yet: the server refuses the read (error
+// 1412), the dump starts over, and the backup holds the table as truncated, with one retry
+// journaled.
+TEST_F(HeldDumpTest, ATruncateDuringTheDumpIsRetried) {
+    db->exec(QStringLiteral("CREATE TABLE zz_basket (id INT PRIMARY KEY) ENGINE=InnoDB"));
+    db->exec(QStringLiteral("INSERT INTO zz_basket VALUES (41), (42)"));
+    BackupOperation backup(
+        settings, [this] { return now; }, survey());
+    EXPECT_TRUE(backUpHolding(backup, [this] {
+        db->exec(QStringLiteral("TRUNCATE TABLE zz_basket"));
+    })) << log.text().toStdString();
+    EXPECT_EQ(backup.retries(), 1);
+    EXPECT_TRUE(log.text().contains("backup: retry 1 of 2 in 2 s: exit status 3"))
+        << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains("1412")) << log.text().toStdString();
+    const QByteArray text = dump();
+    EXPECT_TRUE(text.contains("CREATE TABLE `zz_basket`"));
+    EXPECT_FALSE(text.contains("INSERT INTO `zz_basket`"));
+    EXPECT_TRUE(text.contains("INSERT INTO `ledger`"));
 }
 
 // A server that writes a binary log: the dump reads its position and GTID state from its
