@@ -48,8 +48,8 @@ const OutcomeReport kReport{StatusLine::Backup, QStringLiteral("backup"), QStrin
 // changed after the snapshot began, as a TRUNCATE does).
 constexpr int kDefinitionChanged = 3;
 constexpr int kRetryPauseMs = 2000;
-// How often the dump written so far is sent on to the disk.
-constexpr int kWriteBackIntervalMs = 200;
+// How often the dump written so far is read for its hash and sent on to the disk.
+constexpr int kCatchUpIntervalMs = 200;
 // How long the tool may take to list its options.
 constexpr int kHelpTimeoutMs = 10000;
 
@@ -320,9 +320,12 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
 
     auto *tool = new ToolRun(settings_, settings_.tools.dump, arguments, this);
     sendOutput(*tool, writer);
-    auto *writeBack = new QTimer(tool);
-    connect(writeBack, &QTimer::timeout, tool, [writer] { writer->startWriteBack(); });
-    writeBack->start(kWriteBackIntervalMs);
+    auto *catchUp = new QTimer(tool);
+    connect(catchUp, &QTimer::timeout, tool, [tool, writer] {
+        if (QString error; !writer->catchUp(&error))
+            tool->stop(error);
+    });
+    catchUp->start(kCatchUpIntervalMs);
     QString success = accountsWriter_
                           ? QStringLiteral("created %1 and %2").arg(target, accountsTarget)
                           : QStringLiteral("created %1; the accounts file failed: %2")

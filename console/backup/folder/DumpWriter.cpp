@@ -153,10 +153,12 @@ bool DumpWriter::finish(QString *error) {
     return true;
 }
 
-void DumpWriter::startWriteBack() {
+bool DumpWriter::catchUp(QString *error) {
+    if (!created_)
+        return true;
     // Only a hint: a failure shows in the final sync.
-    if (created_)
-        ::sync_file_range(file_.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(file_.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    return !direct_ || readWhatTheToolWrote(error);
 }
 
 bool DumpWriter::keepAs(const QString &target, QString *error) {

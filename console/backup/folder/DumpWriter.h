@@ -22,8 +22,9 @@ bool endsWithCompletionLine(const QByteArray &tail);
 // umask, and locked so that a clean-up of leftovers leaves it alone while its run is alive.
 // A dump to be compressed passes through the console, compressed as it comes and hashed as it
 // is stored. An uncompressed one the tool writes into the file itself (fileForTool()), and the
-// console reads it once at the end, from the page cache: that costs a fraction of taking every
-// byte through a pipe while the tool, the server and the console share the processors.
+// console reads it as it grows, from the page cache (catchUp()), and the rest at the end: that
+// costs a fraction of taking every byte through a pipe while the tool, the server and the
+// console share the processors.
 // Removed unless it became the backup.
 class DumpWriter {
 public:
@@ -41,10 +42,11 @@ public:
     // Ends the stream (or reads what the tool wrote into the file), checks that the dump ends
     // with its completion line and puts the file on disk.
     bool finish(QString *error);
-    // Starts writing what is in the file so far to disk, without waiting: called now and then
-    // during the dump, so that the final sync is short and the disk is not flooded at once
-    // (the server's own commits wait for that disk too).
-    void startWriteBack();
+    // Called now and then during the dump: reads what the tool wrote into the file since the
+    // last call, and starts writing the file so far to disk without waiting, so that the final
+    // sync is short and the disk is not flooded at once (the server's own commits wait for that
+    // disk too). False when the file cannot be read (the reason in error).
+    bool catchUp(QString *error);
     // Gives the file the name target, which must not exist yet.
     bool keepAs(const QString &target, QString *error);
     void discard();

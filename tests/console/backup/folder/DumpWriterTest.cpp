@@ -21,7 +21,8 @@ const QByteArray kEnd = "-- SET GLOBAL gtid_slave_pos='0-1-6,1-2-9';\n"
                         "-- Dump completed on 2026-12-13 12:29:31\n";
 
 // What the writer read of the binary-log position, and its hash, when the dump came in pieces
-// of size through write(), or (size 0) when the tool wrote it into the file itself.
+// of size through write(), or (size 0) when the tool wrote it into the file itself in two
+// halves.
 struct Read {
     QString file;
     qint64 position;
@@ -35,9 +36,13 @@ Read readInPieces(const QByteArray &dump, qsizetype size) {
     DumpWriter writer(dir.filePath(QStringLiteral("dump.part")), Compression::None, 0600);
     QString error;
     EXPECT_TRUE(writer.create(&error)) << error.toStdString();
-    if (size == 0) {
-        EXPECT_EQ(::write(writer.fileForTool(), dump.constData(), size_t(dump.size())),
-                  dump.size());
+    // The tool writes the file itself; the writer catches up in the middle.
+    for (const QByteArray &half : {dump.left(dump.size() / 2), dump.mid(dump.size() / 2)}) {
+        if (size > 0)
+            break;
+        EXPECT_EQ(::write(writer.fileForTool(), half.constData(), size_t(half.size())),
+                  half.size());
+        EXPECT_TRUE(writer.catchUp(&error)) << error.toStdString();
     }
     for (qsizetype at = 0; size > 0 && at < dump.size(); at += size)
         EXPECT_TRUE(writer.write(dump.mid(at, size), &error)) << error.toStdString();
