@@ -39,6 +39,10 @@ public:
     void setDrillFile(const QString &file);
     // What the next run of Operation::Restore restores.
     void setRestoreRequest(const RestoreOperation::Request &request);
+    // What the next run of Operation::Undo undoes.
+    void setUndoRequest(const UndoRequest &request);
+    // Where the console keeps its undo records (see UndoPlace).
+    static UndoPlace undoPlaceOf(const Settings &settings);
     // For its progress, which only the command line shows.
     const RestoreOperation &restoreOperation() const { return restore_; }
 

@@ -18,7 +18,8 @@ enum class Operation {
     Prune,
     Verify,
     Drill,
-    Restore
+    Restore,
+    Undo
 };
 
 // The name used on the command line and in the log ("backup", "stock-reset", ...).

@@ -1,0 +1,81 @@
+#include "core/UndoFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
+
+namespace sc::UndoFiles {
+
+namespace {
+
+const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmmss.zzz");
+constexpr int kStampLength = 19;
+const QString kRecordSuffix = QStringLiteral(".undo");
+const QString kUndoneSuffix = QStringLiteral(".undone");
+
+} // namespace
+
+QString folderOf(const QString &backupFolder) {
+    return QDir(backupFolder).filePath(QStringLiteral("undo"));
+}
+
+QString recordName(const QString &id) { return id + kRecordSuffix; }
+
+QString undoneName(const QString &id) { return id + kUndoneSuffix; }
+
+QString idFor(const QDateTime &start, const QString &operation) {
+    return start.toUTC().toString(kStampFormat) + QLatin1Char('-') + operation;
+}
+
+QDateTime startOf(const QString &id) {
+    if (id.size() <= kStampLength || id.at(kStampLength) != QLatin1Char('-'))
+        return {};
+    QDateTime start = QDateTime::fromString(id.left(kStampLength), kStampFormat);
+    start.setTimeZone(QTimeZone::utc());
+    return start;
+}
+
+QStringList idsIn(const QString &folder) {
+    QStringList ids;
+    const QStringList names =
+        QDir(folder).entryList({QLatin1Char('*') + kRecordSuffix}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        const QString id = name.chopped(kRecordSuffix.size());
+        if (startOf(id).isValid())
+            ids.append(id);
+    }
+    // Same millisecond: the suffix the writer adds ("-2") sorts after the first.
+    std::stable_sort(ids.begin(), ids.end(),
+                     [](const QString &a, const QString &b) { return startOf(a) < startOf(b); });
+    return ids;
+}
+
+QStringList expired(const QString &folder, int keepDays, const QDateTime &now) {
+    QStringList old;
+    const QDateTime limit = now.toUTC().addDays(-keepDays);
+    for (const QString &id : idsIn(folder))
+        if (startOf(id) < limit)
+            old.append(id);
+    return old;
+}
+
+bool remove(const QString &folder, const QString &id, QString *error) {
+    const QDir dir(folder);
+    QFile record(dir.filePath(recordName(id)));
+    QFile undone(dir.filePath(undoneName(id)));
+    // The record first: a marker left alone undoes nothing, a record without its marker could
+    // be undone again.
+    if (!record.remove()) {
+        *error =
+            QStringLiteral("cannot remove the undo record %1: %2").arg(id, record.errorString());
+        return false;
+    }
+    if (undone.exists() && !undone.remove()) {
+        *error =
+            QStringLiteral("cannot remove %1: %2").arg(undone.fileName(), undone.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace sc::UndoFiles
