@@ -257,10 +257,14 @@ QString outcomeText(const UndoRecord &record, const Counts &counts, const UndoRe
     if (counts.already > 0)
         text += QStringLiteral(" (%1 of them were so already)").arg(counts.already);
     if (!counts.left.isEmpty())
-        text += QStringLiteral("; %1 rows left as they are because they changed since the "
-                               "operation (--force restores them too): %2")
+        text += QStringLiteral("; %1 rows %2 as they are because they changed since the "
+                               "operation%3: %4")
                     .arg(counts.left.size())
-                    .arg(counts.left.join(QStringLiteral("; ")));
+                    .arg(request.dryRun ? QStringLiteral("would be left")
+                                        : QStringLiteral("left"),
+                         request.dryRun ? QStringLiteral(" (--force would restore them too)")
+                                        : QString(),
+                         counts.left.join(QStringLiteral("; ")));
     return text;
 }
 
