@@ -232,7 +232,8 @@ void MaintenanceOperations::start(Operation op) {
         // A wrong undo setting would decide whether data may change without a record.
         if (const QStringList problems = settings_.problemsIn({QStringLiteral("undo")});
             !problems.isEmpty()) {
-            Log::write(QStringLiteral("%1: failed: %2").arg(operationName(op), problems.join(QStringLiteral("; "))));
+            Log::write(QStringLiteral("%1: failed: %2")
+                           .arg(operationName(op), problems.join(QStringLiteral("; "))));
             conclude(op, false, problems.join(QStringLiteral("; ")));
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 namespace sc::UndoFiles {
@@ -48,6 +49,17 @@ QStringList idsIn(const QString &folder) {
     std::stable_sort(ids.begin(), ids.end(),
                      [](const QString &a, const QString &b) { return startOf(a) < startOf(b); });
     return ids;
+}
+
+Count countIn(const QString &folder) {
+    Count count;
+    const QDir dir(folder);
+    for (const QString &id : idsIn(folder)) {
+        ++count.records;
+        if (!QFileInfo::exists(dir.filePath(undoneName(id))))
+            ++count.notUndone;
+    }
+    return count;
 }
 
 QStringList expired(const QString &folder, int keepDays, const QDateTime &now) {

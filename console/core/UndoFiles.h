@@ -26,6 +26,13 @@ QDateTime startOf(const QString &id);
 // The ids of the records in folder, oldest first; hidden part files are not records.
 QStringList idsIn(const QString &folder);
 
+// How many records folder holds, and how many of them have not been undone.
+struct Count {
+    int records = 0;
+    int notUndone = 0;
+};
+Count countIn(const QString &folder);
+
 // The records that are older than keepDays days at now, oldest first.
 QStringList expired(const QString &folder, int keepDays, const QDateTime &now);
 

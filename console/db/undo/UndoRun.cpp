@@ -260,8 +260,7 @@ QString outcomeText(const UndoRecord &record, const Counts &counts, const UndoRe
         text += QStringLiteral("; %1 rows %2 as they are because they changed since the "
                                "operation%3: %4")
                     .arg(counts.left.size())
-                    .arg(request.dryRun ? QStringLiteral("would be left")
-                                        : QStringLiteral("left"),
+                    .arg(request.dryRun ? QStringLiteral("would be left") : QStringLiteral("left"),
                          request.dryRun ? QStringLiteral(" (--force would restore them too)")
                                         : QString(),
                          counts.left.join(QStringLiteral("; ")));

@@ -20,7 +20,8 @@ namespace {
 
 using namespace test;
 
-const QString kTables = QStringLiteral("products, pharmacycash, pharmacynhif, LabAppointmentsarchive");
+const QString kTables =
+    QStringLiteral("products, pharmacycash, pharmacynhif, LabAppointmentsarchive");
 
 // A few thousand products, every seventh discontinued; each discontinued barcode with cash
 // sales (some two) and NHIF sales; an archive of lab appointments with and without a doctor.
@@ -97,7 +98,7 @@ TEST_P(UndoOfEachOperation, PutsTheTablesBackAsTheyWereAndOnlyOnce) {
     EXPECT_TRUE(outcome.contains(QLatin1String(GetParam().restored))) << outcome.toStdString();
     EXPECT_EQ(checksums(), before);
     // Once undone, never again: not as the newest, not by its id.
-    EXPECT_TRUE(undo().startsWith(QLatin1String("there is no undo record left"))) ;
+    EXPECT_TRUE(undo().startsWith(QLatin1String("there is no undo record left")));
     EXPECT_TRUE(undo({id}).contains(QLatin1String("was undone already")));
     EXPECT_EQ(checksums(), before);
     struct stat st {};
@@ -180,8 +181,7 @@ TEST_P(DamagedRecord, IsRefusedWithItsReasonAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedRecord,
     ::testing::Values(
-        DamageCase{"flipped_byte_in_a_row",
-                   [](QByteArray &c) { c[c.indexOf("\n[") + 5] ^= 0x01; },
+        DamageCase{"flipped_byte_in_a_row", [](QByteArray &c) { c[c.indexOf("\n[") + 5] ^= 0x01; },
                    "it is damaged: its content does not match its SHA-256"},
         DamageCase{"flipped_byte_in_the_first_line", [](QByteArray &c) { c[20] ^= 0x20; },
                    "does not match its SHA-256"},
@@ -208,7 +208,8 @@ TEST_F(Undo, AnUndoFolderThatCannotBeWrittenStopsTheRunBeforeAnyChange) {
         } catch (const DatabaseError &error) {
             EXPECT_TRUE(error.text().startsWith(QStringLiteral("the undo record cannot be "
                                                                "written: cannot create the "
-                                                               "folder ") + folder()))
+                                                               "folder ") +
+                                                folder()))
                 << error.text().toStdString();
         }
         EXPECT_EQ(checksums(), before);
@@ -268,7 +269,8 @@ TEST(UndoOfAStoppedRun, CoversExactlyTheCommittedBatches) {
     const QStringList ids = UndoFiles::idsIn(dir.path());
     ASSERT_EQ(ids.size(), 1);
     QString error;
-    const auto record = UndoRecord::read(QDir(dir.path()).filePath(UndoFiles::recordName(ids[0])), &error);
+    const auto record =
+        UndoRecord::read(QDir(dir.path()).filePath(UndoFiles::recordName(ids[0])), &error);
     ASSERT_TRUE(record) << error.toStdString();
     // Two batches of ten barcodes were committed, and each of their products is recorded.
     EXPECT_EQ(freshRows(where, "SELECT COUNT(*) FROM products WHERE storequantity = 0 AND "
