@@ -174,6 +174,11 @@ void MaintenanceOperations::run(Operation op, RunRecord::Trigger trigger) {
     start(op);
 }
 
+void MaintenanceOperations::runUndo(const QString &id, RunRecord::Trigger trigger) {
+    setUndoRequest({id});
+    run(Operation::Undo, trigger);
+}
+
 QString MaintenanceOperations::lock(Operation op) {
     const auto rule = std::find_if(std::cbegin(kLocks), std::cend(kLocks),
                                    [op](const LockRule &r) { return r.op == op; });

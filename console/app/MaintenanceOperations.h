@@ -47,6 +47,7 @@ public:
     const RestoreOperation &restoreOperation() const { return restore_; }
 
     void run(Operation op, RunRecord::Trigger trigger) override;
+    void runUndo(const QString &id, RunRecord::Trigger trigger) override;
     // Whether a run of op has started and not yet ended.
     bool isRunning(Operation op) const { return !running_.value(op).isEmpty(); }
     // Whether a drill runs (with the prune after it) or waits to run.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace sc::UndoFiles {
@@ -34,6 +35,19 @@ QDateTime startOf(const QString &id) {
     QDateTime start = QDateTime::fromString(id.left(kStampLength), kStampFormat);
     start.setTimeZone(QTimeZone::utc());
     return start;
+}
+
+QString operationOf(const QString &id) {
+    static const QRegularExpression suffix(QStringLiteral("-[0-9]+$"));
+    return startOf(id).isValid() ? id.mid(kStampLength + 1).remove(suffix) : QString();
+}
+
+QString newestNotUndone(const QString &folder) {
+    const QStringList ids = idsIn(folder);
+    for (auto id = ids.crbegin(); id != ids.crend(); ++id)
+        if (!QFileInfo::exists(QDir(folder).filePath(undoneName(*id))))
+            return *id;
+    return {};
 }
 
 QStringList idsIn(const QString &folder) {

@@ -23,6 +23,12 @@ QString idFor(const QDateTime &start, const QString &operation);
 // The start of the run an id names (UTC); invalid when id is not a record's id.
 QDateTime startOf(const QString &id);
 
+// The operation an id names ("stock-reset").
+QString operationOf(const QString &id);
+
+// The newest record in folder not yet undone; empty when there is none.
+QString newestNotUndone(const QString &folder);
+
 // The ids of the records in folder, oldest first; hidden part files are not records.
 QStringList idsIn(const QString &folder);
 

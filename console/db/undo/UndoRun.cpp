@@ -239,10 +239,8 @@ QString chosenId(const QString &folder, const UndoRequest &request) {
                     .arg(request.id, at));
         return request.id;
     }
-    const QStringList ids = UndoFiles::idsIn(folder);
-    for (auto id = ids.crbegin(); id != ids.crend(); ++id)
-        if (undoneAt(folder, *id).isEmpty())
-            return *id;
+    if (QString newest = UndoFiles::newestNotUndone(folder); !newest.isEmpty())
+        return newest;
     throw DatabaseError(QStringLiteral("there is no undo record left to undo in %1").arg(folder));
 }
 
