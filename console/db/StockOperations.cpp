@@ -8,6 +8,7 @@
 #include "db/undo/UndoSections.h"
 #include "db/undo/UndoWriter.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -28,19 +29,17 @@ const QStringList kCleanUpColumns = {QStringLiteral("storequantity"),
 void resetWithUndo(Mod &mod, const QString &update) {
     Connection &cn = mod.cnHospital;
     const bool transactional = cn.tables().isTransactional(QStringLiteral("products"));
-    const UndoSection section =
-        updatedSection(shapeOf(cn, QStringLiteral("products")), kResetColumns,
-                       {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
+    const TableShape shape = shapeOf(cn, QStringLiteral("products"));
+    const UndoSection section = updatedSection(
+        shape, kResetColumns, {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
     UndoWriter undo(*mod.undo, recordFor(operationName(Operation::StockReset), cn, {section}),
                     !transactional);
     lockingReads(cn);
     if (transactional)
         cn.BeginTrans();
     Recordset rows;
-    rows.Open(selectKept(section, cn.table(QStringLiteral("products"))) +
-                  QStringLiteral("FOR UPDATE"),
-              cn);
-    stageRows(undo, 0, rows);
+    rows.Open(selectKept(section, 0, shape) + QStringLiteral("FOR UPDATE"), cn);
+    stageRows(undo, rows);
     rows.Close();
     undo.beforeCommit();
     cn.Execute(update);
@@ -60,27 +59,30 @@ void resetWithUndo(Mod &mod, const QString &update) {
 // with locks.
 struct CleanUpUndo {
     CleanUpUndo(Mod &mod, const QString &sameBarcode, bool transactional)
-        : sections{updatedSection(shapeOf(mod.cnHospital, QStringLiteral("products")),
-                                  kCleanUpColumns, {QStringLiteral("0"), QStringLiteral("0")}),
-                   deletedSection(shapeOf(mod.cnHospital, QStringLiteral("pharmacycash"))),
-                   deletedSection(shapeOf(mod.cnHospital, QStringLiteral("pharmacynhif")))},
+        : shapes{shapeOf(mod.cnHospital, QStringLiteral("products")),
+                 shapeOf(mod.cnHospital, QStringLiteral("pharmacycash")),
+                 shapeOf(mod.cnHospital, QStringLiteral("pharmacynhif"))},
+          sections{updatedSection(shapes[0], kCleanUpColumns,
+                                  {QStringLiteral("0"), QStringLiteral("0")}),
+                   deletedSection(shapes[1]), deletedSection(shapes[2])},
           writer(*mod.undo, recordFor(operationName(Operation::CleanUp), mod.cnHospital, sections),
                  !transactional) {
         lockingReads(mod.cnHospital);
-        for (const UndoSection &section : sections)
+        for (int section = 0; section < int(sections.size()); ++section)
             reads.emplace_back(mod.cnHospital,
-                               selectKept(section, quotedName(section.table)) +
+                               selectKept(sections[section], section, shapes[size_t(section)]) +
                                    QStringLiteral("WHERE %1 FOR UPDATE").arg(sameBarcode));
     }
 
     void stage(const QVariantList &barcode) {
-        for (int section = 0; section < int(reads.size()); ++section) {
+        for (Command &read : reads) {
             Recordset rows;
-            rows.Open(reads[size_t(section)], barcode);
-            stageRows(writer, section, rows);
+            rows.Open(read, barcode);
+            stageRows(writer, rows);
         }
     }
 
+    std::array<TableShape, 3> shapes;
     QList<UndoSection> sections;
     UndoWriter writer;
     std::vector<Command> reads;

@@ -52,7 +52,8 @@ QList<UniqueIndex> uniqueIndexes(Connection &connection, const QString &table) {
 
 TableShape TableShape::read(Connection &connection, const QString &table) {
     Command query(connection,
-                  QStringLiteral("SELECT column_name, is_nullable, extra, generation_expression "
+                  QStringLiteral("SELECT column_name, is_nullable, extra, generation_expression, "
+                                 "data_type, character_set_name "
                                  "FROM information_schema.columns WHERE table_schema = DATABASE() "
                                  "AND table_name = ? ORDER BY ordinal_position"));
     Recordset rows;
@@ -70,6 +71,16 @@ TableShape TableShape::read(Connection &connection, const QString &table) {
             notNull.append(column);
         if (text(rows, "extra").contains(QLatin1String("auto_increment"), Qt::CaseInsensitive))
             shape.autoIncrement = column;
+        // Binary strings, blobs and bits hold bytes, which the record keeps apart from text.
+        const QString type = text(rows, "data_type").toLower();
+        if (type.contains(QLatin1String("binary")) || type.contains(QLatin1String("blob")) ||
+            type == QLatin1String("bit"))
+            shape.binary.append(column);
+        static const QStringList kPlain = {"tinyint", "smallint", "mediumint", "int",  "bigint",
+                                           "decimal", "float",    "double",    "date", "datetime",
+                                           "time",    "year",     "timestamp"};
+        if (kPlain.contains(type))
+            shape.plain.append(column);
     }
     if (shape.columns.isEmpty())
         throw DatabaseError(

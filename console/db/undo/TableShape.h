@@ -19,6 +19,8 @@ struct TableShape {
     QStringList key;     // the identifying columns; all of columns with AllValues
     Identity identity = Identity::AllValues;
     QString autoIncrement; // the column the server numbers; empty: none
+    QStringList binary;    // the columns whose values are bytes, not text
+    QStringList plain;     // numbers, dates and times: their text needs no escaping
 
     // Reads the shape of table (the server's spelling) in the connection's database; a table
     // without a column it can write is a DatabaseError.

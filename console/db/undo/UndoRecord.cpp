@@ -232,6 +232,7 @@ std::optional<UndoRecord> readRecord(const QString &path, bool withRows, QString
                           .arg(rows));
     for (qsizetype i = 1; withRows && i + 1 < lines.size(); ++i) {
         UndoRow row;
+        row.line = lines.at(i);
         if (const QString wrong = readRow(lines.at(i), record, &row); !wrong.isEmpty())
             return refuse(QStringLiteral("line %1: %2").arg(i + 1).arg(wrong));
         record.rows.append(std::move(row));

@@ -31,6 +31,7 @@ struct UndoSection {
 struct UndoRow {
     int section = 0;
     QVariantList values; // Null, text, or bytes (a binary column); one per section column
+    QByteArray line;     // as the record holds it (without its newline), after read()
 };
 
 // The undo record of one run: a file of JSON lines. The first line says what ran (operation,

@@ -13,81 +13,185 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <memory>
+#include <vector>
 
 namespace sc {
 
 namespace {
 
 const QString kRowColumn = QStringLiteral("`sc undo row`");
-const QString kStateColumn = QStringLiteral("`sc undo state`");
 const QString kRows = QStringLiteral("`sc undo rows`");
-
-// What became of each row of a section since the run, as the undo finds it.
-const QString kAsWritten = QStringLiteral("written"); // as the run left it: restore
-const QString kAsBefore = QStringLiteral("before");   // as before the run: nothing to do
-const QString kChanged = QStringLiteral("changed");   // changed since: left unless forced
-const QString kMissing = QStringLiteral("missing");   // a deleted row not there: insert it
+// Rows a statement carries into the temporary table: a JSON text well below the server's
+// packet limit.
+constexpr qsizetype kRowsPerFill = 5000;
 
 struct Counts {
-    int restored = 0;
-    int already = 0;
+    qlonglong restored = 0;
+    qlonglong already = 0;
     QStringList left; // "table key=value, ..."
 };
 
-QString join(const QStringList &parts, const QString &separator, const QString &empty) {
-    return parts.isEmpty() ? empty : parts.join(separator);
+QString quotedList(const QStringList &names, const QString &prefix = {}) {
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted.append(prefix + quotedName(name));
+    return quoted.join(QStringLiteral(", "));
 }
 
-// The columns that identify a section's row in its table: the key, or for a table without one
-// the values the run did not change.
-QStringList matchColumns(const UndoSection &section) {
-    if (section.identity != TableShape::Identity::AllValues)
-        return section.key;
-    QStringList columns = section.columns;
-    for (const QString &written : section.written)
-        columns.removeAll(written);
-    return columns;
-}
-
+// "t.`a` <=> <right>.`a` AND ...", TRUE for no columns.
 QString allEqual(const QStringList &columns, const QString &right) {
     QStringList parts;
     for (const QString &c : columns)
         parts.append(QStringLiteral("t.%1 <=> %2.%1").arg(quotedName(c), right));
-    return join(parts, QStringLiteral(" AND "), QStringLiteral("TRUE"));
+    return parts.isEmpty() ? QStringLiteral("TRUE") : parts.join(QStringLiteral(" AND "));
 }
 
-// One section in the transaction: its rows in a temporary table, each row's state, then the
-// statements that put them back.
+// What becomes of a section's rows, as conditions on a row x of the temporary table joined to
+// its row t of the table (no t: its columns are Null). w holds what the run wrote.
+struct RowStates {
+    QString match;   // t is the row of x
+    QString found;   // x has a row t
+    QString restore; // the undo puts it back
+    QString already; // it is as before the run
+    QString changed; // it changed since the run: left unless forced
+};
+
+RowStates statesOf(const UndoSection &section) {
+    RowStates s;
+    const bool keyed = section.identity != TableShape::Identity::AllValues;
+    QStringList unchanged = section.columns; // what identifies a row without a key
+    for (const QString &c : section.written)
+        unchanged.removeAll(c);
+    s.match = allEqual(keyed ? section.key : unchanged, kRows);
+    s.found = QStringLiteral("t.%1 IS NOT NULL").arg(quotedName(section.key.first()));
+    const QString same = allEqual(section.columns, kRows);
+    switch (section.change) {
+    case UndoSection::Change::Updated: {
+        QStringList written;
+        for (qsizetype i = 0; i < section.written.size(); ++i)
+            written.append(
+                QStringLiteral("t.%1 <=> w.`w%2`").arg(quotedName(section.written.at(i))).arg(i));
+        const QString asWritten = written.join(QStringLiteral(" AND "));
+        const QString before = allEqual(section.written, kRows);
+        s.restore = asWritten;
+        s.already = QStringLiteral("NOT (%1) AND %2").arg(asWritten, before);
+        s.changed = QStringLiteral("NOT (%1) AND NOT (%2)").arg(asWritten, before);
+        return s;
+    }
+    case UndoSection::Change::Deleted:
+        // Without a key a row cannot be told from its copies: each is inserted again.
+        if (!keyed) {
+            s.match = QStringLiteral("FALSE");
+            s.found = QStringLiteral("FALSE");
+        }
+        s.restore = QStringLiteral("NOT (%1)").arg(s.found);
+        s.already = QStringLiteral("%1 AND %2").arg(s.found, same);
+        s.changed = QStringLiteral("%1 AND NOT (%2)").arg(s.found, same);
+        return s;
+    case UndoSection::Change::Inserted:
+        if (!keyed)
+            s.found = same;
+        s.restore = QStringLiteral("%1 AND %2").arg(s.found, same);
+        s.already = QStringLiteral("NOT (%1)").arg(s.found);
+        s.changed = QStringLiteral("%1 AND NOT (%2)").arg(s.found, same);
+        return s;
+    }
+    return s;
+}
+
+// One section in the transaction: its rows in a temporary table, their rows of the table
+// locked and counted by what becomes of them, then the statements that put them back.
 class SectionUndo {
 public:
     SectionUndo(Connection &cn, const UndoSection &section, const QList<const UndoRow *> &rows)
-        : cn_(cn), section_(section), table_(quotedName(section.table)) {
+        : cn_(cn), section_(section), table_(quotedName(section.table)),
+          states_(statesOf(section)) {
         checkColumns();
         cn_.Execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS %1").arg(kRows));
-        cn_.Execute(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2 INT NOT NULL DEFAULT 0, %3 "
-                                   "VARCHAR(8) NULL) SELECT %4 FROM %5 LIMIT 0")
-                        .arg(kRows, kRowColumn, kStateColumn, quotedList(section.columns), table_));
-        fill(rows);
-        classify();
+        cn_.Execute(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2 INT NOT NULL DEFAULT 0) "
+                                   "SELECT %3 FROM %4 LIMIT 0")
+                        .arg(kRows, kRowColumn, quotedList(section.columns), table_));
+        for (qsizetype start = 0; start < rows.size(); start += kRowsPerFill)
+            fill(rows.mid(start, kRowsPerFill), start);
     }
 
     void count(Counts &counts, bool force) {
-        Recordset states;
-        states.Open(QStringLiteral("SELECT %1 AS state, COUNT(*) AS n FROM %2 GROUP BY %1")
-                        .arg(kStateColumn, kRows),
-                    cn_);
-        for (int n = states.RecordCount(); n > 0; --n, states.MoveNext()) {
-            const QString state = states.Fields(QStringLiteral("state")).Value.toString();
-            const int rows = states.Fields(QStringLiteral("n")).Value.toInt();
-            if (state == kAsBefore)
-                counts.already += rows;
-            else if (state != kChanged || force)
-                counts.restored += rows;
+        Recordset sums;
+        sums.Open(statement(QStringLiteral("SELECT SUM(%1) AS restore, SUM(%2) AS already, "
+                                           "SUM(%3) AS changed FROM %4 LEFT JOIN %5 t ON %6%7 "
+                                           "FOR UPDATE")
+                                .arg(states_.restore, states_.already, states_.changed, kRows,
+                                     table_, states_.match, writtenJoin())),
+                  written_);
+        const qlonglong changed = sums.Fields(QStringLiteral("changed")).Value.toLongLong();
+        counts.restored += sums.Fields(QStringLiteral("restore")).Value.toLongLong();
+        counts.already += sums.Fields(QStringLiteral("already")).Value.toLongLong();
+        if (force)
+            counts.restored += changed;
+        else if (changed > 0)
+            listChanged(counts);
+    }
+
+    void apply(bool force) {
+        const QString restore =
+            force ? QStringLiteral("(%1) OR (%2)").arg(states_.restore, states_.changed)
+                  : states_.restore;
+        switch (section_.change) {
+        case UndoSection::Change::Updated: {
+            QStringList set;
+            for (const QString &c : section_.written)
+                set.append(QStringLiteral("t.%1 = %2.%1").arg(quotedName(c), kRows));
+            execute(QStringLiteral("UPDATE %1 t JOIN %2 ON %3%4 SET %5 WHERE %6")
+                        .arg(table_, kRows, states_.match, writtenJoin(),
+                             set.join(QStringLiteral(", ")), restore));
+            return;
         }
+        case UndoSection::Change::Deleted:
+            if (force)
+                execute(QStringLiteral("DELETE t FROM %1 t JOIN %2 ON %3 WHERE %4")
+                            .arg(table_, kRows, states_.match, states_.changed));
+            execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 LEFT JOIN %1 t ON %5 "
+                                   "WHERE %6")
+                        .arg(table_, quotedList(section_.columns),
+                             quotedList(section_.columns, kRows + QLatin1Char('.')), kRows,
+                             states_.match, states_.restore));
+            return;
+        case UndoSection::Change::Inserted:
+            execute(QStringLiteral("DELETE t FROM %1 t JOIN %2 ON %3 WHERE %4")
+                        .arg(table_, kRows, states_.match, restore));
+            return;
+        }
+    }
+
+private:
+    // What the run wrote, as a row w beside each joined pair: its values bound once.
+    QString writtenJoin() {
+        if (section_.written.isEmpty())
+            return {};
+        QStringList values;
+        written_.clear();
+        for (qsizetype i = 0; i < section_.written.size(); ++i) {
+            values.append(QStringLiteral("? AS `w%1`").arg(i));
+            written_.append(section_.writtenValues.value(i));
+        }
+        return QStringLiteral(" JOIN (SELECT %1) w").arg(values.join(QStringLiteral(", ")));
+    }
+
+    Command &statement(const QString &text) {
+        return *commands_.emplace_back(std::make_unique<Command>(cn_, text));
+    }
+
+    void execute(const QString &text) { statement(text).Execute(written_); }
+
+    void listChanged(Counts &counts) {
         Recordset changed;
-        changed.Open(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4' ORDER BY %5")
-                         .arg(quotedList(section_.key), kRows, kStateColumn, kChanged, kRowColumn),
-                     cn_);
+        changed.Open(
+            statement(QStringLiteral("SELECT %1 FROM %2 LEFT JOIN %3 t ON %4%5 WHERE %6 "
+                                     "ORDER BY %7")
+                          .arg(quotedList(section_.key, kRows + QLatin1Char('.')), kRows, table_,
+                               states_.match, writtenJoin(), states_.changed, kRowColumn)),
+            written_);
         for (int n = changed.RecordCount(); n > 0; --n, changed.MoveNext()) {
             QStringList key;
             for (int c = 0; c < section_.key.size(); ++c)
@@ -96,46 +200,6 @@ public:
             counts.left.append(section_.table + QLatin1Char(' ') + key.join(QStringLiteral(", ")));
         }
     }
-
-    void apply(bool force) {
-        const QString states = force ? QStringLiteral("'%1', '%2'").arg(kAsWritten, kChanged)
-                                     : QStringLiteral("'%1'").arg(kAsWritten);
-        const QString on = allEqual(matchColumns(section_), kRows);
-        switch (section_.change) {
-        case UndoSection::Change::Updated: {
-            QStringList set;
-            for (const QString &c : section_.written)
-                set.append(QStringLiteral("t.%1 = %2.%1").arg(quotedName(c), kRows));
-            execute(
-                QStringLiteral("UPDATE %1 t JOIN %2 ON %3 SET %4 WHERE %2.%5 IN (%6)")
-                    .arg(table_, kRows, on, set.join(QStringLiteral(", ")), kStateColumn, states));
-            return;
-        }
-        case UndoSection::Change::Deleted:
-            if (force)
-                execute(QStringLiteral("DELETE t FROM %1 t JOIN %2 ON %3 WHERE %2.%4 = '%5'")
-                            .arg(table_, kRows, on, kStateColumn, kChanged));
-            execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4 IN (%5)")
-                        .arg(table_, quotedList(section_.columns), kRows, kStateColumn,
-                             force ? QStringLiteral("'%1', '%2'").arg(kMissing, kChanged)
-                                   : QStringLiteral("'%1'").arg(kMissing)));
-            return;
-        case UndoSection::Change::Inserted:
-            execute(QStringLiteral("DELETE t FROM %1 t JOIN %2 ON %3 WHERE %2.%4 IN (%5)")
-                        .arg(table_, kRows, on, kStateColumn, states));
-            return;
-        }
-    }
-
-private:
-    static QString quotedList(const QStringList &names) {
-        QStringList quoted;
-        for (const QString &name : names)
-            quoted.append(quotedName(name));
-        return quoted.join(QStringLiteral(", "));
-    }
-
-    void execute(const QString &statement) { Command(cn_, statement).Execute(written_); }
 
     // The record names only tables and columns that are there.
     void checkColumns() {
@@ -147,70 +211,38 @@ private:
                                         .arg(section_.table, column));
     }
 
-    void fill(const QList<const UndoRow *> &rows) {
-        const int perRow = int(section_.columns.size()) + 1;
-        const int chunk = std::max(1, std::min(500, 30000 / perRow));
-        const QString one = QStringLiteral("(%1)").arg(
-            QStringList(perRow, QStringLiteral("?")).join(QLatin1Char(',')));
-        for (qsizetype start = 0; start < rows.size(); start += chunk) {
-            const qsizetype n = std::min<qsizetype>(chunk, rows.size() - start);
-            QVariantList values;
-            for (qsizetype i = start; i < start + n; ++i) {
-                values.append(int(i));
-                values.append(rows.at(i)->values);
-            }
-            Command(cn_, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES %4")
-                             .arg(kRows, kRowColumn, quotedList(section_.columns),
-                                  QStringList(n, one).join(QLatin1Char(','))))
-                .Execute(values);
+    // The rows' lines go to the server as one JSON array, which it takes apart: a value is
+    // text, bytes in base64, or Null, as the record keeps it.
+    void fill(const QList<const UndoRow *> &rows, qsizetype first) {
+        QStringList columns;
+        QStringList values;
+        for (qsizetype i = 0; i < section_.columns.size(); ++i) {
+            columns.append(QStringLiteral("`v%1` LONGTEXT PATH '$[%2]', `b%1` LONGTEXT PATH "
+                                          "'$[%2].base64'")
+                               .arg(i)
+                               .arg(i + 1));
+            values.append(
+                QStringLiteral("IF(j.`b%1` IS NULL, j.`v%1`, FROM_BASE64(j.`b%1`))").arg(i));
         }
-    }
-
-    // Each row's state, its table's rows locked first.
-    void classify() {
-        const QString on = allEqual(matchColumns(section_), kRows);
-        cn_.Execute(QStringLiteral("SELECT COUNT(*) FROM %1 JOIN %2 t ON %3 FOR UPDATE")
-                        .arg(kRows, table_, on));
-        QStringList written;
-        for (const QString &c : section_.written) {
-            written.append(QStringLiteral("t.%1 <=> ?").arg(quotedName(c)));
-            written_.append(section_.writtenValues.at(section_.written.indexOf(c)));
-        }
-        const QString found =
-            QStringLiteral("t.%1 IS NOT NULL").arg(quotedName(section_.key.first()));
-        QString state;
-        switch (section_.change) {
-        case UndoSection::Change::Updated:
-            state = QStringLiteral("CASE WHEN %1 THEN '%2' WHEN %3 THEN '%4' ELSE '%5' END")
-                        .arg(written.join(QStringLiteral(" AND ")), kAsWritten,
-                             allEqual(section_.written, kRows), kAsBefore, kChanged);
-            break;
-        case UndoSection::Change::Deleted:
-            state = section_.identity == TableShape::Identity::AllValues
-                        ? QStringLiteral("'%1'").arg(kMissing)
-                        : QStringLiteral("CASE WHEN NOT (%1) THEN '%2' WHEN %3 THEN '%4' ELSE "
-                                         "'%5' END")
-                              .arg(found, kMissing, allEqual(section_.columns, kRows), kAsBefore,
-                                   kChanged);
-            break;
-        case UndoSection::Change::Inserted:
-            state =
-                QStringLiteral("CASE WHEN NOT (%1) THEN '%2' WHEN %3 THEN '%4' ELSE '%5' END")
-                    .arg(found, kAsBefore, allEqual(section_.columns, kRows), kAsWritten, kChanged);
-            break;
-        }
-        Command(cn_, QStringLiteral("UPDATE %1 LEFT JOIN %2 t ON %3 SET %1.%4 = %5")
-                         .arg(kRows, table_, on, kStateColumn, state))
-            .Execute(written_);
-        // The statements of apply() take the written values in the same order only when
-        // they compare them; none does.
-        written_.clear();
+        QByteArray json = "[";
+        for (const UndoRow *row : rows)
+            json += row->line + ',';
+        json.back() = ']';
+        Command(cn_,
+                QStringLiteral("INSERT INTO %1 (%2, %3) SELECT j.n + %4, %5 FROM "
+                               "JSON_TABLE(?, '$[*]' COLUMNS (n FOR ORDINALITY, %6)) j")
+                    .arg(kRows, kRowColumn, quotedList(section_.columns))
+                    .arg(first)
+                    .arg(values.join(QStringLiteral(", ")), columns.join(QStringLiteral(", "))))
+            .Execute({QString::fromUtf8(json)});
     }
 
     Connection &cn_;
     const UndoSection &section_;
     const QString table_;
+    const RowStates states_;
     QVariantList written_;
+    std::vector<std::unique_ptr<Command>> commands_;
 };
 
 QString undoneMarker(const QString &folder, const QString &id) {

@@ -12,13 +12,6 @@ namespace sc {
 
 namespace {
 
-QStringList quoted(const QStringList &names) {
-    QStringList result;
-    for (const QString &name : names)
-        result.append(quotedName(name));
-    return result;
-}
-
 UndoSection sectionOf(const TableShape &shape, UndoSection::Change change) {
     UndoSection section;
     section.change = change;
@@ -72,21 +65,30 @@ UndoSection insertedSection(const TableShape &shape, const QStringList &inserted
     return section;
 }
 
-QString selectKept(const UndoSection &section, const QString &quotedTable) {
-    return QStringLiteral("SELECT %1 FROM %2 ")
-        .arg(quoted(section.columns).join(QStringLiteral(", ")), quotedTable);
+QString selectKept(const UndoSection &section, int index, const TableShape &shape) {
+    // Each value in the server's own text form (dates, decimals), as JSON: text quoted, bytes
+    // in base64, Null as null; the line as UndoRecord::rowLine writes it.
+    QStringList parts = {QStringLiteral("'[%1'").arg(index)};
+    for (const QString &column : section.columns) {
+        const QString name = quotedName(column);
+        parts.append(QStringLiteral("','"));
+        if (shape.binary.contains(column, Qt::CaseInsensitive))
+            parts.append(QStringLiteral("IFNULL(CONCAT('{\"base64\":\"', REPLACE(TO_BASE64(%1), "
+                                        "'\\n', ''), '\"}'), 'null')")
+                             .arg(name));
+        else if (shape.plain.contains(column, Qt::CaseInsensitive))
+            parts.append(QStringLiteral("IFNULL(CONCAT('\"', %1, '\"'), 'null')").arg(name));
+        else
+            parts.append(QStringLiteral("IFNULL(JSON_QUOTE(CAST(%1 AS CHAR)), 'null')").arg(name));
+    }
+    parts.append(QStringLiteral("']'"));
+    return QStringLiteral("SELECT CONCAT(%1) AS line FROM %2 ")
+        .arg(parts.join(QStringLiteral(", ")), quotedName(shape.table));
 }
 
-void stageRows(UndoWriter &undo, int section, Recordset &rows) {
-    const int n = rows.RecordCount();
-    const int columns = rows.columnCount();
-    for (int row = 0; row < n; ++row, rows.MoveNext()) {
-        QVariantList values;
-        values.reserve(columns);
-        for (int column = 0; column < columns; ++column)
-            values.append(keptValue(rows.Fields(column).Value));
-        undo.stage(section, values);
-    }
+void stageRows(UndoWriter &undo, Recordset &rows) {
+    for (int n = rows.RecordCount(); n > 0; --n, rows.MoveNext())
+        undo.stageLine(rows.Fields(0).Value.toString().toUtf8());
 }
 
 UndoRecord recordFor(const QString &operation, Connection &connection,

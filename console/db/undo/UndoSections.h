@@ -25,12 +25,13 @@ UndoSection deletedSection(const TableShape &shape);
 // identify the row.
 UndoSection insertedSection(const TableShape &shape, const QStringList &inserted);
 
-// "SELECT `a`, `b` FROM <table> " for the columns a section keeps; the caller adds the
-// condition and FOR UPDATE.
-QString selectKept(const UndoSection &section, const QString &quotedTable);
+// The query that reads the rows of section (its index in the record) of the table shape as the
+// record keeps them, one line each, made by the server: "SELECT ... FROM <table> "; the caller
+// adds the condition and FOR UPDATE.
+QString selectKept(const UndoSection &section, int index, const TableShape &shape);
 
-// Stages the rows of an open recordset (its columns those of selectKept) for section.
-void stageRows(UndoWriter &undo, int section, Recordset &rows);
+// Stages the lines of an open recordset of selectKept.
+void stageRows(UndoWriter &undo, Recordset &rows);
 
 // The record a run of operation begins with, on the connection's database.
 UndoRecord recordFor(const QString &operation, Connection &connection, QList<UndoSection> sections);

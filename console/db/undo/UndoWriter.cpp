@@ -89,6 +89,7 @@ UndoWriter::UndoWriter(const UndoPlace &place, UndoRecord record, bool immediate
     const QByteArray header = record_.headerLine();
     if (::fchmod(fd_, mode_t(place_.fileMode)) != 0 || !writeAll(fd_, header) || ::fsync(fd_) != 0)
         fail(QStringLiteral("cannot write %1: %2").arg(part_, systemError()));
+    sha_.addData(header);
 }
 
 UndoWriter::~UndoWriter() {
@@ -126,9 +127,15 @@ void UndoWriter::close() {
 }
 
 void UndoWriter::stage(int section, const QVariantList &values) {
+    if (fd_ >= 0)
+        stageLine(UndoRecord::rowLine({section, values, {}}).chopped(1));
+}
+
+void UndoWriter::stageLine(const QByteArray &line) {
     if (fd_ < 0)
         return;
-    staged_ += UndoRecord::rowLine({section, values});
+    staged_ += line;
+    staged_ += '\n';
     ++stagedRows_;
     if (immediate_)
         writeStaged();
@@ -141,6 +148,7 @@ void UndoWriter::writeStaged() {
     const qsizetype rows = std::exchange(stagedRows_, 0);
     const QByteArray staged = std::exchange(staged_, {});
     if (before >= 0 && writeAll(fd_, staged) && ::fsync(fd_) == 0) {
+        sha_.addData(staged);
         batchStart_ = before;
         rowsBeforeBatch_ = rows_;
         rows_ += rows;
@@ -167,11 +175,15 @@ void UndoWriter::commitFailed(bool inDoubt) {
         return;
     }
     // The server undid the batch: its rows were never changed.
-    if (::ftruncate(fd_, batchStart_) != 0) {
+    QFile file;
+    if (::ftruncate(fd_, batchStart_) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0 ||
+        !file.open(fd_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         fail(QStringLiteral("cannot take the rows the server undid out of %1: %2")
                  .arg(part_, systemError()));
         return;
     }
+    sha_.reset();
+    sha_.addData(file.readAll());
     rows_ = rowsBeforeBatch_;
 }
 
@@ -202,17 +214,10 @@ void UndoWriter::finishQuietly() {
 }
 
 QString UndoWriter::seal() {
-    QFile file;
-    QByteArray content;
-    if (::lseek(fd_, 0, SEEK_SET) == 0 &&
-        file.open(fd_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        content = file.readAll();
-    file.close();
-    const QByteArray sha = QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
-    const QByteArray closing =
-        UndoRecord::closingLine(QDateTime::currentDateTimeUtc(), rows_, record_.inDoubt, sha);
-    const bool written = !content.isEmpty() && ::lseek(fd_, 0, SEEK_END) == content.size() &&
-                         writeAll(fd_, closing) && ::fsync(fd_) == 0;
+    const QByteArray closing = UndoRecord::closingLine(QDateTime::currentDateTimeUtc(), rows_,
+                                                       record_.inDoubt, sha_.result().toHex());
+    const bool written =
+        ::lseek(fd_, 0, SEEK_END) >= 0 && writeAll(fd_, closing) && ::fsync(fd_) == 0;
     const QString error = systemError();
     close();
     if (!written)

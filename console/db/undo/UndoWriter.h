@@ -4,6 +4,7 @@
 #include "db/undo/UndoRecord.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
 
 namespace sc {
@@ -38,6 +39,8 @@ public:
 
     // The previous values of a row about to be changed, or the values of a row inserted.
     void stage(int section, const QVariantList &values);
+    // The same as a line of the record, without its newline (see UndoRecord::rowLine).
+    void stageLine(const QByteArray &line);
 
     void beforeCommit() override;
     void commitFailed(bool inDoubt) override;
@@ -69,7 +72,8 @@ private:
     qsizetype rows_ = 0;
     qint64 batchStart_ = 0; // the file's size before the rows of the latest batch
     qsizetype rowsBeforeBatch_ = 0;
-    QString finished_; // the id once the record is complete
+    QString finished_;                                   // the id once the record is complete
+    QCryptographicHash sha_{QCryptographicHash::Sha256}; // of what the file holds
 };
 
 } // namespace sc
