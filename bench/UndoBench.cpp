@@ -59,41 +59,33 @@ void expect(benchmark::State &state, const std::string &wanted, const char *what
         state.SkipWithError(what);
 }
 
-void measureReset(benchmark::State &state, bool withRecord) {
+// One timed step an iteration, on the products as before a reset: the reset, or the undo of a
+// reset made untimed before it.
+void measure(benchmark::State &state, bool withRecord, bool undo) {
     for (auto _ : state) {
         state.PauseTiming();
         fill();
         std::optional<sc::Mod> m;
         makeMod(m, withRecord);
         SilentReporter reporter;
+        if (undo)
+            sc::stockReset(*m, reporter);
         state.ResumeTiming();
-        sc::stockReset(*m, reporter);
+        if (undo)
+            sc::undoRecord(*m, reporter, {});
+        else
+            sc::stockReset(*m, reporter);
         state.PauseTiming();
-        expect(state, reset, "the reset left other rows");
+        expect(state, undo ? filled : reset,
+               undo ? "the undo did not give the products back" : "the reset left other rows");
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kProducts);
 }
 
-void ResetAlone(benchmark::State &state) { measureReset(state, false); }
-void ResetWithRecord(benchmark::State &state) { measureReset(state, true); }
-
-void Undo(benchmark::State &state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        fill();
-        std::optional<sc::Mod> m;
-        makeMod(m, true);
-        SilentReporter reporter;
-        sc::stockReset(*m, reporter);
-        state.ResumeTiming();
-        sc::undoRecord(*m, reporter, {});
-        state.PauseTiming();
-        expect(state, filled, "the undo did not give the products back");
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kProducts);
-}
+void ResetAlone(benchmark::State &state) { measure(state, false, false); }
+void ResetWithRecord(benchmark::State &state) { measure(state, true, false); }
+void Undo(benchmark::State &state) { measure(state, true, true); }
 
 void repeated(benchmark::internal::Benchmark *b) {
     b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
