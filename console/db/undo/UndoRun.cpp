@@ -7,6 +7,7 @@
 #include "db/DatabaseError.h"
 #include "db/Mod.h"
 #include "db/undo/UndoRecord.h"
+#include "db/undo/UndoSections.h"
 
 #include <QDir>
 #include <QFile>
@@ -316,6 +317,9 @@ bool undoRecord(Mod &mod, Reporter &reporter, const UndoRequest &request) {
     if (record->database != cn.openDatabase().databaseName())
         throw DatabaseError(QStringLiteral("the undo record %1 is of the database %2, not of %3")
                                 .arg(id, record->database, cn.openDatabase().databaseName()));
+    // The locking count holds the gaps too: no row can take the key of a deleted row before
+    // it is inserted again.
+    lockingReads(cn);
     cn.BeginTrans();
     Counts counts;
     for (int s = 0; s < record->sections.size(); ++s) {
