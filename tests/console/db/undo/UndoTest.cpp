@@ -195,68 +195,52 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"empty", [](QByteArray &c) { c.clear(); }, "it is incomplete"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A record whose SHA-256 matches but whose content does not fit the database or itself: made
-// whole again after the edit, as someone who edits records by hand would.
-struct ForgedCase {
-    const char *name;
-    std::function<void(QList<QByteArray> &lines)> edit; // the lines before the closing one
-    const char *reason;
-};
-
-class ForgedRecord : public Undo, public ::testing::WithParamInterface<ForgedCase> {};
-
-TEST_P(ForgedRecord, IsRefusedWithItsReasonAndChangesNothing) {
-    fillHospital(*db, 300);
-    RecordingReporter reporter;
-    ASSERT_TRUE(cleanUpDiscontinued(*mod, reporter));
-    const Rows after = checksums();
-    QFile file(QDir(folder()).filePath(UndoFiles::recordName(records().value(0))));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QList<QByteArray> lines = file.readAll().split('\n');
-    lines.removeLast(); // after the last newline
-    const QByteArray closing = lines.takeLast();
-    GetParam().edit(lines);
-    const QByteArray body = lines.join('\n') + '\n';
-    QByteArray resealed = closing;
-    resealed.replace(closing.indexOf("\"sha256\":\"") + 10, 64,
-                     QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
-    file.resize(0);
-    file.write(body + resealed + '\n');
-    file.close();
-    const QString refusal = undo();
-    EXPECT_TRUE(refusal.contains(QLatin1String(GetParam().reason))) << refusal.toStdString();
-    EXPECT_EQ(checksums(), after);
+// A record whose SHA-256 matches but whose content does not fit the database or itself is
+// refused too: its
+// lines before the closing one edited, then made whole again, as someone who edits records by
+// hand would.
+std::function<void(QByteArray &)> forged(std::function<void(QList<QByteArray> &)> edit) {
+    return [edit](QByteArray &content) {
+        QList<QByteArray> lines = content.split('\n');
+        lines.removeLast(); // after the last newline
+        QByteArray closing = lines.takeLast();
+        edit(lines);
+        const QByteArray body = lines.join('\n') + '\n';
+        closing.replace(closing.indexOf("\"sha256\":\"") + 10, 64,
+                        QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+        content = body + closing + '\n';
+    };
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forged, ForgedRecord,
+    Forged, DamagedRecord,
     ::testing::Values(
-        ForgedCase{"another_database",
-                   [](QList<QByteArray> &l) {
+        DamageCase{"another_database", forged([](QList<QByteArray> &l) {
                        l[0].replace(QRegularExpression(QStringLiteral("\"database\":\"[^\"]*\""))
                                         .match(QString::fromUtf8(l[0]))
                                         .captured()
                                         .toUtf8(),
                                     "\"database\":\"clinic\"");
-                   },
+                   }),
                    "is of the database clinic, not of"},
-        ForgedCase{"a_column_the_table_lacks",
-                   [](QList<QByteArray> &l) { l[0].replace("\"stockquantity\"", "\"stock`q\""); },
+        DamageCase{"a_column_the_table_lacks", forged([](QList<QByteArray> &l) {
+                       l[0].replace("\"stockquantity\"", "\"stock`q\"");
+                   }),
                    "has no column stock`q that the record names"},
-        ForgedCase{"a_row_with_a_value_missing",
-                   [](QList<QByteArray> &l) { l[1].replace(l[1].lastIndexOf(','), 1000, "]"); },
+        DamageCase{"a_row_with_a_value_missing", forged([](QList<QByteArray> &l) {
+                       l[1].replace(l[1].lastIndexOf(','), 1000, "]");
+                   }),
                    "line 2: it does not hold one value per column"},
-        ForgedCase{"a_row_of_no_declared_table",
-                   [](QList<QByteArray> &l) { l[1].replace(0, 2, "[7"); },
+        DamageCase{"a_row_of_no_declared_table",
+                   forged([](QList<QByteArray> &l) { l[1].replace(0, 2, "[7"); }),
                    "line 2: it is not a row of a declared table"},
-        ForgedCase{"a_value_that_is_a_number",
-                   [](QList<QByteArray> &l) {
+        DamageCase{"a_value_that_is_a_number", forged([](QList<QByteArray> &l) {
                        const qsizetype open = l[1].indexOf('"');
                        l[1].replace(open, l[1].indexOf('"', open + 1) - open + 1, "1");
-                   },
+                   }),
                    "line 2: value 1 is neither Null, text nor bytes"},
-        ForgedCase{"an_unknown_change",
-                   [](QList<QByteArray> &l) { l[0].replace("\"deleted\"", "\"moved\""); },
+        DamageCase{"an_unknown_change",
+                   forged([](QList<QByteArray> &l) { l[0].replace("\"deleted\"", "\"moved\""); }),
                    "has an unknown change \"moved\""}),
     [](const auto &info) { return std::string(info.param.name); });
 
