@@ -20,7 +20,9 @@
 #include "core/Settings.h"
 #include "core/SharedJournal.h"
 #include "core/StateFile.h"
+#include "core/UndoFiles.h"
 #include "db/DatabaseSurvey.h"
+#include "db/undo/UndoRun.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -186,6 +188,7 @@ int runOperation(const Settings &settings, const Options &options) {
         operations.setPruneDryRun(options.dryRun);
         operations.setDrillFile(options.drillFile);
         operations.setRestoreRequest(options.restore);
+        operations.setUndoRequest(options.undo);
         // On stderr only: the log keeps the outcome, not each step.
         QObject::connect(&operations.restoreOperation(), &RestoreOperation::progress, run.get(),
                          [](qint64 read, qint64 total) {
@@ -304,6 +307,17 @@ int runConsole(int argc, char **argv) {
     // The health check changes nothing, not even the log: it only reads.
     if (options.mode == Mode::Status)
         return runStatus(settings, options.json);
+    // The list only reads, as the health check.
+    if (options.listUndo) {
+        if (settings.backupFolder.isEmpty()) {
+            std::fputs("server-console: no backup folder is set (backup/folder): there are no "
+                       "undo records\n",
+                       stderr);
+            return 1;
+        }
+        std::fputs(qPrintable(listUndoRecords(UndoFiles::folderOf(settings.backupFolder))), stdout);
+        return 0;
+    }
     if (!Log::open(settings.logFile, &error))
         std::fprintf(stderr, "server-console: the log: %s\n", qPrintable(error));
     logSettingWarnings(settings);

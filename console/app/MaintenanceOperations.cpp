@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/Reporter.h"
 #include "core/TimeSource.h"
+#include "core/UndoFiles.h"
 #include "db/DatabaseSurvey.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ constexpr LockRule kLocks[] = {
     {Operation::Backup, true},
     {Operation::Restore, true},
     {Operation::Drill, false},
+    {Operation::Undo, true},
 };
 
 } // namespace
@@ -37,6 +39,7 @@ MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter 
       restore_(settings, systemNow, [&settings](const QString &database, QString *error) {
           return tablesIn(settings.database, database, error);
       }) {
+    database_.setUndoPlace(undoPlaceOf(settings));
     for (const LockRule &rule : kLocks)
         locks_.try_emplace(rule.op, RunLock::pathFor(settings.journalFile, operationName(rule.op)));
     connect(&backup_, &BackupOperation::finished, this, [this](bool ok) {
@@ -75,6 +78,22 @@ void MaintenanceOperations::setDrillFile(const QString &file) { drillFile_ = fil
 
 void MaintenanceOperations::setRestoreRequest(const RestoreOperation::Request &request) {
     restoreRequest_ = request;
+}
+
+void MaintenanceOperations::setUndoRequest(const UndoRequest &request) {
+    database_.setUndoRequest(request);
+}
+
+UndoPlace MaintenanceOperations::undoPlaceOf(const Settings &settings) {
+    UndoPlace place;
+    if (!settings.backupFolder.isEmpty())
+        place.folder = UndoFiles::folderOf(settings.backupFolder);
+    place.fileMode = settings.backup.fileMode;
+    place.required = settings.undo.required;
+    const Settings::Database &db = settings.database;
+    place.server =
+        db.socket.isEmpty() ? QStringLiteral("%1:%2").arg(db.host).arg(db.port) : db.socket;
+    return place;
 }
 
 void MaintenanceOperations::drillAfterBackup(RunRecord::Trigger trigger) {
@@ -155,6 +174,11 @@ void MaintenanceOperations::run(Operation op, RunRecord::Trigger trigger) {
     start(op);
 }
 
+void MaintenanceOperations::runUndo(const QString &id, RunRecord::Trigger trigger) {
+    setUndoRequest({id});
+    run(Operation::Undo, trigger);
+}
+
 QString MaintenanceOperations::lock(Operation op) {
     const auto rule = std::find_if(std::cbegin(kLocks), std::cend(kLocks),
                                    [op](const LockRule &r) { return r.op == op; });
@@ -209,6 +233,15 @@ void MaintenanceOperations::start(Operation op) {
     case Operation::StockReset:
     case Operation::CleanUp:
     case Operation::LabRestore:
+    case Operation::Undo:
+        // A wrong undo setting would decide whether data may change without a record.
+        if (const QStringList problems = settings_.problemsIn({QStringLiteral("undo")});
+            !problems.isEmpty()) {
+            Log::write(QStringLiteral("%1: failed: %2")
+                           .arg(operationName(op), problems.join(QStringLiteral("; "))));
+            conclude(op, false, problems.join(QStringLiteral("; ")));
+            return;
+        }
         database_.run(op, reporter_);
         return;
     }

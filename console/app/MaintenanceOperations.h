@@ -39,10 +39,15 @@ public:
     void setDrillFile(const QString &file);
     // What the next run of Operation::Restore restores.
     void setRestoreRequest(const RestoreOperation::Request &request);
+    // What the next run of Operation::Undo undoes.
+    void setUndoRequest(const UndoRequest &request);
+    // Where the console keeps its undo records (see UndoPlace).
+    static UndoPlace undoPlaceOf(const Settings &settings);
     // For its progress, which only the command line shows.
     const RestoreOperation &restoreOperation() const { return restore_; }
 
     void run(Operation op, RunRecord::Trigger trigger) override;
+    void runUndo(const QString &id, RunRecord::Trigger trigger) override;
     // Whether a run of op has started and not yet ended.
     bool isRunning(Operation op) const { return !running_.value(op).isEmpty(); }
     // Whether a drill runs (with the prune after it) or waits to run.

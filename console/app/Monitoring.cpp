@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/Operation.h"
 #include "core/StateFile.h"
+#include "core/UndoFiles.h"
 #include "monitor/MetricsFile.h"
 
 #include <QDir>
@@ -26,6 +27,9 @@ std::optional<StoredBackupTotals> storedBackups(const QString &folder) {
         ++totals.count;
         totals.bytes += QFileInfo(QDir(folder).filePath(name)).size();
     }
+    const UndoFiles::Count undo = UndoFiles::countIn(UndoFiles::folderOf(folder));
+    totals.undoRecords = undo.records;
+    totals.undoRecordsNotUndone = undo.notUndone;
     return totals;
 }
 
@@ -84,8 +88,12 @@ void Monitoring::take(const RunRecord &record) {
         backupsRunning_ += record.event == RunRecord::Event::Start ? 1 : -1;
     if (record.event != RunRecord::Event::Outcome)
         return;
-    if (record.operation == operationName(Operation::Backup) ||
-        record.operation == operationName(Operation::Prune))
+    // The operations that change what the backup folder holds, undo records included.
+    static const QStringList kChangeFolder = {
+        operationName(Operation::Backup),     operationName(Operation::Prune),
+        operationName(Operation::StockReset), operationName(Operation::CleanUp),
+        operationName(Operation::LabRestore), operationName(Operation::Undo)};
+    if (kChangeFolder.contains(record.operation))
         stored_ = storedBackups(settings_.backupFolder);
     writeMetrics();
     for (Notification n : policy_.take(record)) {

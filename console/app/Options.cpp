@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include "backup/RestoreLoad.h"
+#include "core/UndoFiles.h"
 
 #include <QCommandLineParser>
 #include <initializer_list>
@@ -20,16 +21,22 @@ bool restores(const Options &o) {
     return o.mode == Options::Mode::Run && o.operation == Operation::Restore;
 }
 
+bool undoes(const Options &o) {
+    return o.mode == Options::Mode::Run && o.operation == Operation::Undo;
+}
+
 // Checked in this order: the first that does not hold is the message.
 const GoesOnlyWith kGoesOnlyWith[] = {
-    {"dry-run", "--run prune",
+    {"dry-run", "--run prune or --run undo",
      [](const Options &o) {
-         return o.mode == Options::Mode::Run && o.operation == Operation::Prune;
+         return (o.mode == Options::Mode::Run && o.operation == Operation::Prune) || undoes(o);
      }},
     {"into", "--run restore", restores},
     {"replace", "--run restore", restores},
     {"i-know", "--run restore", restores},
-    {"force", "--run restore", restores},
+    {"force", "--run restore or --run undo",
+     [](const Options &o) { return restores(o) || undoes(o); }},
+    {"list", "--run undo", undoes},
     {"accounts", "--run restore", restores},
     {"i-know", "--replace", [](const Options &o) { return o.restore.replace; }},
     {"json", "--run status", [](const Options &o) { return o.mode == Options::Mode::Status; }},
@@ -58,11 +65,16 @@ void describe(QCommandLineParser &parser) {
         option("run",
                "Run one operation without a window and exit with its outcome (0 done, 1 "
                "failed, 128+N stopped by signal N): backup, repair, stock-reset, cleanup, "
-               "lab-restore, prune, verify, restore FILE, or drill FILE (load the backup FILE "
+               "lab-restore, prune, verify, undo [ID] (put back what a stock reset, clean-up or "
+               "lab restore changed; without ID the newest not undone), restore FILE, or drill "
+               "FILE (load the backup FILE "
                "into a throwaway server and check it). Or 'status': print the health checks "
                "for monitoring and exit 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN.",
                "operation"),
-        option("dry-run", "With --run prune: say what would be removed and why, remove nothing."),
+        option("dry-run", "With --run prune: say what would be removed and why, remove nothing. "
+                          "With --run undo: say what would be restored, change nothing."),
+        option("list", "With --run undo: list the undo records (id, operation, time, rows, "
+                       "whether undone)."),
         option("json", "With --run status: print one JSON object."),
         option("into",
                "With --run restore: load the backup into the database <name> (default: a new "
@@ -71,7 +83,8 @@ void describe(QCommandLineParser &parser) {
         option("replace", "With --run restore: restore into a database that holds tables."),
         option("i-know", "With --run restore --replace: allow the live database as the target."),
         option("force", "With --run restore: restore a file that has no manifest, without the "
-                        "checks of its database and SHA-256."),
+                        "checks of its database and SHA-256. With --run undo: restore the rows "
+                        "that changed since the operation too."),
         option("accounts", "With --run restore: load the backup's accounts, roles and grants "
                            "too, with the console's account."),
     });
@@ -109,6 +122,14 @@ std::optional<OptionsExit> readFile(const QCommandLineParser &parser, Options &o
         }
         (restores(options) ? options.restore.file : options.drillFile) = positional.takeFirst();
     }
+    if (undoes(options) && !positional.isEmpty()) {
+        options.undo.id = positional.takeFirst();
+        if (!UndoFiles::startOf(options.undo.id).isValid() ||
+            options.undo.id.contains(QLatin1Char('/')))
+            return mistake(QStringLiteral("'%1' is not the id of an undo record (--run undo --list "
+                                          "shows them)")
+                               .arg(options.undo.id));
+    }
     if (!positional.isEmpty())
         return mistake(QStringLiteral("unexpected argument '%1'").arg(positional.first()));
     return std::nullopt;
@@ -142,6 +163,12 @@ std::variant<Options, OptionsExit> parseOptions(const QStringList &arguments) {
     options.restore.iKnow = parser.isSet(QStringLiteral("i-know"));
     options.restore.force = parser.isSet(QStringLiteral("force"));
     options.restore.accounts = parser.isSet(QStringLiteral("accounts"));
+    options.listUndo = parser.isSet(QStringLiteral("list"));
+    options.undo.dryRun = options.dryRun && undoes(options);
+    options.undo.force = options.restore.force && undoes(options);
+    if (options.listUndo && (!options.undo.id.isEmpty() || options.dryRun || options.restore.force))
+        return mistake(QStringLiteral("--list goes only with --run undo, without an id, "
+                                      "--dry-run or --force"));
 
     for (const GoesOnlyWith &rule : kGoesOnlyWith)
         if (parser.isSet(QLatin1String(rule.option)) && !rule.allowed(options))

@@ -2,6 +2,7 @@
 
 #include "backup/RestoreOperation.h"
 #include "core/Operation.h"
+#include "db/undo/UndoRun.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,8 @@ struct Options {
     QString drillFile;                       // --run drill FILE
     RestoreOperation::Request restore;       // --run restore FILE and its options
     bool json = false;                       // --run status --json
+    UndoRequest undo;                        // --run undo [ID] and its options
+    bool listUndo = false;                   // --run undo --list
 };
 
 // The command line ends before anything starts: --help, --version or a mistake. text goes to

@@ -7,17 +7,43 @@
 #include "core/Background.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "core/UndoFiles.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace sc {
 
+namespace {
+
+// The undo records older than undo/keep_days go with the backups; those that cannot be
+// removed are added to kept.
+void pruneUndoRecords(const Settings &settings, bool dryRun, const QDateTime &now,
+                      QStringList &kept) {
+    const QString folder = UndoFiles::folderOf(settings.backupFolder);
+    const QString why =
+        QStringLiteral("older than %1 days (undo/keep_days)").arg(settings.undo.keepDays);
+    for (const QString &id : UndoFiles::expired(folder, settings.undo.keepDays, now)) {
+        QString error;
+        if (dryRun) {
+            Log::write(QStringLiteral("prune: would remove the undo record %1: %2").arg(id, why));
+        } else if (UndoFiles::remove(folder, id, &error)) {
+            Log::write(QStringLiteral("prune: removed the undo record %1: %2").arg(id, why));
+        } else {
+            Log::write(QStringLiteral("prune: %1").arg(error));
+            kept.append(UndoFiles::recordName(id));
+        }
+    }
+}
+
+} // namespace
+
 PruneOperation::PruneOperation(const Settings &settings, QObject *parent)
     : QObject(parent), settings_(settings) {}
 
 void PruneOperation::run(bool dryRun) {
-    const QString problem = BackupFiles::startProblem(settings_, {QStringLiteral("retention")});
+    const QString problem =
+        BackupFiles::startProblem(settings_, {QStringLiteral("retention"), QStringLiteral("undo")});
     if (!problem.isEmpty()) {
         Log::write(QStringLiteral("prune: failed: %1").arg(problem));
         failure_ = problem;
@@ -87,6 +113,7 @@ void PruneOperation::run(bool dryRun) {
                     kept.append(d.name);
                 }
             }
+            pruneUndoRecords(settings_, dryRun, QDateTime::currentDateTimeUtc(), kept);
             failure_ =
                 kept.isEmpty()
                     ? QString()

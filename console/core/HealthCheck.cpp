@@ -1,6 +1,7 @@
 #include "core/HealthCheck.h"
 
 #include "core/RunLock.h"
+#include "core/UndoFiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -193,6 +194,12 @@ HealthFacts HealthFacts::gather(const Settings &settings) {
         if (storage.isValid() && storage.isReady())
             facts.freeBytes = storage.bytesAvailable();
     }
+    if (!settings.backupFolder.isEmpty()) {
+        const UndoFiles::Count undo =
+            UndoFiles::countIn(UndoFiles::folderOf(settings.backupFolder));
+        facts.undoRecords = undo.records;
+        facts.undoRecordsNotUndone = undo.notUndone;
+    }
     facts.console =
         RunLock::holderOf(RunLock::pathFor(settings.journalFile, QStringLiteral("console")));
     return facts;
@@ -212,6 +219,14 @@ QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &histo
                                       "have no transactions: %1; convert them to InnoDB (ALTER "
                                       "TABLE name ENGINE=InnoDB) and the dump reads a snapshot")
                            .arg(backups.lockedBy.join(QStringLiteral(", ")))});
+    if (facts.undoRecords > 0)
+        checks.append({QStringLiteral("undo"), Health::Ok,
+                       QStringLiteral("%1 undo records of the stock reset, clean-up and lab "
+                                      "restore are kept (undo/keep_days %2), %3 of them not "
+                                      "undone; --run undo --list lists them")
+                           .arg(facts.undoRecords)
+                           .arg(settings.undo.keepDays)
+                           .arg(facts.undoRecordsNotUndone)});
     if (backups.binaryLog == false)
         checks.append({QStringLiteral("binlog"), Health::Ok,
                        QStringLiteral("the server writes no binary log, so point-in-time "

@@ -23,6 +23,8 @@ QString healthName(Health health);
 struct HealthFacts {
     qint64 freeBytes = -1; // in the backup folder; -1: cannot be read
     QString console;       // the process holding the console lock; empty: no console runs
+    int undoRecords = 0;   // in the backup folder's undo folder
+    int undoRecordsNotUndone = 0;
     // Reads them for settings: the free space of the backup folder and the console lock
     // next to the journal.
     static HealthFacts gather(const Settings &settings);
@@ -56,8 +58,8 @@ struct HealthCheck {
 // not drilled, the last repair's outcome and age, the free space against the next backup
 // (estimated as the size of the newest), whether a console runs. Records dated ahead of now
 // never count as fresh. After the newest backup: a warning naming the tables that made its dump
-// lock, and a line saying that point-in-time recovery is not possible when the server writes
-// no binary log.
+// lock, the undo records kept when there are any, and a line saying that point-in-time recovery is
+// not possible when the server writes no binary log.
 QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &history,
                                const HealthFacts &facts, const QDateTime &now,
                                const BackupFacts &backups = {});

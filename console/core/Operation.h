@@ -18,7 +18,8 @@ enum class Operation {
     Prune,
     Verify,
     Drill,
-    Restore
+    Restore,
+    Undo
 };
 
 // The name used on the command line and in the log ("backup", "stock-reset", ...).
@@ -34,6 +35,9 @@ public:
     using QObject::QObject;
     // trigger: what started the run, for its journal records.
     virtual void run(Operation op, RunRecord::Trigger trigger) = 0;
+    // Runs Operation::Undo on the undo record id (see UndoFiles), the one its user was asked
+    // about.
+    virtual void runUndo(const QString &id, RunRecord::Trigger trigger) = 0;
 
 signals:
     void finished(sc::Operation op, bool ok);

@@ -55,6 +55,12 @@ struct Settings {
         int minVerified = 3;
     } retention;
 
+    // The record of the rows each stock reset, clean-up and lab restore changes, for --run undo.
+    struct Undo {
+        bool required = true; // a run that cannot write its record changes nothing
+        int keepDays = 30;    // prune removes older records
+    } undo;
+
     // The restore drill after each backup: the backup loaded into a throwaway server.
     struct Drill {
         enum class Mode { Auto, On, Off }; // auto: run when a server program is found

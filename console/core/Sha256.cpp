@@ -1,5 +1,6 @@
 #include "core/Sha256.h"
 
+#include <new>
 #include <openssl/evp.h>
 #include <stdexcept>
 
@@ -12,8 +13,14 @@ constexpr qint64 kReadSize = 1 << 20;
 void Sha256::Free::operator()(evp_md_ctx_st *context) const { EVP_MD_CTX_free(context); }
 
 Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
-    // Only a process out of memory or a crippled library fails here; nothing can go on then.
-    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
+    if (!context_)
+        throw std::bad_alloc();
+    reset();
+}
+
+void Sha256::reset() {
+    // Only a crippled library fails here; nothing can go on then.
+    if (EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 is not available from OpenSSL");
 }
 

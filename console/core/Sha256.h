@@ -25,6 +25,8 @@ public:
     bool addData(QIODevice &device);
     // The 64 lowercase hex digits of what was added; ends the hash.
     QString hex();
+    // Starts again, as if nothing had been added.
+    void reset();
 
     static QString hexOf(const QByteArray &data);
 

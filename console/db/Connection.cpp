@@ -81,6 +81,11 @@ void Connection::CommitTrans() {
         throw DatabaseError(db_.lastError());
 }
 
+void Connection::RollbackTrans() {
+    if (!openDatabase().rollback())
+        throw DatabaseError(db_.lastError());
+}
+
 const TableNames &Connection::tables() {
     if (!tables_)
         tables_.emplace(*this);

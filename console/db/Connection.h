@@ -38,6 +38,7 @@ public:
     // A transaction: the statements until CommitTrans take effect together.
     void BeginTrans();
     void CommitTrans();
+    void RollbackTrans();
 
     // The tables of the current database, read at the first call after Open.
     const TableNames &tables();

@@ -17,13 +17,21 @@ namespace {
 struct DatabaseOperation {
     Operation op;
     const char *title;
-    bool (*run)(Mod &mod, Reporter &reporter);
+    bool (*run)(Mod &mod, Reporter &reporter, const UndoRequest &request);
 };
 
-constexpr std::array<DatabaseOperation, 3> kOperations = {{
-    {Operation::StockReset, kStockResetTitle, stockReset},
-    {Operation::CleanUp, kCleanUpTitle, cleanUpDiscontinued},
-    {Operation::LabRestore, kLabRestoreTitle, restoreLabAppointments},
+constexpr std::array<DatabaseOperation, 4> kOperations = {{
+    {Operation::StockReset, kStockResetTitle,
+     [](Mod &mod, Reporter &reporter, const UndoRequest &) { return stockReset(mod, reporter); }},
+    {Operation::CleanUp, kCleanUpTitle,
+     [](Mod &mod, Reporter &reporter, const UndoRequest &) {
+         return cleanUpDiscontinued(mod, reporter);
+     }},
+    {Operation::LabRestore, kLabRestoreTitle,
+     [](Mod &mod, Reporter &reporter, const UndoRequest &) {
+         return restoreLabAppointments(mod, reporter);
+     }},
+    {Operation::Undo, kUndoTitle, undoRecord},
 }};
 
 const DatabaseOperation *find(Operation op) {
@@ -92,25 +100,25 @@ void DatabaseOperations::run(Operation op, Reporter *reporter) {
         thread_.start();
     QMetaObject::invokeMethod(
         &worker_,
-        [this, op, reporter, hook = betweenRows_, limits = batchLimits_] {
-            work(op, reporter, hook, limits);
+        [this, op, reporter, run = Run{betweenRows_, batchLimits_, undoPlace_, undoRequest_}] {
+            work(op, reporter, run);
         },
         Qt::QueuedConnection);
 }
 
-void DatabaseOperations::work(Operation op, Reporter *target,
-                              const std::function<void(int)> &betweenRows, BatchLimits limits) {
+void DatabaseOperations::work(Operation op, Reporter *target, const Run &run) {
     const DatabaseOperation &operation = *find(op);
     const QString name = operationName(op);
-    QueuedReporter reporter(target, this, betweenRows);
+    QueuedReporter reporter(target, this, run.betweenRows);
     if (!mod_)
         mod_ = std::make_unique<Mod>(server_);
-    mod_->batchLimits = limits;
+    mod_->batchLimits = run.limits;
+    mod_->undo = run.undoPlace;
     Log::write(name + QStringLiteral(": started"));
     bool ok = false;
     QString failure;
     try {
-        ok = operation.run(*mod_, reporter);
+        ok = operation.run(*mod_, reporter, run.undoRequest);
         if (!ok)
             failure = QStringLiteral("not connected");
         Log::write(name + QStringLiteral(": ") + (ok ? QStringLiteral("done") : failure));

@@ -3,6 +3,10 @@
 #include "core/Operation.h"
 #include "core/Settings.h"
 #include "db/WriteBatch.h"
+#include "db/undo/UndoRun.h"
+#include "db/undo/UndoWriter.h"
+
+#include <optional>
 
 #include <QObject>
 #include <QThread>
@@ -29,7 +33,13 @@ public:
     // Why the last run failed; empty after a success.
     const QString &failure() const { return failure_; }
 
-    // Starts op: a stock reset, clean-up or lab restore. The operations share one connection,
+    // Where the stock reset, clean-up and lab restore keep their undo records, and where the
+    // undo finds them; without a place they keep none. Takes effect from the next run.
+    void setUndoPlace(const UndoPlace &place) { undoPlace_ = place; }
+    // What the next undo undoes.
+    void setUndoRequest(const UndoRequest &request) { undoRequest_ = request; }
+
+    // Starts op: a stock reset, clean-up, lab restore or undo. The operations share one connection,
     // so while one runs another is refused (finished at once, not ok). The reporter (may be
     // null) must outlive the run.
     void run(Operation op, Reporter *reporter);
@@ -45,8 +55,13 @@ signals:
     void finished(sc::Operation op, bool ok);
 
 private:
-    void work(Operation op, Reporter *target, const std::function<void(int)> &betweenRows,
-              BatchLimits limits);
+    struct Run {
+        std::function<void(int)> betweenRows;
+        BatchLimits limits;
+        std::optional<UndoPlace> undoPlace;
+        UndoRequest undoRequest;
+    };
+    void work(Operation op, Reporter *target, const Run &run);
 
     const Settings::Database server_;
     QThread thread_;
@@ -56,6 +71,8 @@ private:
     QString failure_;
     std::function<void(int)> betweenRows_;
     BatchLimits batchLimits_;
+    std::optional<UndoPlace> undoPlace_;
+    UndoRequest undoRequest_;
 };
 
 } // namespace sc

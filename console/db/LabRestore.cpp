@@ -1,14 +1,18 @@
 #include "db/LabRestore.h"
 
+#include "core/Operation.h"
 #include "db/Command.h"
 #include "db/Currency.h"
 #include "db/Mod.h"
 #include "db/RecordLoop.h"
 #include "db/WriteBatch.h"
+#include "db/undo/UndoSections.h"
+#include "db/undo/UndoWriter.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 #include <optional>
 
@@ -152,14 +156,79 @@ QString insertText(const QString &target, int rows) {
         .arg(target, values.join(QLatin1Char(',')));
 }
 
+const QStringList kInsertedColumns = {
+    QStringLiteral("PatientId"), QStringLiteral("TestCode"), QStringLiteral("TestGroup"),
+    QStringLiteral("Cost"),      QStringLiteral("Priority"), QStringLiteral("strDate"),
+    QStringLiteral("strTime"),   QStringLiteral("DoctorID"), QStringLiteral("DoctorName"),
+    QStringLiteral("Status"),    QStringLiteral("PTYPE")};
+const QString kStatus = QStringLiteral("C");
+
+// The restore's undo record: each row inserted, with the number the server gave it, staged in
+// the batch's transaction right after its statement.
+class InsertedUndo {
+public:
+    InsertedUndo(Mod &mod, const QString &target, bool transactional)
+        : section_(insertedSection(shapeOf(mod.cnHospital, target), kInsertedColumns)),
+          writer_(*mod.undo,
+                  recordFor(operationName(Operation::LabRestore), mod.cnHospital, {section_}),
+                  !transactional) {
+        Recordset settings;
+        settings.Open(QStringLiteral("SELECT @@auto_increment_increment AS step, "
+                                     "@@innodb_autoinc_lock_mode AS mode"),
+                      mod.cnHospital);
+        step_ = settings.Fields(QStringLiteral("step")).Value.toLongLong();
+        interleaved_ = settings.Fields(QStringLiteral("mode")).Value.toInt() == 2;
+    }
+
+    UndoWriter &writer() { return writer_; }
+    // Whether a statement of many rows can be recorded: the numbers the server gives its rows
+    // follow each other unless it interleaves them with other statements'.
+    bool allowsManyRows() const { return !interleaved_ || !numbered(); }
+
+    // The rows of one statement: kValuesPerRow values each; the first got the number first.
+    void inserted(const QVariantList &values, int valuesPerRow, qlonglong first) {
+        for (qsizetype row = 0; row * valuesPerRow < values.size(); ++row) {
+            QVariantList kept;
+            for (const QString &column : std::as_const(section_.columns))
+                kept.append(keptValue(valueOf(column, values.mid(row * valuesPerRow, valuesPerRow),
+                                              first + row * step_)));
+            writer_.stage(0, kept);
+        }
+    }
+
+private:
+    bool numbered() const {
+        return !section_.key.isEmpty() &&
+               !kInsertedColumns.contains(section_.key.first(), Qt::CaseInsensitive);
+    }
+
+    // The value inserted into column: the number, Status, or a bound value (Status has none).
+    static QVariant valueOf(const QString &column, const QVariantList &bound, qlonglong number) {
+        const qsizetype at = kInsertedColumns.indexOf(
+            QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(column)),
+                               QRegularExpression::CaseInsensitiveOption));
+        if (at < 0)
+            return number;
+        const qsizetype status = kInsertedColumns.indexOf(QStringLiteral("Status"));
+        if (at == status)
+            return kStatus;
+        return bound.value(at > status ? at - 1 : at);
+    }
+
+    UndoSection section_;
+    UndoWriter writer_;
+    qlonglong step_ = 1;
+    bool interleaved_ = false;
+};
+
 // Writes the appointments into the target table, kRowsPerInsert rows a statement where it
 // keeps transactions, else a row a statement (each takes effect on its own there, so a
 // failing statement must not hold earlier rows).
 class Appointments {
 public:
-    Appointments(Connection &connection, const QString &target, bool transactional,
-                 WriteBatch &batch)
-        : connection_(connection), target_(target), manyRows_(transactional), batch_(batch),
+    Appointments(Connection &connection, const QString &target, bool manyRows, WriteBatch &batch,
+                 InsertedUndo *undo)
+        : connection_(connection), target_(target), manyRows_(manyRows), batch_(batch), undo_(undo),
           oneRow_(connection, insertText(target, 1)) {}
 
     // Collects the values of row; a statement's worth is written at once.
@@ -180,6 +249,9 @@ public:
                 manyRowsInsert_.emplace(connection_, insertText(target_, kRowsPerInsert));
             try {
                 manyRowsInsert_->Execute(collected_);
+                if (undo_)
+                    undo_->inserted(collected_, kValuesPerRow,
+                                    manyRowsInsert_->result().lastInsertId().toLongLong());
                 collected_.clear();
                 batch_.written(rows);
                 return;
@@ -194,7 +266,11 @@ public:
         }
         for (int i = 0; i < rows; ++i) {
             try {
-                oneRow_.Execute(collected_.mid(i * kValuesPerRow, kValuesPerRow));
+                const QVariantList values = collected_.mid(i * kValuesPerRow, kValuesPerRow);
+                oneRow_.Execute(values);
+                if (undo_)
+                    undo_->inserted(values, kValuesPerRow,
+                                    oneRow_.result().lastInsertId().toLongLong());
             } catch (DatabaseError &error) {
                 collected_.clear();
                 batch_.stop(error, firstRow_ + i);
@@ -210,6 +286,7 @@ private:
     const QString target_;
     const bool manyRows_;
     WriteBatch &batch_;
+    InsertedUndo *undo_;
     Command oneRow_;
     std::optional<Command> manyRowsInsert_;
     QVariantList collected_;
@@ -233,9 +310,15 @@ bool restoreLabAppointments(Mod &mod, Reporter &reporter) {
         Doctors doctors(cn, employees);
         const bool transactional =
             cn.tables().isTransactional(QStringLiteral("LabAppointmentsarchive"));
+        std::optional<InsertedUndo> undo;
+        if (mod.undo)
+            undo.emplace(mod, QStringLiteral("LabAppointmentsarchive"), transactional);
         WriteBatch batch(cn, transactional, mod.batchLimits, reporter,
                          QString::fromLatin1(kLabRestoreTitle), n);
-        Appointments appointments(cn, target, transactional, batch);
+        if (undo)
+            batch.setGuard(&undo->writer());
+        Appointments appointments(cn, target, transactional && (!undo || undo->allowsManyRows()),
+                                  batch, undo ? &*undo : nullptr);
         for (int row = 1; row <= n; ++row) {
             QVariantList values;
             try {
@@ -250,6 +333,8 @@ bool restoreLabAppointments(Mod &mod, Reporter &reporter) {
         }
         appointments.flush();
         batch.finish();
+        if (undo)
+            logRecord(operationName(Operation::LabRestore), undo->writer().finish());
     }
     mod.rsShared.Close();
     cn.Close();

@@ -4,6 +4,9 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "db/WriteBatch.h"
+#include "db/undo/UndoWriter.h"
+
+#include <optional>
 
 namespace sc {
 
@@ -29,6 +32,9 @@ public:
     Recordset rsShared;
     // How often the operations that walk rows commit their writes.
     BatchLimits batchLimits;
+    // Where the operations that change the hospital's data keep their undo records; none:
+    // they keep none.
+    std::optional<UndoPlace> undo;
 };
 
 } // namespace sc

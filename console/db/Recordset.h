@@ -31,6 +31,7 @@ public:
     void Open(Command &command, const QVariantList &values);
 
     int RecordCount() const;
+    int columnCount() const { return columns_; }
     // The named column of the current row; throws when there is no such column or no row.
     Field Fields(const QString &name) const;
     // The same by the column's position, found once with ordinal() for a walk over many rows.

@@ -4,6 +4,8 @@
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
 
+#include <utility>
+
 namespace sc {
 
 WriteBatch::WriteBatch(Connection &connection, bool transactional, BatchLimits limits,
@@ -22,6 +24,16 @@ void WriteBatch::begin() {
 }
 
 void WriteBatch::commit() {
+    if (guard_) {
+        try {
+            guard_->beforeCommit();
+        } catch (const DatabaseError &) {
+            pending_ = 0;
+            if (std::exchange(open_, false))
+                rollBack();
+            throw;
+        }
+    }
     if (open_) {
         open_ = false;
         try {
@@ -32,11 +44,21 @@ void WriteBatch::commit() {
             if (error.isClientError())
                 inDoubt_ = pending_;
             pending_ = 0;
+            if (guard_)
+                guard_->commitFailed(error.isClientError());
             throw;
         }
     }
     committed_ += pending_;
     pending_ = 0;
+}
+
+void WriteBatch::rollBack() {
+    try {
+        connection_.RollbackTrans();
+    } catch (const DatabaseError &) {
+        // The connection is lost: the server rolls the batch back on its own.
+    }
 }
 
 void WriteBatch::written(int count) {

@@ -16,6 +16,17 @@ struct BatchLimits {
     std::chrono::milliseconds interval{250};
 };
 
+// What must be made durable before a batch's writes are committed (the undo record of its rows).
+class CommitGuard {
+public:
+    virtual ~CommitGuard() = default;
+    // Before each commit; a DatabaseError rolls the batch back and stops the operation.
+    virtual void beforeCommit() = 0;
+    // The commit failed: the server undid the batch, or (inDoubt, the connection was lost
+    // during the commit) it may have carried it out unconfirmed.
+    virtual void commitFailed(bool inDoubt) = 0;
+};
+
 // Groups the writes of an operation that walks rows into transactions, committed at the
 // latest after limits.rows rows or limits.interval, so that a long run costs few commits and
 // its progress stays live. Progress is reported after each commit, with the rows committed:
@@ -37,10 +48,13 @@ public:
     void stop(DatabaseError &error, int row);
 
     int committed() const { return committed_; }
+    // Called before and after each commit from now on; null: none.
+    void setGuard(CommitGuard *guard) { guard_ = guard; }
 
 private:
     void begin();
     void commit();
+    void rollBack();
 
     Connection &connection_;
     const bool transactional_;
@@ -52,6 +66,7 @@ private:
     int committed_ = 0;
     int inDoubt_ = 0;
     bool open_ = false;
+    CommitGuard *guard_ = nullptr;
     QElapsedTimer sinceCommit_;
 };
 

@@ -107,14 +107,20 @@ QString metricsText(const RunHistory &history, const std::optional<StoredBackupT
     Family count("server_console_stored_backups", "gauge", "Backups in the backup folder.", labels);
     Family bytes("server_console_stored_backups_size_bytes", "gauge",
                  "Total size of the backups in the backup folder.", labels);
+    Family undo("server_console_undo_records", "gauge",
+                "Undo records in the backup folder, by whether they have been undone.", labels);
     if (stored) {
         count.sample({}, QString::number(stored->count));
         bytes.sample({}, QString::number(stored->bytes));
+        undo.sample(QStringLiteral("undone=\"false\""),
+                    QString::number(stored->undoRecordsNotUndone))
+            .sample(QStringLiteral("undone=\"true\""),
+                    QString::number(stored->undoRecords - stored->undoRecordsNotUndone));
     }
 
     QString text;
     for (const Family *f :
-         {&attempt, &success, &lastOk, &duration, &runs, &size, &age, &count, &bytes})
+         {&attempt, &success, &lastOk, &duration, &runs, &size, &age, &count, &bytes, &undo})
         f->appendTo(text);
     return text;
 }

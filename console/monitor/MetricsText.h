@@ -12,6 +12,9 @@ namespace sc {
 struct StoredBackupTotals {
     qint64 count = 0;
     qint64 bytes = 0;
+    // The undo records in its undo folder, and those of them not undone.
+    qint64 undoRecords = 0;
+    qint64 undoRecordsNotUndone = 0;
 };
 
 // Whose metrics they are: every series carries these as its labels database and server, so
@@ -24,9 +27,9 @@ struct MetricsSource {
 // The Prometheus text exposition of the journal's outcomes, for the node exporter's textfile
 // collector: per operation the last attempt and success (Unix seconds), whether the last run
 // succeeded, its duration, and the runs by outcome; the size of the last successful backup,
-// the age at now of the newest good backup; the backups in the folder when known. A value that is
-// not known is left out rather than written as 0, so that an alert can tell "never" from "long
-// ago".
+// the age at now of the newest good backup; the backups and the undo records in the folder when
+// known. A value that is not known is left out rather than written as 0, so that an alert can tell
+// "never" from "long ago".
 QString metricsText(const RunHistory &history, const std::optional<StoredBackupTotals> &stored,
                     const QDateTime &now, const MetricsSource &source = {});
 

@@ -3,9 +3,11 @@
 #include "PropertyBag.h"
 #include "PropertyError.h"
 #include "VxButton.h"
+#include "core/GeneralDate.h"
 #include "core/Log.h"
 #include "core/Operation.h"
 #include "core/Settings.h"
+#include "core/UndoFiles.h"
 #include "ui/ResourceImage.h"
 #include "ui/ToolOutputWindow.h"
 
@@ -42,7 +44,7 @@ constexpr ClickBinding kClickBindings[] = {
 
 // Shown only when the administrator asks for the maintenance controls.
 constexpr const char *kMaintenanceControls[] = {"Commandb", "cmdRepair", "cmdConfig", "Command1",
-                                                "cmdReLab", "lbli",      "lblm"};
+                                                "cmdReLab", "cmdUndo",   "lbli",      "lblm"};
 
 // One of the window's images; the program goes on without a picture it cannot read.
 QPixmap readImage(const QString &path) {
@@ -190,6 +192,34 @@ void frmMain::bindClicks(Operations &operations) {
         else if (auto *push = qobject_cast<QPushButton *>(source))
             connect(push, &QPushButton::clicked, this, handler);
     }
+    if (auto *undo = qobject_cast<vx::VxButton *>(control(QStringLiteral("cmdUndo"))))
+        connect(undo, &vx::VxButton::Click, this, [this, &operations] { askUndo(operations); });
+}
+
+void frmMain::askUndo(Operations &operations) {
+    const QString folder =
+        settings_.backupFolder.isEmpty() ? QString() : UndoFiles::folderOf(settings_.backupFolder);
+    const QString id = folder.isEmpty() ? QString() : UndoFiles::newestNotUndone(folder);
+    if (id.isEmpty()) {
+        notice(QStringLiteral("There is no run to undo."));
+        return;
+    }
+    // Not blocking: the clock and the schedule go on while the question waits.
+    auto *box = new QMessageBox(
+        QMessageBox::Question, settings_.title,
+        QStringLiteral("Undo the %1 of %2?\n\nThe rows it changed are put back as they were "
+                       "before it; rows changed since then are left as they are.\n\n(undo "
+                       "record %3)")
+            .arg(UndoFiles::operationOf(id), generalDateText(UndoFiles::startOf(id).toLocalTime()),
+                 id),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [&operations, id](int answer) {
+        if (answer == QMessageBox::Yes)
+            operations.runUndo(id, RunRecord::Trigger::Button);
+    });
+    box->open();
 }
 
 void frmMain::setStatus(StatusLine line, const QString &text) {

@@ -53,6 +53,8 @@ private:
     void createControls(const WindowDefinition &definition);
     QWidget *createButton(const ControlDefinition &def);
     void bindClicks(Operations &operations);
+    // "Undo last": names the run it would undo and asks before it does.
+    void askUndo(Operations &operations);
 
     const Settings &settings_;
     ConsoleClock clock_;

@@ -37,10 +37,37 @@ TEST(OptionsTest, WhatEndsTheCommandLineAndItsExitStatus) {
          "server-console: unexpected argument 'stray'\n"},
         {{QStringLiteral("--run"), QStringLiteral("backup"), QStringLiteral("--dry-run")},
          2,
-         "server-console: --dry-run goes only with --run prune\n"},
+         "server-console: --dry-run goes only with --run prune or --run undo\n"},
         {{QStringLiteral("--dry-run")},
          2,
-         "server-console: --dry-run goes only with --run prune\n"},
+         "server-console: --dry-run goes only with --run prune or --run undo\n"},
+        {{QStringLiteral("--list")}, 2, "server-console: --list goes only with --run undo\n"},
+        {{QStringLiteral("--run"), QStringLiteral("prune"), QStringLiteral("--list")},
+         2,
+         "server-console: --list goes only with --run undo\n"},
+        {{QStringLiteral("--run"), QStringLiteral("undo"), QStringLiteral("--list"),
+          QStringLiteral("--force")},
+         2,
+         "server-console: --list goes only with --run undo, without an id, --dry-run or "
+         "--force\n"},
+        {{QStringLiteral("--run"), QStringLiteral("undo"), QStringLiteral("--list"),
+          QStringLiteral("20261213-141500.250-cleanup")},
+         2,
+         "server-console: --list goes only with --run undo, without an id, --dry-run or "
+         "--force\n"},
+        {{QStringLiteral("--run"), QStringLiteral("undo"), QStringLiteral("latest")},
+         2,
+         "server-console: 'latest' is not the id of an undo record (--run undo --list shows "
+         "them)\n"},
+        {{QStringLiteral("--run"), QStringLiteral("undo"),
+          QStringLiteral("20261213-141500.250-x/../y")},
+         2,
+         "is not the id of an undo record"},
+        {{QStringLiteral("--run"), QStringLiteral("undo"),
+          QStringLiteral("20261213-141500.250-cleanup"),
+          QStringLiteral("20261213-141501.250-cleanup")},
+         2,
+         "server-console: unexpected argument '20261213-141501.250-cleanup'\n"},
         {{QStringLiteral("--run"), QStringLiteral("drill")},
          2,
          "server-console: --run drill needs the backup file: --run drill FILE\n"},
@@ -65,7 +92,9 @@ TEST(OptionsTest, WhatEndsTheCommandLineAndItsExitStatus) {
         {{QStringLiteral("--replace")},
          2,
          "server-console: --replace goes only with --run restore\n"},
-        {{QStringLiteral("--force")}, 2, "server-console: --force goes only with --run restore\n"},
+        {{QStringLiteral("--force")},
+         2,
+         "server-console: --force goes only with --run restore or --run undo\n"},
         {{QStringLiteral("--run"), QStringLiteral("backup"), QStringLiteral("--accounts")},
          2,
          "server-console: --accounts goes only with --run restore\n"},
@@ -157,6 +186,20 @@ TEST(OptionsTest, AValidCommandLineGivesWhatItAsks) {
     EXPECT_TRUE(options({QStringLiteral("--run"), QStringLiteral("restore"),
                          QStringLiteral("b.sql"), QStringLiteral("--accounts")})
                     .restore.accounts);
+
+    const Options undo = options({QStringLiteral("--run"), QStringLiteral("undo"),
+                                  QStringLiteral("20261213-141500.250-cleanup"),
+                                  QStringLiteral("--dry-run"), QStringLiteral("--force")});
+    EXPECT_EQ(undo.operation, Operation::Undo);
+    EXPECT_EQ(undo.undo.id, QStringLiteral("20261213-141500.250-cleanup"));
+    EXPECT_TRUE(undo.undo.dryRun && undo.undo.force && !undo.listUndo);
+    const Options newest = options({QStringLiteral("--run"), QStringLiteral("undo")});
+    EXPECT_TRUE(newest.undo.id.isEmpty());
+    EXPECT_FALSE(newest.undo.dryRun || newest.undo.force);
+    EXPECT_TRUE(options({QStringLiteral("--run"), QStringLiteral("undo"), QStringLiteral("--list")})
+                    .listUndo);
+    // A restore's --force is not an undo's.
+    EXPECT_FALSE(restore.undo.force);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "console/db/DatabaseTest.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -25,7 +26,8 @@ struct RunCase {
 class RunCommandTest : public DatabaseTest {
 protected:
     // A settings file for the program: the test's database, or a server that is not there.
-    QString writeConfig(bool reachable) {
+    // With a backup folder, where the operations that change data keep their undo records.
+    QString writeConfig(bool reachable, bool backupFolder = true) {
         const Settings::Database &server = db->settings().database;
         const QString path = dir.filePath("server-console.conf");
         QSettings ini(path, QSettings::IniFormat);
@@ -37,13 +39,67 @@ protected:
         ini.setValue("database/user", server.user);
         ini.setValue("database/password", server.password);
         ini.setValue("log/file", dir.filePath("server-console.log"));
+        if (backupFolder) {
+            QDir().mkpath(dir.filePath("backups"));
+            ini.setValue("backup/folder", dir.filePath("backups"));
+        }
         ini.sync();
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return path;
     }
 
+    // Runs the program with arguments; its exit code and stdout and stderr together.
+    std::pair<int, QString> run(const QStringList &arguments) {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(SC_CONSOLE_BINARY), arguments);
+        EXPECT_TRUE(program.waitForFinished(60000));
+        return {program.exitCode(), QString::fromUtf8(program.readAll())};
+    }
+
     QTemporaryDir dir;
 };
+
+// The stock reset, then its undo from the command line: listed, undone once, the products as
+// before; without a backup folder the reset has no place for its record and changes nothing.
+TEST_F(RunCommandTest, UndoPutsBackTheNewestRunOnceFromTheCommandLine) {
+    db->exec("INSERT INTO products (barcode, productname, STATUS, storequantity, stockquantity, "
+             "startbalstore, startbalpharm) VALUES ('111', 'a', 'A', 5, 6, 7, 8)");
+    const Rows before =
+        db->rows("SELECT storequantity, startbalstore, startbalpharm FROM products");
+    const auto [refused, why] = run({"--config", writeConfig(true, false), "--run", "stock-reset"});
+    EXPECT_EQ(refused, 1);
+    EXPECT_TRUE(why.contains("the undo record cannot be written: no backup folder is set"))
+        << why.toStdString();
+    EXPECT_EQ(db->rows("SELECT storequantity, startbalstore, startbalpharm FROM products"), before);
+
+    const QString config = writeConfig(true);
+    // A wrong undo setting decides nothing on its own: the reset does not start.
+    QSettings(config, QSettings::IniFormat).setValue("undo/required", "maybe");
+    const auto [wrong, named] = run({"--config", config, "--run", "stock-reset"});
+    EXPECT_EQ(wrong, 1);
+    EXPECT_TRUE(named.contains("stock-reset: failed: ") && named.contains("undo/required='maybe'"))
+        << named.toStdString();
+    EXPECT_EQ(db->rows("SELECT storequantity, startbalstore, startbalpharm FROM products"), before);
+    QSettings(config, QSettings::IniFormat).remove("undo/required");
+
+    EXPECT_EQ(run({"--config", config, "--run", "stock-reset"}).first, 0);
+    const auto [listed, list] = run({"--config", config, "--run", "undo", "--list"});
+    EXPECT_EQ(listed, 0);
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^\\S+-stock-reset  stock-reset  \\S+  1 rows  not undone\n$"))
+                    .match(list)
+                    .hasMatch())
+        << list.toStdString();
+    const auto [undone, outcome] = run({"--config", config, "--run", "undo"});
+    EXPECT_EQ(undone, 0) << outcome.toStdString();
+    EXPECT_TRUE(outcome.contains(": 1 rows restored")) << outcome.toStdString();
+    EXPECT_EQ(db->rows("SELECT storequantity, startbalstore, startbalpharm FROM products"), before);
+    const auto [again, none] = run({"--config", config, "--run", "undo"});
+    EXPECT_EQ(again, 1);
+    EXPECT_TRUE(none.contains("there is no undo record left to undo")) << none.toStdString();
+    EXPECT_TRUE(run({"--config", config, "--run", "undo", "--list"}).second.contains(" undone "));
+}
 
 class RunCommand : public RunCommandTest, public ::testing::WithParamInterface<RunCase> {};
 

@@ -5,6 +5,7 @@
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
 #include "core/Settings.h"
+#include "core/UndoFiles.h"
 
 #include <QDir>
 #include <QSet>
@@ -93,6 +94,37 @@ TEST_F(PruneOperationTest, RemovesExactlyWhatThePolicyDoesNotKeep) {
     EXPECT_TRUE(text.contains("left alone, not made by the console: "));
     for (const QString &name : kept)
         EXPECT_TRUE(text.contains(name.toUtf8())) << name.toStdString();
+}
+
+// Undo records go after undo/keep_days, with their marker; the newer ones and what is not a
+// record stay.
+TEST_F(PruneOperationTest, RemovesTheUndoRecordsOlderThanTheirDays) {
+    settings.undo.keepDays = 30;
+    const QString undo = UndoFiles::folderOf(folder.path());
+    ASSERT_TRUE(QDir().mkpath(undo));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString old = UndoFiles::idFor(now.addDays(-31), QStringLiteral("cleanup"));
+    const QString recent = UndoFiles::idFor(now.addDays(-29), QStringLiteral("stock-reset"));
+    const QStringList stays = {UndoFiles::recordName(recent), UndoFiles::undoneName(recent),
+                               QStringLiteral("notes.undo"),
+                               QLatin1Char('.') + UndoFiles::recordName(old) + ".part"};
+    for (const QString &name :
+         stays + QStringList{UndoFiles::recordName(old), UndoFiles::undoneName(old)})
+        test::writeFile(QDir(undo).filePath(name), "");
+    const auto undoFiles = [&] {
+        QStringList names = QDir(undo).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
+    const QStringList before = undoFiles();
+    ASSERT_TRUE(prune(true));
+    EXPECT_EQ(undoFiles(), before);
+    EXPECT_TRUE(log.text().contains("prune: would remove the undo record " + old.toUtf8() +
+                                    ": older than 30 days (undo/keep_days)"));
+    ASSERT_TRUE(prune(false));
+    QStringList expected = stays;
+    expected.sort();
+    EXPECT_EQ(undoFiles(), expected);
 }
 
 TEST_F(PruneOperationTest, WrongSettingRemovesNothing) {

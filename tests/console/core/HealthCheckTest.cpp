@@ -316,6 +316,28 @@ TEST(HealthCheckTest, NoBackupFolderIsCritical) {
     EXPECT_EQ(overallHealth(checks), Health::Critical);
 }
 
+// The undo records kept are counted, and said only when there are some.
+TEST(HealthCheckTest, TheUndoRecordsAreCounted) {
+    QString error;
+    const Settings settings =
+        Settings::parse("[backup]\nfolder=/b\n[undo]\nkeep_days=7\n", "t.conf", &error);
+    HealthFacts facts = kWell;
+    const auto undoLines = [&] {
+        QStringList lines;
+        for (const HealthCheck &check : checkHealth(settings, RunHistory(kFresh), facts, kNow))
+            if (check.name == QLatin1String("undo"))
+                lines.append(healthText({check}));
+        return lines;
+    };
+    EXPECT_TRUE(undoLines().isEmpty());
+    facts.undoRecords = 3;
+    facts.undoRecordsNotUndone = 1;
+    EXPECT_EQ(undoLines(), QStringList{"undo OK: 3 undo records of the stock reset, clean-up and "
+                                       "lab restore are kept (undo/keep_days 7), 1 of them not "
+                                       "undone; --run undo --list lists them\n"});
+    EXPECT_EQ(overallHealth(checkHealth(settings, RunHistory(kFresh), facts, kNow)), Health::Ok);
+}
+
 // What the newest backup's manifest says of its dump: a warning naming the tables that made it
 // lock, one information line when the server writes no binary log, nothing when neither holds
 // or the manifest does not say.

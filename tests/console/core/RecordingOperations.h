@@ -3,6 +3,7 @@
 #include "core/Operation.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace sc::test {
 
@@ -15,6 +16,11 @@ public:
         triggers.append(trigger);
         runs.append(op);
         emit finished(op, true);
+    }
+    QStringList undone; // the ids runUndo was given
+    void runUndo(const QString &id, RunRecord::Trigger trigger) override {
+        undone.append(id);
+        run(Operation::Undo, trigger);
     }
 };
 

@@ -40,8 +40,8 @@ RunHistory aDay() {
 }
 
 TEST(MetricsText, NamesTypesAndValues) {
-    const test::ParsedMetrics m =
-        test::parseMetrics(metricsText(aDay(), StoredBackupTotals{3, 6000}, kT.addSecs(10800)));
+    const test::ParsedMetrics m = test::parseMetrics(
+        metricsText(aDay(), StoredBackupTotals{3, 6000, 5, 2}, kT.addSecs(10800)));
     EXPECT_TRUE(m.problems.isEmpty()) << m.problems.join('\n').toStdString();
     const double t = 1800000000;
     const std::pair<const char *, double> expected[] = {
@@ -63,6 +63,8 @@ TEST(MetricsText, NamesTypesAndValues) {
         {"server_console_newest_backup_age_seconds", 10710},
         {"server_console_stored_backups", 3},
         {"server_console_stored_backups_size_bytes", 6000},
+        {R"(server_console_undo_records{undone="false"})", 2},
+        {R"(server_console_undo_records{undone="true"})", 3},
     };
     for (const auto &[key, value] : expected) {
         ASSERT_TRUE(m.samples.contains(QLatin1String(key))) << key;

@@ -2,15 +2,22 @@
 #include "VxButton.h"
 
 #include "console/core/RecordingOperations.h"
+#include "core/GeneralDate.h"
 #include "core/Settings.h"
+#include "core/UndoFiles.h"
 #include "support/TestSupport.h"
 #include <QPushButton>
 
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -150,6 +157,7 @@ const ButtonCase kButtons[] = {
     {"cmdRepair", {80, 272, 161, 33}, "Initialise Server", false},
     {"cmdConfig", {80, 480, 161, 33}, "Config", false},
     {"cmdReLab", {80, 416, 161, 33}, "Restore Lab", false},
+    {"cmdUndo", {248, 416, 112, 33}, "Undo last", false},
 };
 
 TEST_F(FrmMainTest, ButtonsAreLoadedFromTheirSavedProperties) {
@@ -181,11 +189,11 @@ TEST_F(FrmMainTest, ButtonsAreLoadedFromTheirSavedProperties) {
 TEST_F(FrmMainTest, TabOrderFollowsTheDefinition) {
     QStringList order;
     QWidget *w = qobject_cast<QWidget *>(window.control(QStringLiteral("cmdexit")));
-    for (int i = 0; i < 20 && w && order.size() < 6; ++i, w = w->nextInFocusChain())
+    for (int i = 0; i < 20 && w && order.size() < 7; ++i, w = w->nextInFocusChain())
         if (qobject_cast<vx::VxButton *>(w) || qobject_cast<QPushButton *>(w))
             order.append(w->objectName());
     EXPECT_EQ(order, (QStringList{"cmdexit", "Commandb", "cmdRepair", "cmdConfig", "Command1",
-                                  "cmdReLab"}));
+                                  "cmdReLab", "cmdUndo"}));
 }
 
 TEST_F(FrmMainTest, EachButtonRunsItsOperation) {
@@ -253,9 +261,64 @@ protected:
 };
 
 TEST_F(FrmMainMaintenanceTest, SettingShowsTheHiddenControls) {
-    for (const char *name : {"Commandb", "cmdRepair", "cmdConfig", "cmdReLab", "lbli", "lblm"})
+    for (const char *name :
+         {"Commandb", "cmdRepair", "cmdConfig", "cmdReLab", "cmdUndo", "lbli", "lblm"})
         EXPECT_TRUE(qobject_cast<QWidget *>(window.control(QLatin1String(name)))->isVisible())
             << name;
+}
+
+// "Undo last" names the newest run not undone and undoes exactly that one, only when the
+// answer is yes; without one it says so and runs nothing.
+TEST(FrmMainUndo, AsksAboutTheNewestRunNotUndoneBeforeUndoingIt) {
+    QTemporaryDir backups;
+    Settings settings;
+    settings.showMaintenance = true;
+    settings.backupFolder = backups.path();
+    test::RecordingOperations operations;
+    frmMain window{frmMain::shippedDefinition(), settings, operations,
+                   [] { return QDateTime::currentDateTime(); }};
+    window.show();
+    auto *undo = qobject_cast<vx::VxButton *>(window.control(QStringLiteral("cmdUndo")));
+    ASSERT_NE(undo, nullptr);
+    const auto answer = [&](QMessageBox::StandardButton button) {
+        emit undo->Click();
+        auto *box = window.findChild<QMessageBox *>();
+        EXPECT_NE(box, nullptr);
+        const QString text = box ? box->text() : QString();
+        if (box && box->button(button))
+            box->button(button)->click();
+        else if (box)
+            box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return text;
+    };
+
+    EXPECT_EQ(answer(QMessageBox::Ok), QStringLiteral("There is no run to undo."));
+    EXPECT_TRUE(operations.runs.isEmpty());
+
+    const QString folder = UndoFiles::folderOf(backups.path());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QDateTime start(QDate(2026, 12, 13), QTime(9, 30, 5), QTimeZone::utc());
+    const QString older = UndoFiles::idFor(start, QStringLiteral("cleanup"));
+    const QString newer = UndoFiles::idFor(start.addSecs(60), QStringLiteral("stock-reset"));
+    const QString undone = UndoFiles::idFor(start.addSecs(120), QStringLiteral("lab-restore"));
+    for (const QString &name : {UndoFiles::recordName(older), UndoFiles::recordName(newer),
+                                UndoFiles::recordName(undone), UndoFiles::undoneName(undone)}) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    const QString asked = answer(QMessageBox::No);
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("Undo the stock-reset of %1?")
+                                     .arg(generalDateText(start.addSecs(60).toLocalTime()))))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(newer));
+    EXPECT_TRUE(operations.runs.isEmpty());
+
+    answer(QMessageBox::Yes);
+    EXPECT_EQ(operations.undone, QStringList{newer});
+    EXPECT_EQ(operations.runs, QList<Operation>{Operation::Undo});
+    EXPECT_EQ(operations.triggers, QList<RunRecord::Trigger>{RunRecord::Trigger::Button});
 }
 
 // A status line longer than its label wraps at word boundaries from the top, so the label

@@ -1,0 +1,312 @@
+#include "db/undo/UndoRecord.h"
+#include "core/Sha256.h"
+
+#include "core/StateFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTime>
+#include <QTimeZone>
+#include <array>
+#include <utility>
+
+namespace sc {
+
+namespace {
+
+const QString kFormat = QStringLiteral("server-console undo record 1");
+
+constexpr std::array<std::pair<UndoSection::Change, const char *>, 3> kChanges = {{
+    {UndoSection::Change::Updated, "updated"},
+    {UndoSection::Change::Deleted, "deleted"},
+    {UndoSection::Change::Inserted, "inserted"},
+}};
+
+QString changeName(UndoSection::Change change) {
+    for (const auto &[value, name] : kChanges)
+        if (value == change)
+            return QString::fromLatin1(name);
+    return {};
+}
+
+QJsonValue jsonOf(const QVariant &kept) {
+    if (kept.isNull())
+        return QJsonValue::Null;
+    if (kept.metaType().id() == QMetaType::QByteArray)
+        return QJsonObject{
+            {QStringLiteral("base64"), QString::fromLatin1(kept.toByteArray().toBase64())}};
+    return kept.toString();
+}
+
+// A kept value back from its JSON; false when it is none.
+bool valueOf(const QJsonValue &json, QVariant *value) {
+    if (json.isNull()) {
+        *value = QVariant();
+        return true;
+    }
+    if (json.isString()) {
+        *value = json.toString();
+        return true;
+    }
+    const QJsonValue base64 = json.toObject().value(QLatin1String("base64"));
+    if (!json.isObject() || json.toObject().size() != 1 || !base64.isString())
+        return false;
+    const auto bytes = QByteArray::fromBase64Encoding(base64.toString().toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes)
+        return false;
+    *value = *bytes;
+    return true;
+}
+
+QJsonArray jsonOf(const QStringList &names) { return QJsonArray::fromStringList(names); }
+
+QByteArray line(const QJsonDocument &document) {
+    return document.toJson(QJsonDocument::Compact) + '\n';
+}
+
+QString timeText(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
+
+QDateTime timeOf(const QJsonValue &value) {
+    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return time.isValid() ? time.toUTC() : QDateTime();
+}
+
+// The names of a JSON array of texts; false when it is not one.
+bool namesOf(const QJsonValue &value, QStringList *names) {
+    if (!value.isArray())
+        return false;
+    names->clear();
+    for (const QJsonValue &name : value.toArray()) {
+        if (!name.isString() || name.toString().isEmpty())
+            return false;
+        names->append(name.toString());
+    }
+    return !names->isEmpty();
+}
+
+bool contains(const QStringList &all, const QStringList &some) {
+    return std::all_of(some.cbegin(), some.cend(),
+                       [&](const QString &s) { return all.contains(s); });
+}
+
+// A section of the first line; what is wrong with it otherwise.
+QString readSection(const QJsonObject &json, UndoSection *section) {
+    section->table = json.value(QLatin1String("table")).toString();
+    if (section->table.isEmpty())
+        return QStringLiteral("a section names no table");
+    const QString change = json.value(QLatin1String("change")).toString();
+    const auto known = std::find_if(kChanges.cbegin(), kChanges.cend(), [&](const auto &c) {
+        return change == QLatin1String(c.second);
+    });
+    if (known == kChanges.cend())
+        return QStringLiteral("the section of %1 has an unknown change \"%2\"")
+            .arg(section->table, change);
+    section->change = known->first;
+    if (!TableShape::identityFromName(json.value(QLatin1String("identity")).toString(),
+                                      &section->identity))
+        return QStringLiteral("the section of %1 has an unknown identity").arg(section->table);
+    if (!namesOf(json.value(QLatin1String("columns")), &section->columns) ||
+        !namesOf(json.value(QLatin1String("key")), &section->key) ||
+        !contains(section->columns, section->key))
+        return QStringLiteral("the section of %1 has no valid columns and key").arg(section->table);
+    const QJsonObject written = json.value(QLatin1String("written")).toObject();
+    section->written = written.keys();
+    section->writtenValues.clear();
+    for (const QString &column : std::as_const(section->written)) {
+        QVariant value;
+        if (!section->columns.contains(column) || !valueOf(written.value(column), &value))
+            return QStringLiteral("the section of %1 has an invalid written column %2")
+                .arg(section->table, column);
+        section->writtenValues.append(value);
+    }
+    if ((section->change == UndoSection::Change::Updated) == section->written.isEmpty())
+        return QStringLiteral("the section of %1 does not say what was written")
+            .arg(section->table);
+    return {};
+}
+
+QString readHeader(const QByteArray &text, UndoRecord *record) {
+    const QJsonObject json = QJsonDocument::fromJson(text).object();
+    if (json.value(QLatin1String("format")).toString() != kFormat)
+        return QStringLiteral("its first line is not that of an undo record");
+    record->operation = json.value(QLatin1String("operation")).toString();
+    record->started = timeOf(json.value(QLatin1String("started")));
+    record->server = json.value(QLatin1String("server")).toString();
+    record->database = json.value(QLatin1String("database")).toString();
+    if (record->operation.isEmpty() || !record->started.isValid() || record->database.isEmpty())
+        return QStringLiteral("its first line lacks the operation, its start or the database");
+    const QJsonArray sections = json.value(QLatin1String("sections")).toArray();
+    if (sections.isEmpty())
+        return QStringLiteral("it declares no table");
+    for (const QJsonValue &section : sections) {
+        record->sections.append(UndoSection());
+        if (const QString wrong = readSection(section.toObject(), &record->sections.last());
+            !wrong.isEmpty())
+            return wrong;
+    }
+    return {};
+}
+
+QString readRow(const QByteArray &text, const UndoRecord &record, UndoRow *row) {
+    const QJsonArray json = QJsonDocument::fromJson(text).array();
+    row->section = json.isEmpty() ? -1 : json.at(0).toInt(-1);
+    if (row->section < 0 || row->section >= record.sections.size())
+        return QStringLiteral("it is not a row of a declared table");
+    if (json.size() - 1 != record.sections.at(row->section).columns.size())
+        return QStringLiteral("it does not hold one value per column");
+    row->values.clear();
+    for (qsizetype i = 1; i < json.size(); ++i) {
+        row->values.append(QVariant());
+        if (!valueOf(json.at(i), &row->values.last()))
+            return QStringLiteral("value %1 is neither Null, text nor bytes").arg(i);
+    }
+    return {};
+}
+
+std::optional<QByteArray> readFile(const QString &path, QString *error) {
+    const int fd = StateFile::openForReading(path, error);
+    if (fd < 0) {
+        if (error->isEmpty())
+            *error = QStringLiteral("there is no undo record %1").arg(path);
+        return std::nullopt;
+    }
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    return content;
+}
+
+// The record's content checked against its closing line; the reason it is refused otherwise.
+QString checkClosing(const QByteArray &content, UndoRecord *record, QByteArray *body,
+                     qsizetype *rows) {
+    const qsizetype lastStart =
+        content.endsWith('\n') ? content.lastIndexOf('\n', content.size() - 2) + 1 : -1;
+    const QJsonObject closing =
+        lastStart > 0 ? QJsonDocument::fromJson(content.mid(lastStart)).object() : QJsonObject();
+    const QJsonValue sha = closing.value(QLatin1String("sha256"));
+    if (!sha.isString())
+        return QStringLiteral("it is incomplete: its closing line is missing (the file was cut "
+                              "short, or the run that wrote it did not end)");
+    *body = content.left(lastStart);
+    const QByteArray actual = Sha256::hexOf(*body).toLatin1();
+    if (actual != sha.toString().toLatin1())
+        return QStringLiteral("it is damaged: its content does not match its SHA-256");
+    record->ended = timeOf(closing.value(QLatin1String("ended")));
+    *rows = qsizetype(closing.value(QLatin1String("rows")).toDouble(-1));
+    record->rowCount = *rows;
+    record->inDoubt = closing.value(QLatin1String("in_doubt")).toInt(0);
+    if (!record->ended.isValid() || *rows < 0)
+        return QStringLiteral("its closing line lacks the end or the row count");
+    return {};
+}
+
+std::optional<UndoRecord> readRecord(const QString &path, bool withRows, QString *error) {
+    const std::optional<QByteArray> content = readFile(path, error);
+    if (!content)
+        return std::nullopt;
+    UndoRecord record;
+    record.id = QFileInfo(path).completeBaseName();
+    QByteArray body;
+    qsizetype rows = 0;
+    const auto refuse = [&](const QString &why) {
+        *error = QStringLiteral("the undo record %1 is refused: %2").arg(path, why);
+        return std::nullopt;
+    };
+    if (const QString wrong = checkClosing(*content, &record, &body, &rows); !wrong.isEmpty())
+        return refuse(wrong);
+    const QList<QByteArray> lines = body.split('\n');
+    if (const QString wrong = readHeader(lines.first(), &record); !wrong.isEmpty())
+        return refuse(wrong);
+    // The body ends with a newline: its last piece is empty.
+    if (lines.size() - 2 != rows)
+        return refuse(QStringLiteral("it holds %1 rows, its closing line says %2")
+                          .arg(lines.size() - 2)
+                          .arg(rows));
+    for (qsizetype i = 1; withRows && i + 1 < lines.size(); ++i) {
+        UndoRow row;
+        row.line = lines.at(i);
+        if (const QString wrong = readRow(lines.at(i), record, &row); !wrong.isEmpty())
+            return refuse(QStringLiteral("line %1: %2").arg(i + 1).arg(wrong));
+        record.rows.append(std::move(row));
+    }
+    return record;
+}
+
+} // namespace
+
+QByteArray UndoRecord::headerLine() const {
+    QJsonArray declared;
+    for (const UndoSection &section : sections) {
+        QJsonObject written;
+        for (qsizetype i = 0; i < section.written.size(); ++i)
+            written.insert(section.written.at(i), jsonOf(section.writtenValues.value(i)));
+        declared.append(QJsonObject{
+            {QStringLiteral("table"), section.table},
+            {QStringLiteral("change"), changeName(section.change)},
+            {QStringLiteral("identity"), TableShape::identityName(section.identity)},
+            {QStringLiteral("key"), jsonOf(section.key)},
+            {QStringLiteral("columns"), jsonOf(section.columns)},
+            {QStringLiteral("written"), written},
+        });
+    }
+    return line(QJsonDocument(QJsonObject{
+        {QStringLiteral("format"), kFormat},
+        {QStringLiteral("operation"), operation},
+        {QStringLiteral("started"), timeText(started)},
+        {QStringLiteral("server"), server},
+        {QStringLiteral("database"), database},
+        {QStringLiteral("sections"), declared},
+    }));
+}
+
+QByteArray UndoRecord::rowLine(const UndoRow &row) {
+    QJsonArray json{row.section};
+    for (const QVariant &value : row.values)
+        json.append(jsonOf(value));
+    return line(QJsonDocument(json));
+}
+
+QByteArray UndoRecord::closingLine(const QDateTime &ended, qsizetype rows, int inDoubt,
+                                   const QByteArray &sha256) {
+    return line(QJsonDocument(QJsonObject{
+        {QStringLiteral("ended"), timeText(ended)},
+        {QStringLiteral("rows"), double(rows)},
+        {QStringLiteral("in_doubt"), inDoubt},
+        {QStringLiteral("sha256"), QString::fromLatin1(sha256)},
+    }));
+}
+
+std::optional<UndoRecord> UndoRecord::read(const QString &path, QString *error) {
+    return readRecord(path, true, error);
+}
+
+std::optional<UndoRecord> UndoRecord::readSummary(const QString &path, QString *error) {
+    return readRecord(path, false, error);
+}
+
+QVariant keptValue(const QVariant &value) {
+    if (value.isNull())
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::QByteArray:
+        return value;
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace sc
