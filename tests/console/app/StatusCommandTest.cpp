@@ -1,5 +1,7 @@
 // --run status, as monitoring runs it: the health checks and their exit code.
 #include "ConsoleProcess.h"
+#include "backup/folder/BackupStamp.h"
+#include "backup/folder/Manifest.h"
 #include "core/RunLock.h"
 #include "support/TestSupport.h"
 
@@ -135,6 +137,49 @@ TEST(StatusCommandClock, ABackupDatedAheadIsAClockProblemNotAFreshBackup) {
                              "journal record(s) dated after now"))
         << out.constData();
     EXPECT_FALSE(out.contains("(-")) << out.constData();
+}
+
+// What the newest backup's manifest says of its dump reaches the status, and an older one's
+// does not: its tables that made it lock, and a server without a binary log.
+TEST(StatusCommandTest, TheNewestManifestSaysHowItsDumpReadTheDatabase) {
+    ConsoleFolder folder;
+    folder.writeConfig({}, "[database]\nsocket=/nonexistent/mysqld.sock\npassword=p\n");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString backups = folder.path(QStringLiteral("backups"));
+    struct Made {
+        qint64 hoursAgo;
+        QStringList lockedBy;
+        bool binaryLog;
+    };
+    for (const Made &m : {Made{30, {QStringLiteral("oldcache")}, true},
+                          Made{2, {QStringLiteral("labcache")}, false}}) {
+        Manifest manifest;
+        manifest.started = now.addSecs(-m.hoursAgo * 3600);
+        manifest.file = backupFileName(backupStamp(manifest.started), Compression::None);
+        QFile file(QDir(backups).filePath(manifest.file));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        manifest.ended = manifest.started.addSecs(60);
+        manifest.compression = QStringLiteral("none");
+        manifest.sha256 = QString(64, QLatin1Char('0'));
+        manifest.consistency = QStringLiteral("lock");
+        manifest.lockedBy = m.lockedBy;
+        manifest.binaryLog.emplace().enabled = m.binaryLog;
+        QString error;
+        ASSERT_TRUE(manifest.writeInto(backups, 0600, &error)) << error.toStdString();
+        ASSERT_TRUE(folder.journal().append(
+            test::outcomeRecord("backup", manifest.started, true, file.fileName())));
+    }
+    QProcess process;
+    folder.start(process, {QStringLiteral("--run"), QStringLiteral("status")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    const QByteArray out = process.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("consistency WARNING: the newest backup locked the database's "
+                             "tables for its whole dump, holding every writer, because these "
+                             "tables have no transactions: labcache;"))
+        << out.constData();
+    EXPECT_FALSE(out.contains("oldcache")) << out.constData();
+    EXPECT_TRUE(out.contains("binlog OK: the server writes no binary log")) << out.constData();
 }
 
 // A settings file that cannot be used: UNKNOWN, saying why; monitoring must not read it as
