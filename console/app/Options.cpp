@@ -3,6 +3,7 @@
 #include "backup/RestoreLoad.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <initializer_list>
 
 namespace sc {
@@ -20,12 +21,23 @@ bool restores(const Options &o) {
     return o.mode == Options::Mode::Run && o.operation == Operation::Restore;
 }
 
+bool runs(const Options &o, std::initializer_list<Operation> ops) {
+    return o.mode == Options::Mode::Run &&
+           std::find(ops.begin(), ops.end(), o.operation) != ops.end();
+}
+
 // Checked in this order: the first that does not hold is the message.
 const GoesOnlyWith kGoesOnlyWith[] = {
-    {"dry-run", "--run prune",
+    {"dry-run", "--run prune or --run offsite-prune",
      [](const Options &o) {
-         return o.mode == Options::Mode::Run && o.operation == Operation::Prune;
+         return runs(o, {Operation::Prune, Operation::OffsitePrune});
      }},
+    {"identity", "--run offsite-verify or --run offsite-fetch",
+     [](const Options &o) {
+         return runs(o, {Operation::OffsiteVerify, Operation::OffsiteFetch});
+     }},
+    {"to", "--run offsite-fetch",
+     [](const Options &o) { return runs(o, {Operation::OffsiteFetch}); }},
     {"into", "--run restore", restores},
     {"replace", "--run restore", restores},
     {"i-know", "--run restore", restores},
@@ -58,11 +70,22 @@ void describe(QCommandLineParser &parser) {
         option("run",
                "Run one operation without a window and exit with its outcome (0 done, 1 "
                "failed, 128+N stopped by signal N): backup, repair, stock-reset, cleanup, "
-               "lab-restore, prune, verify, restore FILE, or drill FILE (load the backup FILE "
-               "into a throwaway server and check it). Or 'status': print the health checks "
+               "lab-restore, prune, verify, restore FILE, drill FILE (load the backup FILE "
+               "into a throwaway server and check it), offsite (copy to the remote what it "
+               "lacks), offsite-verify, offsite-prune, or offsite-fetch BACKUP (bring a "
+               "backup back from the remote). Or 'status': print the health checks "
                "for monitoring and exit 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN.",
                "operation"),
-        option("dry-run", "With --run prune: say what would be removed and why, remove nothing."),
+        option("dry-run", "With --run prune or offsite-prune: say what would be removed and "
+                          "why, remove nothing."),
+        option("identity",
+               "With --run offsite-verify or offsite-fetch: the age private key <file> that "
+               "decrypts the off-site copies (never a setting).",
+               "file"),
+        option("to",
+               "With --run offsite-fetch: the folder the backup goes to (default: the backup "
+               "folder).",
+               "folder"),
         option("json", "With --run status: print one JSON object."),
         option("into",
                "With --run restore: load the backup into the database <name> (default: a new "
@@ -96,19 +119,29 @@ std::optional<OptionsExit> readMode(const QCommandLineParser &parser, Options &o
     return std::nullopt;
 }
 
-// A drill and a restore name the backup they work on; nothing else takes an argument.
+// A drill, a restore and a fetch name the backup they work on; nothing else takes an
+// argument.
 std::optional<OptionsExit> readFile(const QCommandLineParser &parser, Options &options) {
     QStringList positional = parser.positionalArguments();
-    const bool needsFile = options.mode == Options::Mode::Run &&
-                           (options.operation == Operation::Drill || restores(options));
-    if (needsFile) {
-        if (positional.isEmpty()) {
-            const QString name = operationName(options.operation);
+    const bool fetches = runs(options, {Operation::OffsiteFetch});
+    if (runs(options, {Operation::Drill, Operation::Restore, Operation::OffsiteFetch})) {
+        const QString name = operationName(options.operation);
+        if (positional.isEmpty())
             return mistake(
                 QStringLiteral("--run %1 needs the backup file: --run %1 FILE").arg(name));
-        }
-        (restores(options) ? options.restore.file : options.drillFile) = positional.takeFirst();
+        QString &file = restores(options) ? options.restore.file
+                        : fetches         ? options.fetchBackup
+                                          : options.drillFile;
+        file = positional.takeFirst();
     }
+    // The remote holds backups by name: a path would reach outside the folder.
+    if (fetches && (options.fetchBackup.contains(QLatin1Char('/')) ||
+                    options.fetchBackup.startsWith(QLatin1Char('.'))))
+        return mistake(QStringLiteral("--run offsite-fetch needs a backup's name, not a path: '%1'")
+                           .arg(options.fetchBackup));
+    if (fetches && !parser.isSet(QStringLiteral("identity")))
+        return mistake(
+            QStringLiteral("--run offsite-fetch needs the private key: --identity FILE"));
     if (!positional.isEmpty())
         return mistake(QStringLiteral("unexpected argument '%1'").arg(positional.first()));
     return std::nullopt;
@@ -137,6 +170,8 @@ std::variant<Options, OptionsExit> parseOptions(const QStringList &arguments) {
     options.config = parser.value(QStringLiteral("config"));
     options.dryRun = parser.isSet(QStringLiteral("dry-run"));
     options.json = parser.isSet(QStringLiteral("json"));
+    options.identity = parser.value(QStringLiteral("identity"));
+    options.fetchFolder = parser.value(QStringLiteral("to"));
     options.restore.into = parser.value(QStringLiteral("into"));
     options.restore.replace = parser.isSet(QStringLiteral("replace"));
     options.restore.iKnow = parser.isSet(QStringLiteral("i-know"));

@@ -24,6 +24,9 @@ struct Options {
     QString drillFile;                       // --run drill FILE
     RestoreOperation::Request restore;       // --run restore FILE and its options
     bool json = false;                       // --run status --json
+    QString identity;    // --identity FILE: the age private key of offsite-verify and -fetch
+    QString fetchBackup; // --run offsite-fetch BACKUP
+    QString fetchFolder; // --to DIR; empty: the backup folder
 };
 
 // The command line ends before anything starts: --help, --version or a mistake. text goes to

@@ -57,7 +57,9 @@ struct HealthCheck {
 // (estimated as the size of the newest), whether a console runs. Records dated ahead of now
 // never count as fresh. After the newest backup: a warning naming the tables that made its dump
 // lock, and a line saying that point-in-time recovery is not possible when the server writes
-// no binary log.
+// no binary log. With offsite/remote set: the age of the newest verified off-site copy (warning
+// and critical past alert/offsite_warning_hours and alert/offsite_critical_hours), the last
+// copy's failure, and a warning while copies leave unencrypted.
 QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &history,
                                const HealthFacts &facts, const QDateTime &now,
                                const BackupFacts &backups = {});

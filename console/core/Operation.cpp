@@ -6,7 +6,7 @@
 namespace sc {
 
 namespace {
-constexpr std::array<std::pair<Operation, const char *>, 9> kNames = {{
+constexpr std::array<std::pair<Operation, const char *>, 13> kNames = {{
     {Operation::Backup, "backup"},
     {Operation::Repair, "repair"},
     {Operation::StockReset, "stock-reset"},
@@ -16,6 +16,10 @@ constexpr std::array<std::pair<Operation, const char *>, 9> kNames = {{
     {Operation::Verify, "verify"},
     {Operation::Drill, "drill"},
     {Operation::Restore, "restore"},
+    {Operation::Offsite, "offsite"},
+    {Operation::OffsiteVerify, "offsite-verify"},
+    {Operation::OffsiteFetch, "offsite-fetch"},
+    {Operation::OffsitePrune, "offsite-prune"},
 }};
 } // namespace
 

@@ -1,0 +1,175 @@
+#include "backup/offsite/OffsiteUpload.h"
+
+#include "backup/offsite/OffsiteProcess.h"
+#include "backup/offsite/OffsiteRemote.h"
+#include "backup/offsite/StreamHashes.h"
+#include "core/Settings.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <optional>
+
+namespace sc {
+
+namespace {
+
+constexpr qint64 kPiece = 1 << 20;
+// What may wait in a pipe's buffer: memory stays bounded whatever the remote's pace.
+constexpr qint64 kBacklog = 4 << 20;
+constexpr int kPoll = 100; // ms between looks at stop and the deadline
+
+struct Stream {
+    explicit Stream(const Settings &s) : settings(s) {}
+    const Settings &settings;
+    QFile file;
+    QProcess age;
+    QProcess rclone;
+    QCryptographicHash plain{QCryptographicHash::Sha256};
+    StreamHashes sent;
+    bool encrypting = false;
+    bool fileDone = false;
+};
+
+// Gives age (or, without encryption, rclone) the next piece of the file once it has taken
+// the last.
+QString feed(Stream &s) {
+    QProcess &reader = s.encrypting ? s.age : s.rclone;
+    if (s.fileDone || reader.bytesToWrite() > kBacklog)
+        return {};
+    const QByteArray piece = s.file.read(kPiece);
+    if (piece.isEmpty()) {
+        if (s.file.error() != QFileDevice::NoError)
+            return QStringLiteral("cannot read %1: %2")
+                .arg(s.file.fileName(), s.file.errorString());
+        s.fileDone = true;
+        reader.closeWriteChannel();
+        return {};
+    }
+    s.plain.addData(piece);
+    if (!s.encrypting)
+        s.sent.add(piece);
+    reader.write(piece);
+    return {};
+}
+
+// Passes what age wrote to rclone, waiting while rclone's backlog is full.
+void pass(Stream &s) {
+    if (!s.encrypting)
+        return;
+    s.age.waitForReadyRead(kPoll);
+    const QByteArray out = s.age.readAllStandardOutput();
+    s.sent.add(out);
+    s.rclone.write(out);
+}
+
+QString pump(Stream &s, const QDeadlineTimer &deadline, const std::atomic_bool &stop) {
+    for (;;) {
+        if (stop)
+            return QStringLiteral("the console is closing");
+        if (deadline.hasExpired())
+            return QStringLiteral("the upload did not end within offsite/timeout (%1 s)")
+                .arg(s.settings.offsite.timeoutSeconds);
+        if (const QString failure = feed(s); !failure.isEmpty())
+            return failure;
+        pass(s);
+        while (s.rclone.bytesToWrite() > kBacklog && s.rclone.state() == QProcess::Running &&
+               !deadline.hasExpired() && !stop)
+            s.rclone.waitForBytesWritten(kPoll);
+        if (s.rclone.state() != QProcess::Running)
+            return s.fileDone && !s.encrypting && !s.rclone.bytesToWrite()
+                       ? QString()
+                       : OffsiteProcess::failureOf(s.rclone, QStringLiteral("rclone rcat"));
+        if (!s.encrypting && s.fileDone)
+            return {};
+        if (s.encrypting && s.age.state() == QProcess::NotRunning && !s.age.bytesAvailable()) {
+            if (s.age.exitStatus() != QProcess::NormalExit || s.age.exitCode() != 0)
+                return OffsiteProcess::failureOf(s.age, QStringLiteral("age"));
+            s.rclone.closeWriteChannel();
+            return {};
+        }
+    }
+}
+
+// Streams the file to the hidden name; what went wrong.
+QString send(Stream &s, const QString &part, const QDeadlineTimer &deadline,
+             const std::atomic_bool &stop) {
+    if (!s.file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read %1: %2").arg(s.file.fileName(), s.file.errorString());
+    OffsiteProcess::prepareRclone(s.rclone, s.settings, {QStringLiteral("rcat")},
+                                  {OffsiteRemote::url(s.settings, part)});
+    s.rclone.start();
+    if (!s.rclone.waitForStarted())
+        return OffsiteProcess::failureOf(s.rclone, QStringLiteral("rclone"));
+    if (s.encrypting) {
+        OffsiteProcess::prepare(s.age, s.settings.tools.age,
+                                {QStringLiteral("--encrypt"), QStringLiteral("--recipients-file"),
+                                 s.settings.offsite.recipients});
+        s.age.start();
+        if (!s.age.waitForStarted())
+            return OffsiteProcess::failureOf(s.age, QStringLiteral("age"));
+    }
+    QString failure = pump(s, deadline, stop);
+    if (failure.isEmpty() && !s.rclone.bytesToWrite())
+        s.rclone.closeWriteChannel();
+    if (!failure.isEmpty()) {
+        s.age.kill();
+        s.rclone.kill();
+    }
+    OffsiteProcess::finishBy(s.age, deadline);
+    if (!OffsiteProcess::finishBy(s.rclone, deadline) && failure.isEmpty())
+        failure = QStringLiteral("the upload did not end within offsite/timeout (%1 s)")
+                      .arg(s.settings.offsite.timeoutSeconds);
+    if (failure.isEmpty() &&
+        (s.rclone.exitStatus() != QProcess::NormalExit || s.rclone.exitCode() != 0))
+        failure = OffsiteProcess::failureOf(s.rclone, QStringLiteral("rclone rcat"));
+    return failure;
+}
+
+} // namespace
+
+OffsiteUploadResult uploadOffsite(const Settings &settings, const OffsiteItem &item,
+                                  const QDateTime &backupTime, const std::atomic_bool &stop) {
+    const QDeadlineTimer deadline(qint64(settings.offsite.timeoutSeconds) * 1000);
+    Stream s(settings);
+    s.file.setFileName(item.localFile);
+    s.encrypting = settings.offsite.encrypt == Settings::Offsite::Encrypt::Age;
+    OffsiteRecord r;
+    r.path = item.remotePath;
+    r.encryption = s.encrypting ? QStringLiteral("age") : QStringLiteral("none");
+    const QString part = OffsiteRemote::partOf(r.objectPath());
+    QString failure = send(s, part, deadline, stop);
+    const QString plain = QString::fromLatin1(s.plain.result().toHex());
+    if (failure.isEmpty() && plain != item.plainSha256)
+        failure = QStringLiteral("%1 is not the file its manifest describes: its SHA-256 is %2, "
+                                 "not %3")
+                      .arg(item.localFile, plain, item.plainSha256);
+    if (failure.isEmpty())
+        failure = OffsiteRemote::checkObject(
+            settings, part, {s.sent.size(), s.sent.sha256(), s.sent.md5(), s.sent.sha1()},
+            deadline);
+    if (failure.isEmpty())
+        failure = OffsiteProcess::runRclone(settings, {QStringLiteral("moveto")},
+                                            {OffsiteRemote::url(settings, part),
+                                             OffsiteRemote::url(settings, r.objectPath())},
+                                            deadline)
+                      .reason;
+    if (!failure.isEmpty()) {
+        // Best effort: what stays is a hidden part, never a final name.
+        OffsiteRemote::remove(settings, {part}, QDeadlineTimer(10000));
+        return {false, failure, {}};
+    }
+    r.plainSize = s.file.size();
+    r.plainSha256 = plain;
+    r.storedSize = s.sent.size();
+    r.storedSha256 = s.sent.sha256();
+    r.storedMd5 = s.sent.md5();
+    r.storedSha1 = s.sent.sha1();
+    r.copied = QDateTime::currentDateTimeUtc();
+    r.backupTime = backupTime;
+    failure = OffsiteRemote::putSmall(settings, OffsiteRecord::recordPathOf(r.path), r.toJsonLine(),
+                                      deadline);
+    return {failure.isEmpty(), failure, r};
+}
+
+} // namespace sc
