@@ -183,8 +183,7 @@ HealthCheck offsiteCheck(const Settings &settings, const RunHistory &history,
                        : age > qint64(settings.alert.offsiteWarningHours) * 3600 ? Health::Warning
                                                                                  : Health::Ok;
     }
-    if (const std::optional<RunRecord> last =
-            history.lastOutcome(QStringLiteral("offsite-copy"), now);
+    if (const std::optional<RunRecord> last = history.lastOutcome(QStringLiteral("offsite"), now);
         last && !last->ok)
         check.text += QStringLiteral("; the last copy failed: %1").arg(last->reason);
     if (settings.offsite.encrypt == Settings::Offsite::Encrypt::None) {

@@ -113,6 +113,8 @@ void OffsiteCopyOperation::copiesEnded() {
 void OffsiteCopyOperation::end(const QString &failure) {
     running_ = false;
     failure_ = failure;
+    Log::write(failure.isEmpty() ? QStringLiteral("offsite: done")
+                                 : QStringLiteral("offsite: failed: %1").arg(failure));
     emit finished(failure.isEmpty());
 }
 

@@ -1,0 +1,156 @@
+#include "backup/folder/BackupFiles.h"
+#include "console/app/ConsoleProcess.h"
+#include "console/backup/BackupSetSupport.h"
+#include "core/RunOwner.h"
+#include "core/Settings.h"
+#include "support/OffsiteServers.h"
+#include "support/TestDatabase.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace sc {
+namespace {
+
+// The real program with a live database of the test's own and off-site copies to a loopback
+// remote.
+class OffsiteCommand : public ::testing::TestWithParam<const char *> {
+protected:
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("backups"));
+    QString config = dir.filePath(QStringLiteral("console.conf"));
+    std::unique_ptr<test::TestDatabase> live;
+    QString liveName;
+
+    static test::OffsiteServers &servers() { return test::OffsiteServers::shared(); }
+
+    void SetUp() override {
+        SC_REQUIRE_TEST_DATABASE(testConfig);
+        SC_REQUIRE_OFFSITE_SERVERS(servers());
+        live = std::make_unique<test::TestDatabase>(testConfig, QStringLiteral("offsite_live"));
+        liveName = live->settings().database.name;
+        live->exec(QStringLiteral(
+            "INSERT INTO pharmacycash (barcode, quantity, amount, saledate) SELECT CONCAT('b', "
+            "seq), seq, seq * 2.5, '2026-12-01' + INTERVAL seq MINUTE FROM seq_1_to_2000"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(testConfig, config));
+        set("database/name", liveName);
+        set("backup/folder", folder);
+        set("log/file", dir.filePath(QStringLiteral("console.log")));
+        set("state/journal", dir.filePath(QStringLiteral("journal.jsonl")));
+        set("verify/drill", QStringLiteral("off"));
+        set("offsite/rclone_config", servers().rcloneConfig());
+        set("offsite/recipients", servers().recipients());
+    }
+
+    void TearDown() override {
+        if (!live)
+            return;
+        for (const auto &row :
+             live->rows(QStringLiteral("SHOW DATABASES LIKE '%1\\_%%'").arg(liveName)))
+            live->exec(QStringLiteral("DROP DATABASE `%1`").arg(QString::fromStdString(row[0])));
+    }
+
+    void set(const char *key, const QString &value) {
+        QSettings ini(config, QSettings::IniFormat);
+        ini.setValue(QLatin1String(key), value);
+    }
+
+    std::pair<int, QString> run(const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral(SC_CONSOLE_BINARY),
+                      QStringList{QStringLiteral("--config"), config} + arguments);
+        EXPECT_TRUE(process.waitForFinished(300000));
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError() +
+                                                      process.readAllStandardOutput())};
+    }
+
+    QStringList checksums(const QString &database) const {
+        QStringList sums;
+        for (const auto &row : live->rows(QStringLiteral("SHOW TABLES FROM `%1`").arg(liveName)))
+            sums.append(QString::fromStdString(
+                live->rows(QStringLiteral("CHECKSUM TABLE `%1`.`%2`")
+                               .arg(database, QString::fromStdString(row[0])))
+                    .at(0)
+                    .at(1)));
+        return sums;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Remotes, OffsiteCommand, ::testing::Values("sftp", "webdav"));
+
+// --run backup waits for its copy; the copy checks out, comes back with the private key into a
+// folder of its own, and restores equal to the live database.
+TEST_P(OffsiteCommand, BackupCopiedFetchedAndRestoredEqual) {
+    const bool sftp = QLatin1String(GetParam()) == QLatin1String("sftp");
+    const auto remote = sftp ? servers().sftp(QStringLiteral("app-") + liveName)
+                             : servers().webdav(QStringLiteral("app-") + liveName);
+    set("offsite/remote", remote.remote);
+    set("backup/compress", QStringLiteral("zstd"));
+    const auto [backedUp, backupSaid] = run({QStringLiteral("--run"), QStringLiteral("backup")});
+    ASSERT_EQ(backedUp, 0) << backupSaid.toStdString();
+    const QString backup = BackupFiles::backupsIn(folder).value(0);
+    EXPECT_TRUE(backupSaid.contains(QStringLiteral("offsite: copied %1 ").arg(backup)))
+        << backupSaid.toStdString();
+    EXPECT_TRUE(backupSaid.contains(
+        QStringLiteral("offsite: copied %1 ").arg(BackupFiles::manifestNameOf(backup))));
+    EXPECT_TRUE(QFile::exists(QDir(remote.disk).filePath(backup + QStringLiteral(".age"))));
+
+    const QStringList withKey = {QStringLiteral("--identity"), servers().identity()};
+    const auto [verified, verifySaid] =
+        run(QStringList{QStringLiteral("--run"), QStringLiteral("offsite-verify")} + withKey);
+    EXPECT_EQ(verified, 0) << verifySaid.toStdString();
+    EXPECT_TRUE(verifySaid.contains(QLatin1String("plain SHA-256 matches")));
+
+    const QString back = dir.filePath(QStringLiteral("fetched"));
+    const auto [fetched, fetchSaid] =
+        run(QStringList{QStringLiteral("--run"), QStringLiteral("offsite-fetch"), backup,
+                        QStringLiteral("--to"), back} +
+            withKey);
+    ASSERT_EQ(fetched, 0) << fetchSaid.toStdString();
+    const QString into = liveName + QStringLiteral("_from_remote");
+    const auto [restored, restoreSaid] =
+        run({QStringLiteral("--run"), QStringLiteral("restore"), QDir(back).filePath(backup),
+             QStringLiteral("--into"), into});
+    ASSERT_EQ(restored, 0) << restoreSaid.toStdString();
+    EXPECT_EQ(checksums(into), checksums(liveName));
+
+    const auto [status, statusSaid] = run({QStringLiteral("--run"), QStringLiteral("status")});
+    EXPECT_TRUE(statusSaid.contains(QStringLiteral("offsite OK: newest verified off-site copy")))
+        << statusSaid.toStdString();
+}
+
+// A remote that is away: the copy fails with the reason, and the status says how old the
+// newest verified copy is.
+TEST_F(OffsiteCommand, RemoteAwayStatusSaysTheCopyIsStale) {
+    test::OffsiteServers away;
+    SC_REQUIRE_OFFSITE_SERVERS(away);
+    set("offsite/rclone_config", away.rcloneConfig());
+    set("offsite/remote", away.sftp(QStringLiteral("away")).remote);
+    set("offsite/timeout", QStringLiteral("20"));
+    away.stopSftp();
+    test::writeBackup(folder, QDateTime::currentDateTime(), "-- dump\n");
+    const QDateTime now = QDateTime::currentDateTime();
+    RunRecord old = test::outcomeRecord("offsite-copy", now.addSecs(-40 * 3600), true,
+                                        QStringLiteral("BACKUP1.sql"));
+    QString error;
+    RunOwner::of(Settings::load(config, &error)).stamp(old);
+    ASSERT_TRUE(Journal(dir.filePath(QStringLiteral("journal.jsonl"))).append(old));
+    const auto [copied, copySaid] = run({QStringLiteral("--run"), QStringLiteral("offsite")});
+    EXPECT_EQ(copied, 1);
+    EXPECT_TRUE(copySaid.contains(QLatin1String("connection refused"))) << copySaid.toStdString();
+    const auto [status, statusSaid] = run({QStringLiteral("--run"), QStringLiteral("status")});
+    EXPECT_TRUE(statusSaid.contains(QLatin1String("offsite WARNING: newest verified off-site "
+                                                  "copy BACKUP1.sql")))
+        << statusSaid.toStdString();
+    EXPECT_TRUE(statusSaid.contains(QLatin1String("(40 h ago); the last copy failed: ")));
+}
+
+} // namespace
+} // namespace sc
