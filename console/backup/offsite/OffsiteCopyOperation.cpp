@@ -26,9 +26,16 @@ Listed listMissing(const Settings &settings) {
         &listed.error);
     if (!records)
         return listed;
+    const auto objects = OffsiteRemote::listing(
+        settings, false, QDeadlineTimer(qint64(settings.offsite.timeoutSeconds) * 1000),
+        &listed.error);
+    if (!objects)
+        return listed;
+    // A record counts with its object only: the two are published at once.
     QSet<QString> copied;
     for (const OffsiteRecord &r : *records)
-        copied.insert(r.path);
+        if (objects->contains(r.objectPath()))
+            copied.insert(r.path);
     listed.entries = OffsiteSelection::notYetCopied(settings, copied, &problems);
     for (const QString &problem : problems)
         Log::write(QStringLiteral("offsite: %1").arg(problem));

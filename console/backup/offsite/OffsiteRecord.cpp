@@ -40,7 +40,6 @@ std::optional<OffsiteRecord> readRecord(const QByteArray &line, QString *error) 
     r.storedSize = o.value(QLatin1String("stored_size")).toInteger(-1);
     r.storedSha256 = o.value(QLatin1String("stored_sha256")).toString();
     r.storedMd5 = o.value(QLatin1String("stored_md5")).toString();
-    r.storedSha1 = o.value(QLatin1String("stored_sha1")).toString();
     r.copied = QDateTime::fromString(o.value(QLatin1String("copied")).toString(), Qt::ISODate);
     r.backupTime =
         QDateTime::fromString(o.value(QLatin1String("backup_time")).toString(), Qt::ISODate);
@@ -54,8 +53,7 @@ std::optional<OffsiteRecord> readRecord(const QByteArray &line, QString *error) 
             w.append(QStringLiteral("encryption"));
         if (r.plainSize < 0 || !isHex(r.plainSha256, 64))
             w.append(QStringLiteral("plain_size/plain_sha256"));
-        if (r.storedSize < 0 || !isHex(r.storedSha256, 64) || !isHex(r.storedMd5, 32) ||
-            !isHex(r.storedSha1, 40))
+        if (r.storedSize < 0 || !isHex(r.storedSha256, 64) || !isHex(r.storedMd5, 32))
             w.append(QStringLiteral("stored_size/stored hashes"));
         if (!r.copied.isValid())
             w.append(QStringLiteral("copied"));
@@ -87,7 +85,6 @@ QByteArray OffsiteRecord::toJsonLine() const {
                   {QStringLiteral("stored_size"), storedSize},
                   {QStringLiteral("stored_sha256"), storedSha256},
                   {QStringLiteral("stored_md5"), storedMd5},
-                  {QStringLiteral("stored_sha1"), storedSha1},
                   {QStringLiteral("copied"), copied.toString(Qt::ISODateWithMs)}};
     if (backupTime.isValid())
         o.insert(QStringLiteral("backup_time"), backupTime.toString(Qt::ISODate));

@@ -21,8 +21,7 @@ struct OffsiteRecord {
     QString plainSha256;
     qint64 storedSize = 0; // of the object on the remote
     QString storedSha256;
-    QString storedMd5; // the hashes remotes keep, so that a check needs no download
-    QString storedSha1;
+    QString storedMd5; // the hash most remotes keep, so that a check needs no download
     QDateTime copied;
     // The backup's start, from its manifest, for the remote's retention; invalid for the other
     // files.

@@ -1,5 +1,6 @@
 #include "backup/offsite/OffsiteRemote.h"
 
+#include "backup/folder/BackupFiles.h"
 #include "backup/offsite/OffsiteProcess.h"
 #include "core/Settings.h"
 
@@ -15,6 +16,17 @@ namespace sc {
 namespace OffsiteRemote {
 
 namespace {
+
+// The hashes asked of the remote: only those the console keeps, as each costs the remote a
+// read of the whole object (over SFTP a command on the server).
+const QStringList kHashes = {QStringLiteral("--hash"), QStringLiteral("--hash-type"),
+                             QStringLiteral("sha256"), QStringLiteral("--hash-type"),
+                             QStringLiteral("md5")};
+
+// The remote's folder is not made yet (the first copy makes it): it holds nothing.
+bool isMissingFolder(const OffsiteProcess::Result &result) {
+    return result.reason.contains(QLatin1String("directory not found"));
+}
 
 // An age public key: X25519 ("age1..."), or an SSH key age encrypts to.
 bool isRecipient(const QByteArray &line) {
@@ -87,7 +99,7 @@ QString url(const Settings &settings, const QString &path) {
 
 QString partOf(const QString &path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return path.left(slash + 1) + QLatin1Char('.') + path.mid(slash + 1) + QStringLiteral(".part");
+    return path.left(slash + 1) + BackupFiles::partOf(path.mid(slash + 1));
 }
 
 QString startProblem(const Settings &settings) {
@@ -115,8 +127,7 @@ std::optional<QList<OffsiteRecord>> records(const Settings &settings,
                                    QStringLiteral("*") + OffsiteRecord::recordPathOf({})},
                                   {url(settings, {})}, deadline);
     if (!listed.ok) {
-        // A remote folder not made yet holds no record.
-        if (listed.reason.contains(QLatin1String("directory not found")))
+        if (isMissingFolder(listed))
             return QList<OffsiteRecord>();
         *error = QStringLiteral("cannot read the records of %1: %2")
                      .arg(settings.offsite.remote, listed.reason);
@@ -129,8 +140,7 @@ QString checkObject(const Settings &settings, const QString &path, const Sent &s
                     const QDeadlineTimer &deadline, QJsonObject listed) {
     if (listed.isEmpty()) {
         const OffsiteProcess::Result stat = OffsiteProcess::runRclone(
-            settings,
-            {QStringLiteral("lsjson"), QStringLiteral("--hash"), QStringLiteral("--stat")},
+            settings, QStringList{QStringLiteral("lsjson"), QStringLiteral("--stat")} + kHashes,
             {url(settings, path)}, deadline);
         if (!stat.ok)
             return QStringLiteral("cannot read %1 on the remote: %2").arg(path, stat.reason);
@@ -140,8 +150,7 @@ QString checkObject(const Settings &settings, const QString &path, const Sent &s
     if (remoteSize != sent.size)
         return differs("size", QString::number(remoteSize), QString::number(sent.size));
     const QJsonObject hashes = listed.value(QLatin1String("Hashes")).toObject();
-    for (const auto &[name, value] :
-         {std::pair{"sha256", sent.sha256}, {"md5", sent.md5}, {"sha1", sent.sha1}}) {
+    for (const auto &[name, value] : {std::pair{"sha256", sent.sha256}, {"md5", sent.md5}}) {
         const QString remote = hashes.value(QLatin1String(name)).toString();
         if (!remote.isEmpty())
             return remote == value ? QString() : differs(name, remote, value);
@@ -154,32 +163,24 @@ QString checkObject(const Settings &settings, const QString &path, const Sent &s
                                      : differs("downloaded SHA-256", downloaded, sent.sha256);
 }
 
-std::optional<QHash<QString, QJsonObject>> listing(const Settings &settings,
+std::optional<QHash<QString, QJsonObject>> listing(const Settings &settings, bool withHashes,
                                                    const QDeadlineTimer &deadline, QString *error) {
-    const OffsiteProcess::Result listed =
-        OffsiteProcess::runRclone(settings,
-                                  {QStringLiteral("lsjson"), QStringLiteral("--hash"),
-                                   QStringLiteral("--recursive"), QStringLiteral("--files-only")},
-                                  {url(settings, {})}, deadline);
+    const OffsiteProcess::Result listed = OffsiteProcess::runRclone(
+        settings,
+        QStringList{QStringLiteral("lsjson"), QStringLiteral("--recursive"),
+                    QStringLiteral("--files-only")} +
+            (withHashes ? kHashes : QStringList()),
+        {url(settings, {})}, deadline);
+    QHash<QString, QJsonObject> objects;
+    if (!listed.ok && isMissingFolder(listed))
+        return objects;
     if (!listed.ok) {
         *error = QStringLiteral("cannot list %1: %2").arg(settings.offsite.remote, listed.reason);
         return std::nullopt;
     }
-    QHash<QString, QJsonObject> objects;
     for (const QJsonValue &v : QJsonDocument::fromJson(listed.output).array())
         objects.insert(v.toObject().value(QLatin1String("Path")).toString(), v.toObject());
     return objects;
-}
-
-QString putSmall(const Settings &settings, const QString &path, const QByteArray &text,
-                 const QDeadlineTimer &deadline) {
-    const QString part = partOf(path);
-    OffsiteProcess::Result put = OffsiteProcess::runRclone(settings, {QStringLiteral("rcat")},
-                                                           {url(settings, part)}, deadline, text);
-    if (put.ok)
-        put = OffsiteProcess::runRclone(settings, {QStringLiteral("moveto")},
-                                        {url(settings, part), url(settings, path)}, deadline);
-    return put.reason;
 }
 
 QString remove(const Settings &settings, const QStringList &paths, const QDeadlineTimer &deadline) {

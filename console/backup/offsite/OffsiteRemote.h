@@ -36,23 +36,19 @@ struct Sent {
     qint64 size = 0;
     QString sha256;
     QString md5;
-    QString sha1;
 };
 
-// What is wrong with the object at path against what was sent: its size, then the first hash
-// the remote keeps (a download when it keeps none); empty when it matches. listed is the
-// object as "rclone lsjson --hash" gives it; empty: asked for here.
+// What is wrong with the object at path against what was sent: its size, then its SHA-256 or
+// MD5 as the remote keeps them (a download when it keeps neither); empty when it matches.
+// listed is the object as listing() gives it; empty: asked for here.
 QString checkObject(const Settings &settings, const QString &path, const Sent &sent,
                     const QDeadlineTimer &deadline, QJsonObject listed = {});
 
-// Every object below the remote with its size and hashes, by path; nothing, with the reason
-// in error, when the remote cannot be read.
-std::optional<QHash<QString, QJsonObject>> listing(const Settings &settings,
+// Every object below the remote with its size (and, when asked, its hashes: each costs the
+// remote a read of every object), by path; nothing, with the reason in error, when the remote
+// cannot be read.
+std::optional<QHash<QString, QJsonObject>> listing(const Settings &settings, bool withHashes,
                                                    const QDeadlineTimer &deadline, QString *error);
-
-// Writes a small text as the object at path: to its hidden name, then moved into place.
-QString putSmall(const Settings &settings, const QString &path, const QByteArray &text,
-                 const QDeadlineTimer &deadline);
 
 // Removes the objects at paths (missing ones are no error).
 QString remove(const Settings &settings, const QStringList &paths, const QDeadlineTimer &deadline);

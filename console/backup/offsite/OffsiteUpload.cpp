@@ -5,7 +5,6 @@
 #include "backup/offsite/StreamHashes.h"
 #include "core/Settings.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <optional>
@@ -25,7 +24,7 @@ struct Stream {
     QFile file;
     QProcess age;
     QProcess rclone;
-    QCryptographicHash plain{QCryptographicHash::Sha256};
+    StreamHashes plain{false};
     StreamHashes sent;
     bool encrypting = false;
     bool fileDone = false;
@@ -46,21 +45,24 @@ QString feed(Stream &s) {
         reader.closeWriteChannel();
         return {};
     }
-    s.plain.addData(piece);
+    s.plain.add(piece);
     if (!s.encrypting)
         s.sent.add(piece);
     reader.write(piece);
     return {};
 }
 
-// Passes what age wrote to rclone, waiting while rclone's backlog is full.
+// Passes what age wrote to rclone. Nothing moves between the pipes but in the calls that
+// wait: each side is given what it can take at once, so that neither waits for the other.
 void pass(Stream &s) {
-    if (!s.encrypting)
-        return;
-    s.age.waitForReadyRead(kPoll);
-    const QByteArray out = s.age.readAllStandardOutput();
-    s.sent.add(out);
-    s.rclone.write(out);
+    if (s.encrypting) {
+        s.age.waitForReadyRead(s.rclone.bytesToWrite() ? 0 : kPoll);
+        const QByteArray out = s.age.readAllStandardOutput();
+        s.sent.add(out);
+        s.rclone.write(out);
+    }
+    if (s.rclone.bytesToWrite())
+        s.rclone.waitForBytesWritten(s.encrypting ? 0 : kPoll);
 }
 
 QString pump(Stream &s, const QDeadlineTimer &deadline, const std::atomic_bool &stop) {
@@ -96,7 +98,10 @@ QString send(Stream &s, const QString &part, const QDeadlineTimer &deadline,
              const std::atomic_bool &stop) {
     if (!s.file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read %1: %2").arg(s.file.fileName(), s.file.errorString());
-    OffsiteProcess::prepareRclone(s.rclone, s.settings, {QStringLiteral("rcat")},
+    // rclone's own check after the upload would read the object a second time: the console
+    // checks it next.
+    OffsiteProcess::prepareRclone(s.rclone, s.settings,
+                                  {QStringLiteral("rcat"), QStringLiteral("--ignore-checksum")},
                                   {OffsiteRemote::url(s.settings, part)});
     s.rclone.start();
     if (!s.rclone.waitForStarted())
@@ -126,6 +131,32 @@ QString send(Stream &s, const QString &part, const QDeadlineTimer &deadline,
     return failure;
 }
 
+// Moves the checked object to its name and writes its record beside it, at once: a record
+// whose object is not there (the move failed) does not count as a copy (see
+// OffsiteSelection::notYetCopied), and a record cut short is not one the console wrote.
+QString publish(const Settings &settings, const QString &part, const OffsiteRecord &r,
+                const QDeadlineTimer &deadline) {
+    QProcess move;
+    QProcess record;
+    OffsiteProcess::prepareRclone(
+        move, settings, {QStringLiteral("moveto")},
+        {OffsiteRemote::url(settings, part), OffsiteRemote::url(settings, r.objectPath())});
+    OffsiteProcess::prepareRclone(
+        record, settings, {QStringLiteral("rcat")},
+        {OffsiteRemote::url(settings, OffsiteRecord::recordPathOf(r.path))});
+    move.start();
+    record.start();
+    record.write(r.toJsonLine());
+    record.closeWriteChannel();
+    for (auto [process, name] : {std::pair{&move, "rclone moveto"}, {&record, "rclone rcat"}}) {
+        if (!OffsiteProcess::finishBy(*process, deadline))
+            return QStringLiteral("%1 did not end within offsite/timeout").arg(QLatin1String(name));
+        if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
+            return OffsiteProcess::failureOf(*process, QLatin1String(name));
+    }
+    return {};
+}
+
 } // namespace
 
 OffsiteUploadResult uploadOffsite(const Settings &settings, const OffsiteItem &item,
@@ -139,37 +170,29 @@ OffsiteUploadResult uploadOffsite(const Settings &settings, const OffsiteItem &i
     r.encryption = s.encrypting ? QStringLiteral("age") : QStringLiteral("none");
     const QString part = OffsiteRemote::partOf(r.objectPath());
     QString failure = send(s, part, deadline, stop);
-    const QString plain = QString::fromLatin1(s.plain.result().toHex());
+    const QString plain = s.plain.sha256();
+    const OffsiteRemote::Sent sent{s.sent.size(), s.sent.sha256(), s.sent.md5()};
     if (failure.isEmpty() && plain != item.plainSha256)
         failure = QStringLiteral("%1 is not the file its manifest describes: its SHA-256 is %2, "
                                  "not %3")
                       .arg(item.localFile, plain, item.plainSha256);
     if (failure.isEmpty())
-        failure = OffsiteRemote::checkObject(
-            settings, part, {s.sent.size(), s.sent.sha256(), s.sent.md5(), s.sent.sha1()},
-            deadline);
+        failure = OffsiteRemote::checkObject(settings, part, sent, deadline);
+    r.plainSize = s.file.size();
+    r.plainSha256 = plain;
+    r.storedSize = sent.size;
+    r.storedSha256 = sent.sha256;
+    r.storedMd5 = sent.md5;
+    r.copied = QDateTime::currentDateTimeUtc();
+    r.backupTime = backupTime;
     if (failure.isEmpty())
-        failure = OffsiteProcess::runRclone(settings, {QStringLiteral("moveto")},
-                                            {OffsiteRemote::url(settings, part),
-                                             OffsiteRemote::url(settings, r.objectPath())},
-                                            deadline)
-                      .reason;
+        failure = publish(settings, part, r, deadline);
     if (!failure.isEmpty()) {
         // Best effort: what stays is a hidden part, never a final name.
         OffsiteRemote::remove(settings, {part}, QDeadlineTimer(10000));
         return {false, failure, {}};
     }
-    r.plainSize = s.file.size();
-    r.plainSha256 = plain;
-    r.storedSize = s.sent.size();
-    r.storedSha256 = s.sent.sha256();
-    r.storedMd5 = s.sent.md5();
-    r.storedSha1 = s.sent.sha1();
-    r.copied = QDateTime::currentDateTimeUtc();
-    r.backupTime = backupTime;
-    failure = OffsiteRemote::putSmall(settings, OffsiteRecord::recordPathOf(r.path), r.toJsonLine(),
-                                      deadline);
-    return {failure.isEmpty(), failure, r};
+    return {true, {}, r};
 }
 
 } // namespace sc

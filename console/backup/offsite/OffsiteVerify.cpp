@@ -25,16 +25,20 @@ const OffsiteRecord *find(const QList<OffsiteRecord> &records, const QString &pa
     return nullptr;
 }
 
+std::optional<QList<OffsiteRecord>> recordsOn(const Settings &settings, QStringList *problems,
+                                              QString *error) {
+    return OffsiteRemote::records(settings, deadlineOf(settings), problems, error);
+}
+
 } // namespace
 
 QString verifyOffsite(const Settings &settings, const QString &identity, QStringList *said) {
     QString error;
     QStringList problems;
-    const std::optional<QList<OffsiteRecord>> records =
-        OffsiteRemote::records(settings, deadlineOf(settings), &problems, &error);
+    const auto records = recordsOn(settings, &problems, &error);
     if (!records)
         return error;
-    const auto objects = OffsiteRemote::listing(settings, deadlineOf(settings), &error);
+    const auto objects = OffsiteRemote::listing(settings, true, deadlineOf(settings), &error);
     if (!objects)
         return error;
     for (const OffsiteRecord &r : *records) {
@@ -42,9 +46,9 @@ QString verifyOffsite(const Settings &settings, const QString &identity, QString
         const QString wrong =
             !objects->contains(object)
                 ? QStringLiteral("missing")
-                : OffsiteRemote::checkObject(
-                      settings, object, {r.storedSize, r.storedSha256, r.storedMd5, r.storedSha1},
-                      deadlineOf(settings), objects->value(object));
+                : OffsiteRemote::checkObject(settings, object,
+                                             {r.storedSize, r.storedSha256, r.storedMd5},
+                                             deadlineOf(settings), objects->value(object));
         if (!wrong.isEmpty())
             problems.append(QStringLiteral("%1: %2").arg(object, wrong));
     }
@@ -70,9 +74,8 @@ QString verifyOffsite(const Settings &settings, const QString &identity, QString
 QString fetchOffsite(const Settings &settings, const QString &backup, const QString &identity,
                      const QString &folder, QStringList *said) {
     QString error;
-    QStringList problems;
-    const std::optional<QList<OffsiteRecord>> records =
-        OffsiteRemote::records(settings, deadlineOf(settings), &problems, &error);
+    QStringList problems; // a record that cannot be read is not the one fetched
+    const auto records = recordsOn(settings, &problems, &error);
     if (!records)
         return error;
     const QString manifestName = BackupFiles::manifestNameOf(backup);

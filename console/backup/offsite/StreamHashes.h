@@ -1,24 +1,31 @@
 #pragma once
 
-#include <QCryptographicHash>
+#include <QByteArray>
 #include <QString>
+#include <memory>
 
 namespace sc {
 
-// The hashes of a stream that a remote may keep for an object (SHA-256, MD5, SHA-1) and its
-// size, taken as the stream passes.
+// The SHA-256 of a stream and, when asked, its MD5 (the hash most remotes keep) and its size,
+// taken as the stream passes. Through OpenSSL: with the processor's SHA instructions it keeps
+// up with a fast disk, where hashing would otherwise be the slowest part of a copy.
 class StreamHashes {
 public:
+    explicit StreamHashes(bool withMd5 = true);
+    ~StreamHashes();
+    StreamHashes(const StreamHashes &) = delete;
+    StreamHashes &operator=(const StreamHashes &) = delete;
+
     void add(const QByteArray &piece);
     qint64 size() const { return size_; }
-    QString sha256() const;
-    QString md5() const;
-    QString sha1() const;
+    // Lowercase hex, after the last piece.
+    QString sha256();
+    QString md5(); // empty without withMd5
 
 private:
-    QCryptographicHash sha256_{QCryptographicHash::Sha256};
-    QCryptographicHash md5_{QCryptographicHash::Md5};
-    QCryptographicHash sha1_{QCryptographicHash::Sha1};
+    struct Digest;
+    std::unique_ptr<Digest> sha256_;
+    std::unique_ptr<Digest> md5_;
     qint64 size_ = 0;
 };
 

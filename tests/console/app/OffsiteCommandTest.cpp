@@ -1,85 +1,38 @@
 #include "backup/folder/BackupFiles.h"
 #include "console/app/ConsoleProcess.h"
+#include "console/app/LiveDatabaseCommand.h"
 #include "console/backup/BackupSetSupport.h"
 #include "core/RunOwner.h"
 #include "core/Settings.h"
 #include "support/OffsiteServers.h"
-#include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace sc {
 namespace {
 
 // The real program with a live database of the test's own and off-site copies to a loopback
 // remote.
-class OffsiteCommand : public ::testing::TestWithParam<const char *> {
+class OffsiteCommand : public test::LiveDatabaseCommand,
+                       public ::testing::WithParamInterface<const char *> {
 protected:
-    QTemporaryDir dir;
-    QString folder = dir.filePath(QStringLiteral("backups"));
-    QString config = dir.filePath(QStringLiteral("console.conf"));
-    std::unique_ptr<test::TestDatabase> live;
-    QString liveName;
-
     static test::OffsiteServers &servers() { return test::OffsiteServers::shared(); }
 
     void SetUp() override {
-        SC_REQUIRE_TEST_DATABASE(testConfig);
         SC_REQUIRE_OFFSITE_SERVERS(servers());
-        live = std::make_unique<test::TestDatabase>(testConfig, QStringLiteral("offsite_live"));
-        liveName = live->settings().database.name;
+        setUpLive(QStringLiteral("offsite_live"));
+        if (!live)
+            return;
         live->exec(QStringLiteral(
             "INSERT INTO pharmacycash (barcode, quantity, amount, saledate) SELECT CONCAT('b', "
             "seq), seq, seq * 2.5, '2026-12-01' + INTERVAL seq MINUTE FROM seq_1_to_2000"));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(QFile::copy(testConfig, config));
-        set("database/name", liveName);
-        set("backup/folder", folder);
-        set("log/file", dir.filePath(QStringLiteral("console.log")));
         set("state/journal", dir.filePath(QStringLiteral("journal.jsonl")));
         set("verify/drill", QStringLiteral("off"));
         set("offsite/rclone_config", servers().rcloneConfig());
         set("offsite/recipients", servers().recipients());
-    }
-
-    void TearDown() override {
-        if (!live)
-            return;
-        for (const auto &row :
-             live->rows(QStringLiteral("SHOW DATABASES LIKE '%1\\_%%'").arg(liveName)))
-            live->exec(QStringLiteral("DROP DATABASE `%1`").arg(QString::fromStdString(row[0])));
-    }
-
-    void set(const char *key, const QString &value) {
-        QSettings ini(config, QSettings::IniFormat);
-        ini.setValue(QLatin1String(key), value);
-    }
-
-    std::pair<int, QString> run(const QStringList &arguments) {
-        QProcess process;
-        process.start(QStringLiteral(SC_CONSOLE_BINARY),
-                      QStringList{QStringLiteral("--config"), config} + arguments);
-        EXPECT_TRUE(process.waitForFinished(300000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError() +
-                                                      process.readAllStandardOutput())};
-    }
-
-    QStringList checksums(const QString &database) const {
-        QStringList sums;
-        for (const auto &row : live->rows(QStringLiteral("SHOW TABLES FROM `%1`").arg(liveName)))
-            sums.append(QString::fromStdString(
-                live->rows(QStringLiteral("CHECKSUM TABLE `%1`.`%2`")
-                               .arg(database, QString::fromStdString(row[0])))
-                    .at(0)
-                    .at(1)));
-        return sums;
     }
 };
 
@@ -121,7 +74,8 @@ TEST_P(OffsiteCommand, BackupCopiedFetchedAndRestoredEqual) {
     ASSERT_EQ(restored, 0) << restoreSaid.toStdString();
     EXPECT_EQ(checksums(into), checksums(liveName));
 
-    const auto [status, statusSaid] = run({QStringLiteral("--run"), QStringLiteral("status")});
+    QString statusSaid;
+    run({QStringLiteral("--run"), QStringLiteral("status")}, &statusSaid);
     EXPECT_TRUE(statusSaid.contains(QStringLiteral("offsite OK: newest verified off-site copy")))
         << statusSaid.toStdString();
 }
@@ -145,7 +99,8 @@ TEST_F(OffsiteCommand, RemoteAwayStatusSaysTheCopyIsStale) {
     const auto [copied, copySaid] = run({QStringLiteral("--run"), QStringLiteral("offsite")});
     EXPECT_EQ(copied, 1);
     EXPECT_TRUE(copySaid.contains(QLatin1String("connection refused"))) << copySaid.toStdString();
-    const auto [status, statusSaid] = run({QStringLiteral("--run"), QStringLiteral("status")});
+    QString statusSaid;
+    run({QStringLiteral("--run"), QStringLiteral("status")}, &statusSaid);
     EXPECT_TRUE(statusSaid.contains(QLatin1String("offsite WARNING: newest verified off-site "
                                                   "copy BACKUP1.sql")))
         << statusSaid.toStdString();

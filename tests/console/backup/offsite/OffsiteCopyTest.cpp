@@ -38,6 +38,18 @@ QStringList filesOn(const QString &disk) {
     return files;
 }
 
+// Copies of the backups in folder to remote, encrypted to the servers' key.
+Settings offsiteSettings(const test::OffsiteServers &servers, const Remote &remote,
+                         const QString &folder) {
+    Settings settings;
+    settings.backupFolder = folder;
+    settings.offsite.remote = remote.remote;
+    settings.offsite.rcloneConfig = servers.rcloneConfig();
+    settings.offsite.recipients = servers.recipients();
+    settings.offsite.retention.enabled = false;
+    return settings;
+}
+
 class OffsiteCopy : public ::testing::TestWithParam<const char *> {
 protected:
     QTemporaryDir dir;
@@ -47,11 +59,6 @@ protected:
     void SetUp() override {
         SC_REQUIRE_OFFSITE_SERVERS(servers());
         QDir().mkpath(folder);
-        settings.backupFolder = folder;
-        settings.offsite.rcloneConfig = servers().rcloneConfig();
-        settings.offsite.recipients = servers().recipients();
-        settings.offsite.timeoutSeconds = 120;
-        settings.offsite.retention.enabled = false;
     }
 
     static test::OffsiteServers &servers() { return test::OffsiteServers::shared(); }
@@ -59,7 +66,7 @@ protected:
     Remote remoteFor(const char *kind, const QString &name) {
         const Remote r = QLatin1String(kind) == QLatin1String("sftp") ? servers().sftp(name)
                                                                       : servers().webdav(name);
-        settings.offsite.remote = r.remote;
+        settings = offsiteSettings(servers(), r, folder);
         return r;
     }
 
@@ -173,11 +180,8 @@ TEST(OffsiteSecrets, RemotePasswordNeverInArgvOrLog) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("console.log"));
     ASSERT_TRUE(Log::open(log));
-    Settings settings;
-    settings.backupFolder = dir.path();
-    settings.offsite.remote = servers.webdav(QStringLiteral("secrets")).remote;
-    settings.offsite.rcloneConfig = servers.rcloneConfig();
-    settings.offsite.recipients = servers.recipients();
+    const Settings settings =
+        offsiteSettings(servers, servers.webdav(QStringLiteral("secrets")), dir.path());
     test::writeBackup(dir.path(), QDateTime::currentDateTime(), noise(8 << 20));
     const QByteArray config = test::readFile(servers.rcloneConfig());
     const qsizetype pass = config.indexOf("pass = ") + 7;
@@ -243,12 +247,8 @@ TEST(OffsiteProblems, ClearErrors) {
     test::writeBackup(dir.path(), QDateTime::currentDateTime(), "-- dump\n");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Settings settings;
-        settings.backupFolder = dir.path();
         const Remote remote = servers.sftp(QStringLiteral("problems"));
-        settings.offsite.remote = remote.remote;
-        settings.offsite.rcloneConfig = servers.rcloneConfig();
-        settings.offsite.recipients = servers.recipients();
+        Settings settings = offsiteSettings(servers, remote, dir.path());
         c.change(settings);
         OffsiteCopyOperation operation(settings);
         QSignalSpy finished(&operation, &OffsiteCopyOperation::finished);
@@ -267,12 +267,8 @@ TEST(OffsiteStopped, RetriedThenFailedNothingHalfCopied) {
     test::OffsiteServers servers;
     SC_REQUIRE_OFFSITE_SERVERS(servers);
     QTemporaryDir dir;
-    Settings settings;
-    settings.backupFolder = dir.path();
     const Remote remote = servers.sftp(QStringLiteral("stopped"));
-    settings.offsite.remote = remote.remote;
-    settings.offsite.rcloneConfig = servers.rcloneConfig();
-    settings.offsite.recipients = servers.recipients();
+    Settings settings = offsiteSettings(servers, remote, dir.path());
     settings.offsite.timeoutSeconds = 60;
     const QString backup =
         test::writeBackup(dir.path(), QDateTime::currentDateTime(), noise(96 << 20));
