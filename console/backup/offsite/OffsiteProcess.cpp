@@ -29,28 +29,32 @@ void prepare(QProcess &process, const QString &program, const QStringList &argum
 }
 
 void prepareRclone(QProcess &process, const Settings &settings, const QStringList &command,
-                   const QStringList &paths) {
+                   const QStringList &paths, bool debugLines) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!settings.offsite.rcloneConfig.isEmpty())
         environment.insert(QStringLiteral("RCLONE_CONFIG"), settings.offsite.rcloneConfig);
     process.setProcessEnvironment(environment);
     prepare(process, settings.tools.rclone,
             command +
-                QStringList{QStringLiteral("--quiet"), QStringLiteral("--ask-password=false"),
-                            QStringLiteral("--")} +
+                QStringList{debugLines ? QStringLiteral("--log-level=DEBUG")
+                                       : QStringLiteral("--quiet"),
+                            QStringLiteral("--ask-password=false"), QStringLiteral("--")} +
                 paths);
 }
 
-QString failureOf(QProcess &process, const QString &name) {
+QString failureOf(QProcess &process, const QString &name, const QByteArray &errorOutput) {
     if (process.error() == QProcess::FailedToStart)
         return QStringLiteral("%1 did not start: %2").arg(name, process.errorString());
     // Without rclone's own time stamps: the log has its own.
     static const QRegularExpression stamp(
         QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d "));
-    QStringList lines = QString::fromUtf8(process.readAllStandardError())
-                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    static const QRegularExpression chatter(QStringLiteral("^(DEBUG|INFO) +:"));
+    QStringList lines =
+        QString::fromUtf8(errorOutput.isEmpty() ? process.readAllStandardError() : errorOutput)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString &line : lines)
         line.remove(stamp);
+    lines.removeIf([](const QString &line) { return chatter.match(line).hasMatch(); });
     lines = lines.mid(std::max<qsizetype>(0, lines.size() - kQuotedLines));
     const QString said = lines.join(QStringLiteral("; ")).simplified();
     const QString how =

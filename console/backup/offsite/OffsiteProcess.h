@@ -18,13 +18,15 @@ namespace OffsiteProcess {
 
 // Sets program and arguments on process, ready to start.
 void prepare(QProcess &process, const QString &program, const QStringList &arguments);
-// rclone with the settings' config, quiet, non-interactive; "--" before the remote paths.
+// rclone with the settings' config, non-interactive, "--" before the remote paths; quiet, or
+// with its debug lines (what it checked) on standard error.
 void prepareRclone(QProcess &process, const Settings &settings, const QStringList &command,
-                   const QStringList &paths);
+                   const QStringList &paths, bool debugLines = false);
 
 // A process's end as a sentence: why it did not start, or its exit and what it said last on
-// standard error.
-QString failureOf(QProcess &process, const QString &name);
+// standard error (rclone's debug and information lines left out). errorOutput: standard
+// error when it was read already.
+QString failureOf(QProcess &process, const QString &name, const QByteArray &errorOutput = {});
 
 struct Result {
     bool ok = false;

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <optional>
 
 namespace sc {
@@ -28,7 +29,23 @@ struct Stream {
     StreamHashes sent;
     bool encrypting = false;
     bool fileDone = false;
+    QByteArray rcloneSaid; // its standard error
 };
+
+// Whether rclone said, at the end of the upload, that the remote's hash of the object (MD5 or
+// SHA-256, the remote's own, over SFTP computed on the server) equals its hash of what it
+// read, and that hash is the console's of the stream it sent, with the same size: the check
+// after the upload without a second connection. Anything else, such as a remote that keeps
+// no hash, leaves the check to OffsiteRemote::checkObject.
+bool hashChecked(const QByteArray &rcloneSaid, const OffsiteRemote::Sent &sent) {
+    static const QRegularExpression okLine(QStringLiteral(": (md5|sha256) = ([0-9a-f]+) OK$"),
+                                           QRegularExpression::MultilineOption);
+    const QString said = QString::fromUtf8(rcloneSaid);
+    const QRegularExpressionMatch ok = okLine.match(said);
+    if (!ok.hasMatch() || !said.contains(QLatin1String("of src and dst objects identical")))
+        return false;
+    return ok.captured(2) == (ok.captured(1) == QLatin1String("md5") ? sent.md5 : sent.sha256);
+}
 
 // Gives age (or, without encryption, rclone) the next piece of the file once it has taken
 // the last.
@@ -98,11 +115,10 @@ QString send(Stream &s, const QString &part, const QDeadlineTimer &deadline,
              const std::atomic_bool &stop) {
     if (!s.file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read %1: %2").arg(s.file.fileName(), s.file.errorString());
-    // rclone's own check after the upload would read the object a second time: the console
-    // checks it next.
-    OffsiteProcess::prepareRclone(s.rclone, s.settings,
-                                  {QStringLiteral("rcat"), QStringLiteral("--ignore-checksum")},
-                                  {OffsiteRemote::url(s.settings, part)});
+    // With its debug lines: they carry the hash the remote has for the object, which rclone
+    // reads at the end of the upload (see hashChecked).
+    OffsiteProcess::prepareRclone(s.rclone, s.settings, {QStringLiteral("rcat")},
+                                  {OffsiteRemote::url(s.settings, part)}, true);
     s.rclone.start();
     if (!s.rclone.waitForStarted())
         return OffsiteProcess::failureOf(s.rclone, QStringLiteral("rclone"));
@@ -125,9 +141,10 @@ QString send(Stream &s, const QString &part, const QDeadlineTimer &deadline,
     if (!OffsiteProcess::finishBy(s.rclone, deadline) && failure.isEmpty())
         failure = QStringLiteral("the upload did not end within offsite/timeout (%1 s)")
                       .arg(s.settings.offsite.timeoutSeconds);
+    s.rcloneSaid = s.rclone.readAllStandardError();
     if (failure.isEmpty() &&
         (s.rclone.exitStatus() != QProcess::NormalExit || s.rclone.exitCode() != 0))
-        failure = OffsiteProcess::failureOf(s.rclone, QStringLiteral("rclone rcat"));
+        failure = OffsiteProcess::failureOf(s.rclone, QStringLiteral("rclone rcat"), s.rcloneSaid);
     return failure;
 }
 
@@ -176,7 +193,7 @@ OffsiteUploadResult uploadOffsite(const Settings &settings, const OffsiteItem &i
         failure = QStringLiteral("%1 is not the file its manifest describes: its SHA-256 is %2, "
                                  "not %3")
                       .arg(item.localFile, plain, item.plainSha256);
-    if (failure.isEmpty())
+    if (failure.isEmpty() && !hashChecked(s.rcloneSaid, sent))
         failure = OffsiteRemote::checkObject(settings, part, sent, deadline);
     r.plainSize = s.file.size();
     r.plainSha256 = plain;
