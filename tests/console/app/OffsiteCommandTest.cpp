@@ -80,6 +80,19 @@ TEST_P(OffsiteCommand, BackupCopiedFetchedAndRestoredEqual) {
         << statusSaid.toStdString();
 }
 
+// A backup whose drill failed never leaves, and --run backup says so with its failure.
+TEST_F(OffsiteCommand, ABackupThatFailedItsDrillIsNotCopied) {
+    const auto remote = servers().sftp(QStringLiteral("drill-") + liveName);
+    set("offsite/remote", remote.remote);
+    set("verify/drill", QStringLiteral("on"));
+    set("verify/server", dir.filePath(QStringLiteral("no-such-mariadbd")));
+    const auto [backedUp, said] = run({QStringLiteral("--run"), QStringLiteral("backup")});
+    EXPECT_EQ(backedUp, 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("drill: failed"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("offsite:"))) << said.toStdString();
+    EXPECT_TRUE(QDir(remote.disk).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 // A remote that is away: the copy fails with the reason, and the status says how old the
 // newest verified copy is.
 TEST_F(OffsiteCommand, RemoteAwayStatusSaysTheCopyIsStale) {

@@ -140,6 +140,22 @@ TEST_P(OffsiteCopy, EncryptedCheckedFetchedBackAndFlippedByteFound) {
         << "only the manifest, fetched before the backup";
 }
 
+// Unencrypted, as offsite/encrypt=none allows: the object is the file itself, checked and
+// fetched back the same way, without a key.
+TEST_P(OffsiteCopy, UnencryptedCopyIsCheckedAndFetchedToo) {
+    const Remote remote = remoteFor(GetParam(), QStringLiteral("plain"));
+    settings.offsite.encrypt = Settings::Offsite::Encrypt::None;
+    const QByteArray content = "-- MariaDB dump\n" + noise(1 << 20);
+    const QString backup = test::writeBackup(folder, QDateTime::currentDateTime(), content);
+    ASSERT_EQ(copy(), QString());
+    EXPECT_EQ(test::readFile(QDir(remote.disk).filePath(backup)), content);
+    QStringList said;
+    EXPECT_EQ(verifyOffsite(settings, {}, &said), QString());
+    const QString back = dir.filePath(QStringLiteral("back"));
+    ASSERT_EQ(fetchOffsite(settings, backup, {}, back, &said), QString());
+    EXPECT_EQ(test::readFile(QDir(back).filePath(backup)), content);
+}
+
 // Every backup that retention drops goes from the remote, objects and records; the dry run only
 // says so; the newest copy stays whatever the policy.
 TEST_P(OffsiteCopy, RemoteRetentionWithBackdatedSetsAndItsDryRun) {
