@@ -78,8 +78,9 @@ void pass(Stream &s) {
         s.sent.add(out);
         s.rclone.write(out);
     }
+    // Waits for rclone to take a piece: age's output waits in its pipe meanwhile.
     if (s.rclone.bytesToWrite())
-        s.rclone.waitForBytesWritten(s.encrypting ? 0 : kPoll);
+        s.rclone.waitForBytesWritten(kPoll);
 }
 
 QString pump(Stream &s, const QDeadlineTimer &deadline, const std::atomic_bool &stop) {
