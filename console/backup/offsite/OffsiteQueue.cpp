@@ -64,6 +64,13 @@ void OffsiteQueue::startNext() {
         thread_->deleteLater();
         thread_ = nullptr;
         running_.clear();
+        // The manifest goes last and marks a backup whole on the remote: nothing more of a
+        // backup goes once one of its files failed.
+        const QString backup = copy->entry.backup;
+        if (!copy->ok && !backup.isEmpty() &&
+            waiting_.removeIf([&backup](const OffsiteEntry &e) { return e.backup == backup; }))
+            Log::write(
+                QStringLiteral("offsite: the rest of %1 waits for the next copy run").arg(backup));
         emit copied(*copy);
         startNext();
     });

@@ -14,7 +14,8 @@ namespace sc {
 struct Settings;
 
 // The copies to the remote, one at a time on a thread of their own (see uploadOffsite), each
-// tried kAttempts times before it fails with the last reason. A file already queued is not
+// tried kAttempts times before it fails with the last reason; the files of its backup still
+// waiting are then dropped (see OffsiteSelection::backupEntries). A file already queued is not
 // queued again. The console closing stops the copy under way and waits for its processes.
 class OffsiteQueue : public QObject {
     Q_OBJECT

@@ -277,6 +277,33 @@ TEST(OffsiteProblems, ClearErrors) {
     }
 }
 
+// A backup that is no longer the file its manifest describes is tried again, then fails saying
+// so, and nothing of it stands on the remote under a final name.
+TEST(OffsiteChanged, AFileThatNoLongerMatchesItsManifestIsNotCopied) {
+    test::OffsiteServers &servers = test::OffsiteServers::shared();
+    SC_REQUIRE_OFFSITE_SERVERS(servers);
+    QTemporaryDir dir;
+    const Remote remote = servers.sftp(QStringLiteral("changed"));
+    const Settings settings = offsiteSettings(servers, remote, dir.path());
+    const QString backup =
+        test::writeBackup(dir.path(), QDateTime::currentDateTime(), "-- dump\n", false);
+    QList<OffsiteQueue::Copy> copies;
+    OffsiteCopyOperation operation(settings);
+    QSignalSpy finished(&operation, &OffsiteCopyOperation::finished);
+    QObject::connect(&operation, &OffsiteCopyOperation::copied,
+                     [&copies](const OffsiteQueue::Copy &c) { copies.append(c); });
+    operation.run();
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_FALSE(finished.value(0).value(0).toBool());
+    ASSERT_FALSE(copies.isEmpty());
+    EXPECT_FALSE(copies[0].ok);
+    EXPECT_EQ(copies[0].retries, OffsiteQueue::kAttempts - 1);
+    EXPECT_TRUE(copies[0].reason.contains(QLatin1String("is not the file its manifest describes")))
+        << copies[0].reason.toStdString();
+    EXPECT_TRUE(filesOn(remote.disk).filter(backup).isEmpty())
+        << filesOn(remote.disk).join(' ').toStdString();
+}
+
 // A remote that goes away in the middle of a copy: the copy is tried again, then fails with
 // the reason, and nothing stands on the remote under a final name.
 TEST(OffsiteStopped, RetriedThenFailedNothingHalfCopied) {
