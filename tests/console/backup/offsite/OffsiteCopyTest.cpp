@@ -323,8 +323,9 @@ TEST(OffsiteStopped, RetriedThenFailedNothingHalfCopied) {
     while (filesOn(remote.disk).isEmpty() && copied.isEmpty())
         QTest::qWait(5);
     servers.stopSftp();
-    if (copied.isEmpty())
+    if (copied.isEmpty()) {
         ASSERT_TRUE(copied.wait(300000));
+    }
     const auto first = copied.value(0).value(0).value<OffsiteQueue::Copy>();
     EXPECT_FALSE(first.ok);
     EXPECT_EQ(first.retries, OffsiteQueue::kAttempts - 1);
