@@ -189,6 +189,7 @@ int runOperation(const Settings &settings, const Options &options) {
         operations.setDrillFile(options.drillFile);
         operations.setRestoreRequest(options.restore);
         operations.setUndoRequest(options.undo);
+        operations.setOffsiteRequest({options.identity, options.fetchBackup, options.fetchFolder});
         // On stderr only: the log keeps the outcome, not each step.
         QObject::connect(&operations.restoreOperation(), &RestoreOperation::progress, run.get(),
                          [](qint64 read, qint64 total) {

@@ -7,6 +7,7 @@
 #include "core/TimeSource.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <memory>
 
 namespace sc {
@@ -47,6 +48,20 @@ void ConsoleRun::startUnattended(const ConsoleClock &clock) {
     catchUp(std::nullopt);
     operations_.drillUndrilled(RunRecord::Trigger::CatchUp);
     monitoring_.watchBackupAge();
+    copyOffsiteNowAndThen();
+}
+
+void ConsoleRun::copyOffsiteNowAndThen() {
+    if (!settings_.offsite.enabled())
+        return;
+    const auto copy = [this] {
+        if (!operations_.offsitePending() && !operations_.isRunning(Operation::Offsite))
+            operations_.run(Operation::Offsite, RunRecord::Trigger::Schedule);
+    };
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, copy);
+    timer->start(std::chrono::seconds(settings_.offsite.archiveDelaySeconds));
+    copy();
 }
 
 int ConsoleRun::exec() {
@@ -61,13 +76,15 @@ void ConsoleRun::runOnce(Operation op, std::function<void(bool ok)> done) {
     auto ok = std::make_shared<bool>(true);
     connect(&operations_, &Operations::finished, this,
             [this, op, drillFollows, ok, done](Operation o, bool success) {
-                if (o != op && o != Operation::Drill)
+                // A backup's drill and then its off-site copy are part of it.
+                if (o != op && o != Operation::Drill && o != Operation::Offsite)
                     return;
                 if (o == op || op == Operation::Backup)
                     *ok = *ok && success;
                 if (o == Operation::Backup && success && drillFollows)
                     return;
-                if (operations_.drillsPending())
+                if (operations_.drillsPending() ||
+                    (op == Operation::Backup && operations_.offsitePending()))
                     return;
                 if (!monitoring_.isBusy()) {
                     done(*ok);

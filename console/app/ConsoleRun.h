@@ -26,7 +26,10 @@ class Reporter;
 //   3. the backup's outcome: journal, then metrics and notifications;
 //   4. when drills run, the drill of the new backup (after the one under way, if any);
 //   5. the prune with the drill's verdict (not a run of its own), when retention is on;
-//   6. the drill's outcome: journal, then metrics and notifications.
+//   6. the drill's outcome: journal, then metrics and notifications;
+//   7. when offsite/remote is set and the drill passed (or no drill follows), the off-site
+//      copy of what the remote lacks (each file an "offsite-copy" outcome record), then the
+//      remote's retention; the copy's outcome: journal, then metrics and notifications.
 class ConsoleRun : public QObject {
 public:
     // The reporter may be given later, to the operations (the window is built after them).
@@ -37,7 +40,7 @@ public:
 
     // What the window and --headless do: catch up the scheduled runs the journal says were
     // missed (now and after each jump of clock), drill the backups that have no drill result,
-    // and watch the age of the newest good backup.
+    // watch the age of the newest good backup, and copy off site what is not yet copied.
     void startUnattended(const ConsoleClock &clock);
     // Runs the event loop until it quits; then waits, bounded, for the notifications under way.
     int exec();
@@ -56,6 +59,9 @@ private:
     // Runs, with the trigger "catch-up", the scheduled runs that were missed: at the start
     // (jumpedFrom empty) or after the clock jumped forward from jumpedFrom.
     void catchUp(std::optional<QDateTime> jumpedFrom);
+    // The off-site copy of what the remote lacks, now and every offsite/archive_delay: the
+    // archive files closed since, and what failed while the remote was away.
+    void copyOffsiteNowAndThen();
 
     const Settings &settings_;
     MaintenanceOperations operations_;

@@ -1,5 +1,8 @@
 #include "app/MaintenanceOperations.h"
 
+#include "backup/offsite/OffsiteRemote.h"
+#include "backup/offsite/OffsiteRetention.h"
+#include "backup/offsite/OffsiteVerify.h"
 #include "core/Log.h"
 #include "core/Reporter.h"
 #include "core/TimeSource.h"
@@ -25,6 +28,9 @@ constexpr LockRule kLocks[] = {
     {Operation::Restore, true},
     {Operation::Drill, false},
     {Operation::Undo, true},
+    // Two copies at once would upload the same files to the same hidden names.
+    {Operation::Offsite, true},
+    {Operation::OffsiteFetch, true},
 };
 
 } // namespace
@@ -36,9 +42,11 @@ MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter 
               [&settings](QString *error) { return surveyDatabase(settings.database, error); }),
       repair_(settings, systemNow), prune_(settings), verify_(settings),
       database_(settings.database), drill_(settings, systemNow), pruneAfterDrill_(settings),
-      restore_(settings, systemNow, [&settings](const QString &database, QString *error) {
-          return tablesIn(settings.database, database, error);
-      }) {
+      restore_(settings, systemNow,
+               [&settings](const QString &database, QString *error) {
+                   return tablesIn(settings.database, database, error);
+               }),
+      offsite_(settings) {
     database_.setUndoPlace(undoPlaceOf(settings));
     for (const LockRule &rule : kLocks)
         locks_.try_emplace(rule.op, RunLock::pathFor(settings.journalFile, operationName(rule.op)));
@@ -46,9 +54,13 @@ MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter 
         const QList<Running> &runs = running_.value(Operation::Backup);
         const RunRecord::Trigger trigger =
             runs.isEmpty() ? RunRecord::Trigger::CommandLine : runs.last().trigger;
+        const bool copyNow = ok && !backupDrillSkip_.isEmpty() && settings_.offsite.enabled();
+        offsiteDue_ = offsiteDue_ || copyNow;
         conclude(Operation::Backup, ok, backup_.failure());
         if (ok)
             drillAfterBackup(trigger);
+        if (copyNow)
+            copyOffsite(trigger);
     });
     connect(&drill_, &DrillOperation::finished, this, &MaintenanceOperations::drillEnded);
     connect(&repair_, &RepairOperation::finished, this,
@@ -68,6 +80,74 @@ MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter 
             [this](Operation op, bool ok) { conclude(op, ok, database_.failure()); });
     connect(&restore_, &RestoreOperation::finished, this,
             [this](bool ok) { conclude(Operation::Restore, ok, restore_.failure()); });
+    connect(&offsite_, &OffsiteCopyOperation::copied, this, &MaintenanceOperations::recordCopy);
+    connect(&offsite_, &OffsiteCopyOperation::finished, this, [this](bool ok) {
+        conclude(Operation::Offsite, ok, offsite_.failure());
+        if (std::exchange(offsiteAgain_, false))
+            copyOffsite(offsiteTrigger_);
+    });
+    for (auto [op, task] : {std::pair{Operation::OffsiteVerify, &offsiteVerify_},
+                            {Operation::OffsiteFetch, &offsiteFetch_},
+                            {Operation::OffsitePrune, &offsitePrune_}})
+        connect(task, &OffsiteTask::finished, this,
+                [this, op = op, task = task](bool ok) { conclude(op, ok, task->failure()); });
+}
+
+void MaintenanceOperations::setOffsiteRequest(const OffsiteRequest &request) {
+    offsiteRequest_ = request;
+}
+
+void MaintenanceOperations::copyOffsite(RunRecord::Trigger trigger) {
+    offsiteDue_ = false;
+    offsiteTrigger_ = trigger;
+    if (isRunning(Operation::Offsite)) {
+        offsiteAgain_ = true;
+        return;
+    }
+    run(Operation::Offsite, trigger);
+}
+
+void MaintenanceOperations::recordCopy(const OffsiteQueue::Copy &copy) {
+    RunRecord record;
+    record.time = systemNow();
+    record.operation = QStringLiteral("offsite-copy");
+    record.trigger = offsiteTrigger_;
+    record.event = RunRecord::Event::Outcome;
+    record.ok = copy.ok;
+    record.reason = copy.reason;
+    record.file = copy.entry.item.remotePath;
+    record.size = copy.ok ? copy.record.storedSize : -1;
+    record.retries = copy.retries;
+    emit recorded(record);
+}
+
+void MaintenanceOperations::startOffsiteTask(Operation op) {
+    const Settings settings = settings_;
+    const OffsiteRequest request = offsiteRequest_;
+    const bool dryRun = pruneDryRun_;
+    if (const QString problem = OffsiteRemote::startProblem(settings); !problem.isEmpty()) {
+        Log::write(QStringLiteral("%1: failed: %2").arg(operationName(op), problem));
+        conclude(op, false, problem);
+        return;
+    }
+    switch (op) {
+    case Operation::OffsiteVerify:
+        offsiteVerify_.run([settings, request](QStringList *said) {
+            return verifyOffsite(settings, request.identity, said);
+        });
+        return;
+    case Operation::OffsiteFetch:
+        offsiteFetch_.run([settings, request](QStringList *said) {
+            return fetchOffsite(settings, request.backup, request.identity,
+                                request.folder.isEmpty() ? settings.backupFolder : request.folder,
+                                said);
+        });
+        return;
+    default:
+        offsitePrune_.run(
+            [settings, dryRun](QStringList *said) { return pruneOffsite(settings, dryRun, said); });
+        return;
+    }
 }
 
 void MaintenanceOperations::setReporter(Reporter *reporter) { reporter_ = reporter; }
@@ -134,9 +214,16 @@ void MaintenanceOperations::startNextDrill() {
 }
 
 void MaintenanceOperations::drillEnded(bool ok) {
-    const auto tell = [this, ok] {
+    const bool copy = ok && settings_.offsite.enabled();
+    const auto tell = [this, ok, copy,
+                       trigger = running_.value(Operation::Drill).isEmpty()
+                                     ? RunRecord::Trigger::CommandLine
+                                     : running_.value(Operation::Drill).last().trigger] {
         pruningAfterDrill_ = false;
+        offsiteDue_ = offsiteDue_ || copy;
         conclude(Operation::Drill, ok, drill_.failure());
+        if (copy)
+            copyOffsite(trigger);
         startNextDrill();
     };
     if (!std::exchange(drillFollowsBackup_, false) || !settings_.retention.enabled) {
@@ -229,6 +316,14 @@ void MaintenanceOperations::start(Operation op) {
     }
     case Operation::Restore:
         restore_.run(restoreRequest_);
+        return;
+    case Operation::Offsite:
+        offsite_.run();
+        return;
+    case Operation::OffsiteVerify:
+    case Operation::OffsiteFetch:
+    case Operation::OffsitePrune:
+        startOffsiteTask(op);
         return;
     case Operation::StockReset:
     case Operation::CleanUp:

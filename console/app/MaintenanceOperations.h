@@ -6,6 +6,8 @@
 #include "backup/RepairOperation.h"
 #include "backup/RestoreOperation.h"
 #include "backup/VerifyOperation.h"
+#include "backup/offsite/OffsiteCopyOperation.h"
+#include "backup/offsite/OffsiteTask.h"
 #include "core/Operation.h"
 #include "core/RunLock.h"
 #include "core/Settings.h"
@@ -43,6 +45,16 @@ public:
     void setUndoRequest(const UndoRequest &request);
     // Where the console keeps its undo records (see UndoPlace).
     static UndoPlace undoPlaceOf(const Settings &settings);
+    // What the next runs of offsite-verify and offsite-fetch need: the private key (never a
+    // setting), and for a fetch the backup and the folder it goes to.
+    struct OffsiteRequest {
+        QString identity;
+        QString backup;
+        QString folder; // empty: the backup folder
+    };
+    void setOffsiteRequest(const OffsiteRequest &request);
+    // Whether an off-site copy runs or is about to (after a drill that passed).
+    bool offsitePending() const { return offsiteDue_ || offsite_.running(); }
     // For its progress, which only the command line shows.
     const RestoreOperation &restoreOperation() const { return restore_; }
 
@@ -83,8 +95,15 @@ private:
     // Starts the drill waiting first, if any and none runs.
     void startNextDrill();
     // After a drill: the prune that waited for its verdict, when it followed a backup, then
-    // its outcome, then the next drill.
+    // its outcome, then the next drill; after one that passed, the off-site copy.
     void drillEnded(bool ok);
+    // The off-site copy of what is not yet copied, when copies are on: now, or after the run
+    // under way.
+    void copyOffsite(RunRecord::Trigger trigger);
+    // Each copy as an outcome record of its own ("offsite-copy"), for the journal, the health
+    // check and the monitoring.
+    void recordCopy(const OffsiteQueue::Copy &copy);
+    void startOffsiteTask(Operation op);
 
     const Settings &settings_;
     Reporter *reporter_;
@@ -105,6 +124,14 @@ private:
     PruneOperation pruneAfterDrill_;
     RestoreOperation restore_;
     RestoreOperation::Request restoreRequest_;
+    OffsiteCopyOperation offsite_;
+    bool offsiteDue_ = false;   // a copy starts after the outcome being told
+    bool offsiteAgain_ = false; // a copy follows the one under way
+    RunRecord::Trigger offsiteTrigger_ = RunRecord::Trigger::Schedule;
+    OffsiteTask offsiteVerify_{QStringLiteral("offsite-verify")};
+    OffsiteTask offsiteFetch_{QStringLiteral("offsite-fetch")};
+    OffsiteTask offsitePrune_{QStringLiteral("offsite-prune")};
+    OffsiteRequest offsiteRequest_;
     std::map<Operation, RunLock> locks_; // of the operations in kLocks
     // Runs not yet concluded, latest last: a run refused at once concludes before the one
     // it was refused for.

@@ -4,6 +4,7 @@
 #include "core/UndoFiles.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <initializer_list>
 
 namespace sc {
@@ -21,22 +22,29 @@ bool restores(const Options &o) {
     return o.mode == Options::Mode::Run && o.operation == Operation::Restore;
 }
 
-bool undoes(const Options &o) {
-    return o.mode == Options::Mode::Run && o.operation == Operation::Undo;
+bool runs(const Options &o, std::initializer_list<Operation> ops) {
+    return o.mode == Options::Mode::Run &&
+           std::find(ops.begin(), ops.end(), o.operation) != ops.end();
 }
 
 // Checked in this order: the first that does not hold is the message.
 const GoesOnlyWith kGoesOnlyWith[] = {
-    {"dry-run", "--run prune or --run undo",
+    {"dry-run", "--run prune, --run offsite-prune or --run undo",
      [](const Options &o) {
-         return (o.mode == Options::Mode::Run && o.operation == Operation::Prune) || undoes(o);
+         return runs(o, {Operation::Prune, Operation::OffsitePrune, Operation::Undo});
      }},
+    {"identity", "--run offsite-verify or --run offsite-fetch",
+     [](const Options &o) {
+         return runs(o, {Operation::OffsiteVerify, Operation::OffsiteFetch});
+     }},
+    {"to", "--run offsite-fetch",
+     [](const Options &o) { return runs(o, {Operation::OffsiteFetch}); }},
     {"into", "--run restore", restores},
     {"replace", "--run restore", restores},
     {"i-know", "--run restore", restores},
     {"force", "--run restore or --run undo",
-     [](const Options &o) { return restores(o) || undoes(o); }},
-    {"list", "--run undo", undoes},
+     [](const Options &o) { return restores(o) || runs(o, {Operation::Undo}); }},
+    {"list", "--run undo", [](const Options &o) { return runs(o, {Operation::Undo}); }},
     {"accounts", "--run restore", restores},
     {"i-know", "--replace", [](const Options &o) { return o.restore.replace; }},
     {"json", "--run status", [](const Options &o) { return o.mode == Options::Mode::Status; }},
@@ -66,15 +74,25 @@ void describe(QCommandLineParser &parser) {
                "Run one operation without a window and exit with its outcome (0 done, 1 "
                "failed, 128+N stopped by signal N): backup, repair, stock-reset, cleanup, "
                "lab-restore, prune, verify, undo [ID] (put back what a stock reset, clean-up or "
-               "lab restore changed; without ID the newest not undone), restore FILE, or drill "
-               "FILE (load the backup FILE "
-               "into a throwaway server and check it). Or 'status': print the health checks "
-               "for monitoring and exit 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN.",
+               "lab restore changed; without ID the newest not undone), restore FILE, drill "
+               "FILE (load the backup FILE into a throwaway server and check it), offsite (copy "
+               "to the remote what it lacks), offsite-verify, offsite-prune, or offsite-fetch "
+               "BACKUP (bring a backup back from the remote). Or 'status': print the health "
+               "checks for monitoring and exit 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN.",
                "operation"),
-        option("dry-run", "With --run prune: say what would be removed and why, remove nothing. "
-                          "With --run undo: say what would be restored, change nothing."),
+        option("dry-run", "With --run prune or offsite-prune: say what would be removed and "
+                          "why, remove nothing. With --run undo: say what would be restored, "
+                          "change nothing."),
         option("list", "With --run undo: list the undo records (id, operation, time, rows, "
                        "whether undone)."),
+        option("identity",
+               "With --run offsite-verify or offsite-fetch: the age private key <file> that "
+               "decrypts the off-site copies (never a setting).",
+               "file"),
+        option("to",
+               "With --run offsite-fetch: the folder the backup goes to (default: the backup "
+               "folder).",
+               "folder"),
         option("json", "With --run status: print one JSON object."),
         option("into",
                "With --run restore: load the backup into the database <name> (default: a new "
@@ -109,20 +127,22 @@ std::optional<OptionsExit> readMode(const QCommandLineParser &parser, Options &o
     return std::nullopt;
 }
 
-// A drill and a restore name the backup they work on; nothing else takes an argument.
+// A drill, a restore and a fetch name the backup they work on; nothing else takes an
+// argument.
 std::optional<OptionsExit> readFile(const QCommandLineParser &parser, Options &options) {
     QStringList positional = parser.positionalArguments();
-    const bool needsFile = options.mode == Options::Mode::Run &&
-                           (options.operation == Operation::Drill || restores(options));
-    if (needsFile) {
-        if (positional.isEmpty()) {
-            const QString name = operationName(options.operation);
+    const bool fetches = runs(options, {Operation::OffsiteFetch});
+    if (runs(options, {Operation::Drill, Operation::Restore, Operation::OffsiteFetch})) {
+        const QString name = operationName(options.operation);
+        if (positional.isEmpty())
             return mistake(
                 QStringLiteral("--run %1 needs the backup file: --run %1 FILE").arg(name));
-        }
-        (restores(options) ? options.restore.file : options.drillFile) = positional.takeFirst();
+        QString &file = restores(options) ? options.restore.file
+                        : fetches         ? options.fetchBackup
+                                          : options.drillFile;
+        file = positional.takeFirst();
     }
-    if (undoes(options) && !positional.isEmpty()) {
+    if (runs(options, {Operation::Undo}) && !positional.isEmpty()) {
         options.undo.id = positional.takeFirst();
         if (!UndoFiles::startOf(options.undo.id).isValid() ||
             options.undo.id.contains(QLatin1Char('/')))
@@ -130,6 +150,14 @@ std::optional<OptionsExit> readFile(const QCommandLineParser &parser, Options &o
                                           "shows them)")
                                .arg(options.undo.id));
     }
+    // The remote holds backups by name: a path would reach outside the folder.
+    if (fetches && (options.fetchBackup.contains(QLatin1Char('/')) ||
+                    options.fetchBackup.startsWith(QLatin1Char('.'))))
+        return mistake(QStringLiteral("--run offsite-fetch needs a backup's name, not a path: '%1'")
+                           .arg(options.fetchBackup));
+    if (fetches && !parser.isSet(QStringLiteral("identity")))
+        return mistake(
+            QStringLiteral("--run offsite-fetch needs the private key: --identity FILE"));
     if (!positional.isEmpty())
         return mistake(QStringLiteral("unexpected argument '%1'").arg(positional.first()));
     return std::nullopt;
@@ -158,14 +186,16 @@ std::variant<Options, OptionsExit> parseOptions(const QStringList &arguments) {
     options.config = parser.value(QStringLiteral("config"));
     options.dryRun = parser.isSet(QStringLiteral("dry-run"));
     options.json = parser.isSet(QStringLiteral("json"));
+    options.identity = parser.value(QStringLiteral("identity"));
+    options.fetchFolder = parser.value(QStringLiteral("to"));
     options.restore.into = parser.value(QStringLiteral("into"));
     options.restore.replace = parser.isSet(QStringLiteral("replace"));
     options.restore.iKnow = parser.isSet(QStringLiteral("i-know"));
     options.restore.force = parser.isSet(QStringLiteral("force"));
     options.restore.accounts = parser.isSet(QStringLiteral("accounts"));
     options.listUndo = parser.isSet(QStringLiteral("list"));
-    options.undo.dryRun = options.dryRun && undoes(options);
-    options.undo.force = options.restore.force && undoes(options);
+    options.undo.dryRun = options.dryRun && runs(options, {Operation::Undo});
+    options.undo.force = options.restore.force && runs(options, {Operation::Undo});
     if (options.listUndo && (!options.undo.id.isEmpty() || options.dryRun || options.restore.force))
         return mistake(QStringLiteral("--list goes only with --run undo, without an id, "
                                       "--dry-run or --force"));

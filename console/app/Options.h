@@ -27,6 +27,9 @@ struct Options {
     bool json = false;                       // --run status --json
     UndoRequest undo;                        // --run undo [ID] and its options
     bool listUndo = false;                   // --run undo --list
+    QString identity;    // --identity FILE: the age private key of offsite-verify and -fetch
+    QString fetchBackup; // --run offsite-fetch BACKUP
+    QString fetchFolder; // --to DIR; empty: the backup folder
 };
 
 // The command line ends before anything starts: --help, --version or a mistake. text goes to

@@ -163,6 +163,38 @@ HealthCheck spaceCheck(const Settings &settings, const RunHistory &history,
     return {name, Health::Ok, text};
 }
 
+// The newest off-site copy that passed its check after the upload, against the alert ages; a
+// warning while copies leave unencrypted.
+HealthCheck offsiteCheck(const Settings &settings, const RunHistory &history,
+                         const QDateTime &now) {
+    const QString name = QStringLiteral("offsite");
+    if (const QStringList problems =
+            settings.problemsIn({QStringLiteral("offsite"), QStringLiteral("alert")});
+        !problems.isEmpty())
+        return {name, Health::Unknown, problems.join(QStringLiteral("; "))};
+    const std::optional<RunRecord> copy = history.lastSuccess(QStringLiteral("offsite-copy"));
+    HealthCheck check{name, Health::Critical,
+                      QStringLiteral("no verified off-site copy in the journal")};
+    if (copy) {
+        check.text = QStringLiteral("newest verified off-site copy %1 %2")
+                         .arg(copy->file, when(copy->time, now));
+        const qint64 age = isDatedAhead(copy->time, now) ? -1 : copy->time.secsTo(now);
+        check.health = age < 0 || age > qint64(settings.alert.offsiteCriticalHours) * 3600
+                           ? Health::Critical
+                       : age > qint64(settings.alert.offsiteWarningHours) * 3600 ? Health::Warning
+                                                                                 : Health::Ok;
+    }
+    if (const std::optional<RunRecord> last = history.lastOutcome(QStringLiteral("offsite"), now);
+        last && !last->ok)
+        check.text += QStringLiteral("; the last copy failed: %1").arg(last->reason);
+    if (settings.offsite.encrypt == Settings::Offsite::Encrypt::None) {
+        check.text += QStringLiteral("; copies leave unencrypted (offsite/encrypt=none)");
+        if (rank(check.health) < rank(Health::Warning))
+            check.health = Health::Warning;
+    }
+    return check;
+}
+
 HealthCheck consoleCheck(const HealthFacts &facts) {
     const QString name = QStringLiteral("console");
     if (facts.console.isEmpty())
@@ -212,6 +244,8 @@ QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &histo
                               drillCheck(history, backups, now),
                               repairCheck(settings, history, now),
                               spaceCheck(settings, history, facts), consoleCheck(facts)};
+    if (settings.offsite.enabled())
+        checks.append(offsiteCheck(settings, history, now));
     if (!backups.lockedBy.isEmpty())
         checks.append({QStringLiteral("consistency"), Health::Warning,
                        QStringLiteral("the newest backup locked the database's tables for its "

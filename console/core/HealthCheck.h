@@ -58,8 +58,11 @@ struct HealthCheck {
 // not drilled, the last repair's outcome and age, the free space against the next backup
 // (estimated as the size of the newest), whether a console runs. Records dated ahead of now
 // never count as fresh. After the newest backup: a warning naming the tables that made its dump
-// lock, the undo records kept when there are any, and a line saying that point-in-time recovery is
-// not possible when the server writes no binary log.
+// lock, the undo records kept when there are any, and a line saying that point-in-time recovery
+// is not possible when the server writes no binary log. With offsite/remote set: the age of the
+// newest verified off-site copy (warning and critical past alert/offsite_warning_hours and
+// alert/offsite_critical_hours), the last copy's failure, and a warning while copies leave
+// unencrypted.
 QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &history,
                                const HealthFacts &facts, const QDateTime &now,
                                const BackupFacts &backups = {});

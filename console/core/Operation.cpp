@@ -6,7 +6,7 @@
 namespace sc {
 
 namespace {
-constexpr std::array<std::pair<Operation, const char *>, 10> kNames = {{
+constexpr std::array<std::pair<Operation, const char *>, 14> kNames = {{
     {Operation::Backup, "backup"},
     {Operation::Repair, "repair"},
     {Operation::StockReset, "stock-reset"},
@@ -17,6 +17,10 @@ constexpr std::array<std::pair<Operation, const char *>, 10> kNames = {{
     {Operation::Drill, "drill"},
     {Operation::Restore, "restore"},
     {Operation::Undo, "undo"},
+    {Operation::Offsite, "offsite"},
+    {Operation::OffsiteVerify, "offsite-verify"},
+    {Operation::OffsiteFetch, "offsite-fetch"},
+    {Operation::OffsitePrune, "offsite-prune"},
 }};
 } // namespace
 

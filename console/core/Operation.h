@@ -19,7 +19,11 @@ enum class Operation {
     Verify,
     Drill,
     Restore,
-    Undo
+    Undo,
+    Offsite,       // copies to the remote what it has no record of
+    OffsiteVerify, // re-checks every off-site copy
+    OffsiteFetch,  // brings a backup back from the remote
+    OffsitePrune   // the remote's retention on its own
 };
 
 // The name used on the command line and in the log ("backup", "stock-reset", ...).

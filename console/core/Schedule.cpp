@@ -18,8 +18,12 @@ Schedule Schedule::daily() {
 
 Schedule Schedule::forSettings(const Settings &settings) {
     QList<Entry> entries = daily().entries_;
-    if (!settings.problems.contains(QStringLiteral("schedule/verify")))
+    if (!settings.problems.contains(QStringLiteral("schedule/verify"))) {
         entries.append({settings.verifyAt.time, Operation::Verify, settings.verifyAt.dayOfWeek});
+        if (settings.offsite.enabled())
+            entries.append(
+                {settings.verifyAt.time, Operation::OffsiteVerify, settings.verifyAt.dayOfWeek});
+    }
     return Schedule(entries);
 }
 

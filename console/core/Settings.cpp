@@ -180,6 +180,28 @@ QString readMetricsTextfile(Settings &s, const QString &text) {
     return {};
 }
 
+// "NAME:PATH": rclone reads anything else as a local path or an option.
+QString readOffsiteRemote(Settings &s, const QString &text) {
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_. -]*:.*$"));
+    if (!text.isEmpty() && !form.match(text).hasMatch())
+        return QStringLiteral("must be an rclone remote and a path, NAME:PATH");
+    s.offsite.remote = text;
+    return {};
+}
+
+QString readOffsiteEncrypt(Settings &s, const QString &text) {
+    return readChoice(
+        s.offsite.encrypt, text,
+        {{"age", Settings::Offsite::Encrypt::Age}, {"none", Settings::Offsite::Encrypt::None}});
+}
+
+QString readAbsoluteFile(QString &field, const QString &text) {
+    if (!QDir::isAbsolutePath(text) || text.endsWith(QLatin1Char('/')))
+        return QStringLiteral("must be an absolute file path");
+    field = text;
+    return {};
+}
+
 QString readJournalFile(Settings &s, const QString &text) {
     if (text.isEmpty() || text.endsWith(QLatin1Char('/')))
         return QStringLiteral("must name a file");
@@ -249,6 +271,40 @@ const Key kKeys[] = {
     {"alert/backup_warning_hours",
      NumberField{+[](Settings &s) -> int & { return s.alert.backupWarningHours; }, 1, kMaxCount},
      nullptr, Scope::Operation},
+    {"tools/rclone", +[](Settings &s) -> QString & { return s.tools.rclone; }},
+    {"tools/age", +[](Settings &s) -> QString & { return s.tools.age; }},
+    {"offsite/remote", readOffsiteRemote, nullptr, Scope::Operation},
+    {"offsite/rclone_config",
+     +[](Settings &s,
+         const QString &text) { return readAbsoluteFile(s.offsite.rcloneConfig, text); },
+     nullptr, Scope::Operation},
+    {"offsite/encrypt", readOffsiteEncrypt, nullptr, Scope::Operation},
+    {"offsite/recipients",
+     +[](Settings &s, const QString &text) { return readAbsoluteFile(s.offsite.recipients, text); },
+     nullptr, Scope::Operation},
+    {"offsite/timeout",
+     NumberField{+[](Settings &s) -> int & { return s.offsite.timeoutSeconds; }, 1, kDay}, nullptr,
+     Scope::Operation},
+    {"offsite/archive_delay",
+     NumberField{+[](Settings &s) -> int & { return s.offsite.archiveDelaySeconds; }, 1, kDay},
+     nullptr, Scope::Operation},
+    {"offsite/keep_daily",
+     NumberField{+[](Settings &s) -> int & { return s.offsite.retention.keepDaily; }, 0, kMaxCount},
+     nullptr, Scope::Operation},
+    {"offsite/keep_weekly",
+     NumberField{+[](Settings &s) -> int & { return s.offsite.retention.keepWeekly; }, 0,
+                 kMaxCount},
+     nullptr, Scope::Operation},
+    {"offsite/keep_monthly",
+     NumberField{+[](Settings &s) -> int & { return s.offsite.retention.keepMonthly; }, 0,
+                 kMaxCount},
+     nullptr, Scope::Operation},
+    {"alert/offsite_warning_hours",
+     NumberField{+[](Settings &s) -> int & { return s.alert.offsiteWarningHours; }, 1, kMaxCount},
+     nullptr, Scope::Operation},
+    {"alert/offsite_critical_hours",
+     NumberField{+[](Settings &s) -> int & { return s.alert.offsiteCriticalHours; }, 1, kMaxCount},
+     nullptr, Scope::Operation},
     {"alert/backup_critical_hours",
      NumberField{+[](Settings &s) -> int & { return s.alert.backupCriticalHours; }, 1, kMaxCount},
      nullptr, Scope::Operation},
@@ -293,6 +349,19 @@ QString apply(Settings &s, const Key &key, const QString &value) {
         number.field(s) = static_cast<int>(n);
     }
     return {};
+}
+
+void checkAlertOrder(Settings &s, const QString &file, const char *what, int warning,
+                     int critical) {
+    const QString warningKey = QStringLiteral("alert/%1_warning_hours").arg(QLatin1String(what));
+    const QString criticalKey = QStringLiteral("alert/%1_critical_hours").arg(QLatin1String(what));
+    if (warning >= critical && !s.problems.contains(criticalKey) &&
+        !s.problems.contains(warningKey))
+        s.problems.insert(criticalKey, QStringLiteral("%1: %2='%3' must be more than %4 (%5)")
+                                           .arg(file, criticalKey)
+                                           .arg(critical)
+                                           .arg(warningKey)
+                                           .arg(warning));
 }
 
 // Reads the text into s; the keys that were set go to keysSet.
@@ -356,16 +425,9 @@ QStringList parseInto(Settings &s, const QByteArray &text, const QString &file,
         }
         keysSet->append(it.key());
     }
-    // The two ages of an overdue backup only make sense in this order.
-    const QString critical = QStringLiteral("alert/backup_critical_hours");
-    if (s.alert.backupWarningHours >= s.alert.backupCriticalHours &&
-        !s.problems.contains(critical) &&
-        !s.problems.contains(QStringLiteral("alert/backup_warning_hours")))
-        s.problems.insert(critical, QStringLiteral("%1: alert/backup_critical_hours='%2' must be "
-                                                   "more than alert/backup_warning_hours (%3)")
-                                        .arg(file)
-                                        .arg(s.alert.backupCriticalHours)
-                                        .arg(s.alert.backupWarningHours));
+    // The two ages of an overdue copy only make sense in this order.
+    checkAlertOrder(s, file, "backup", s.alert.backupWarningHours, s.alert.backupCriticalHours);
+    checkAlertOrder(s, file, "offsite", s.alert.offsiteWarningHours, s.alert.offsiteCriticalHours);
     return errors;
 }
 
@@ -411,6 +473,21 @@ void resolveTools(Settings &s) {
         resolveTool(s.tools.client, {QStringLiteral("mariadb"), QStringLiteral("mysql")});
 }
 
+// The remote keeps what the folder keeps, unless offsite/keep_* say otherwise.
+void inheritOffsiteRetention(Settings &s, const QStringList &keysSet) {
+    Settings::Retention &remote = s.offsite.retention;
+    const Settings::Retention &local = s.retention;
+    const auto inherit = [&keysSet](const char *key, int &field, int value) {
+        if (!keysSet.contains(QLatin1String(key)))
+            field = value;
+    };
+    inherit("offsite/keep_daily", remote.keepDaily, local.keepDaily);
+    inherit("offsite/keep_weekly", remote.keepWeekly, local.keepWeekly);
+    inherit("offsite/keep_monthly", remote.keepMonthly, local.keepMonthly);
+    remote.minVerified = local.minVerified;
+    remote.enabled = local.enabled;
+}
+
 QString stateRoot() {
     return xdgDir("XDG_STATE_HOME", QStringLiteral(".local/state")) +
            QStringLiteral("/server-console");
@@ -453,6 +530,7 @@ Settings Settings::parse(const QByteArray &text, const QString &file, QString *e
     QStringList keysSet;
     *error = parseInto(s, text, file, &keysSet).join(QLatin1Char('\n'));
     placeJournal(s, file, keysSet);
+    inheritOffsiteRetention(s, keysSet);
     resolveTools(s);
     return s;
 }
@@ -484,6 +562,7 @@ Settings Settings::load(const QString &path, QString *error) {
         }
     }
     placeJournal(s, s.path, keysSet);
+    inheritOffsiteRetention(s, keysSet);
     resolveTools(s);
     if (error)
         *error = problem;

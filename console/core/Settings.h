@@ -29,6 +29,8 @@ struct Settings {
         QString dump;   // resolved program: setting, else mariadb-dump, else mysqldump
         QString check;  // resolved program: setting, else mariadb-check, else mysqlcheck
         QString client; // resolved program: setting, else mariadb, else mysql
+        QString rclone = QStringLiteral("rclone"); // the off-site copies' transfer program
+        QString age = QStringLiteral("age");       // and their encryption
         QString socket; // where the tools connect; empty: the tools' own defaults
         int port = 0;   // 0: not set
     } tools;
@@ -69,6 +71,20 @@ struct Settings {
         QString workFolder; // where its data folder goes; empty: the backup folder's parent
     } drill;
 
+    // A second copy of the backups, their accounts files, manifests and the binary-log archive
+    // on an rclone remote, encrypted here before it leaves (see backup/offsite/).
+    struct Offsite {
+        QString remote;       // "NAME:PATH" of an rclone remote; empty: no off-site copies
+        QString rcloneConfig; // rclone's config file; empty: rclone's own
+        enum class Encrypt { Age, None };
+        Encrypt encrypt = Encrypt::Age;
+        QString recipients;            // age public keys, one a line
+        int timeoutSeconds = 3600;     // of each transfer and each check
+        int archiveDelaySeconds = 300; // at most this long after an archive file closes
+        Retention retention;           // offsite/keep_*: the local ones unless set
+        bool enabled() const { return !remote.isEmpty(); }
+    } offsite;
+
     // The weekly check of the backup folder.
     struct WeeklyTime {
         int dayOfWeek = Qt::Sunday;
@@ -100,6 +116,9 @@ struct Settings {
     struct Alert {
         int backupWarningHours = 26;
         int backupCriticalHours = 50;
+        // Ages of the newest verified off-site copy.
+        int offsiteWarningHours = 30;
+        int offsiteCriticalHours = 54;
     } alert;
     QString title = QStringLiteral("Server Management");
     bool showMaintenance = false;

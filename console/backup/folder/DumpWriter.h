@@ -2,7 +2,7 @@
 
 #include "backup/folder/Compressor.h"
 #include "core/Compression.h"
-#include "core/Sha256.h"
+#include "core/Digest.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -80,7 +80,7 @@ private:
     bool direct_; // the tool writes into the file itself
     std::unique_ptr<Compressor> compressor_;
     QFile file_;
-    Sha256 hash_;
+    Digest hash_;
     QString sha256_;
     QByteArray head_; // the start and the end of what the tool wrote, before compression
     QByteArray tail_;

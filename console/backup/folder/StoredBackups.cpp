@@ -2,7 +2,7 @@
 
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/ManifestReader.h"
-#include "core/Sha256.h"
+#include "core/Digest.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +51,7 @@ StoredBackup::Condition compareFile(const QString &path, qint64 written, const Q
         return size < written ? StoredBackup::Condition::Truncated
                               : StoredBackup::Condition::Changed;
     }
-    Sha256 hash;
+    Digest hash;
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(file)) {
         *detail = QStringLiteral("cannot read it: %1").arg(file.errorString());
         return StoredBackup::Condition::Changed;

@@ -1,5 +1,5 @@
 #include "db/undo/UndoRecord.h"
-#include "core/Sha256.h"
+#include "core/Digest.h"
 
 #include "core/StateFile.h"
 
@@ -196,7 +196,7 @@ QString checkClosing(const QByteArray &content, UndoRecord *record, QByteArray *
         return QStringLiteral("it is incomplete: its closing line is missing (the file was cut "
                               "short, or the run that wrote it did not end)");
     *body = content.left(lastStart);
-    const QByteArray actual = Sha256::hexOf(*body).toLatin1();
+    const QByteArray actual = Digest::sha256Of(*body).toLatin1();
     if (actual != sha.toString().toLatin1())
         return QStringLiteral("it is damaged: its content does not match its SHA-256");
     record->ended = timeOf(closing.value(QLatin1String("ended")));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Sha256.h"
+#include "core/Digest.h"
 #include "db/WriteBatch.h"
 #include "db/undo/UndoRecord.h"
 
@@ -73,7 +73,7 @@ private:
     qint64 batchStart_ = 0; // the file's size before the rows of the latest batch
     qsizetype rowsBeforeBatch_ = 0;
     QString finished_; // the id once the record is complete
-    Sha256 sha_;       // of what the file holds
+    Digest sha_;       // of what the file holds
 };
 
 } // namespace sc

@@ -37,10 +37,12 @@ TEST(OptionsTest, WhatEndsTheCommandLineAndItsExitStatus) {
          "server-console: unexpected argument 'stray'\n"},
         {{QStringLiteral("--run"), QStringLiteral("backup"), QStringLiteral("--dry-run")},
          2,
-         "server-console: --dry-run goes only with --run prune or --run undo\n"},
+         "server-console: --dry-run goes only with --run prune, --run offsite-prune or --run "
+         "undo\n"},
         {{QStringLiteral("--dry-run")},
          2,
-         "server-console: --dry-run goes only with --run prune or --run undo\n"},
+         "server-console: --dry-run goes only with --run prune, --run offsite-prune or --run "
+         "undo\n"},
         {{QStringLiteral("--list")}, 2, "server-console: --list goes only with --run undo\n"},
         {{QStringLiteral("--run"), QStringLiteral("prune"), QStringLiteral("--list")},
          2,
@@ -107,6 +109,26 @@ TEST(OptionsTest, WhatEndsTheCommandLineAndItsExitStatus) {
          2,
          "server-console: --i-know goes only with --replace\n"},
         {{QStringLiteral("--json")}, 2, "server-console: --json goes only with --run status\n"},
+        {{QStringLiteral("--run"), QStringLiteral("offsite-fetch"), QStringLiteral("--identity"),
+          QStringLiteral("k")},
+         2,
+         "server-console: --run offsite-fetch needs the backup file: --run offsite-fetch FILE\n"},
+        {{QStringLiteral("--run"), QStringLiteral("offsite-fetch"), QStringLiteral("B.sql")},
+         2,
+         "server-console: --run offsite-fetch needs the private key: --identity FILE\n"},
+        {{QStringLiteral("--run"), QStringLiteral("offsite-fetch"), QStringLiteral("../B.sql"),
+          QStringLiteral("--identity"), QStringLiteral("k")},
+         2,
+         "server-console: --run offsite-fetch needs a backup's name, not a path: '../B.sql'\n"},
+        {{QStringLiteral("--run"), QStringLiteral("verify"), QStringLiteral("--identity"),
+          QStringLiteral("k")},
+         2,
+         "server-console: --identity goes only with --run offsite-verify or --run "
+         "offsite-fetch\n"},
+        {{QStringLiteral("--run"), QStringLiteral("offsite-verify"), QStringLiteral("--to"),
+          QStringLiteral("/tmp")},
+         2,
+         "server-console: --to goes only with --run offsite-fetch\n"},
         {{QStringLiteral("--run"), QStringLiteral("backup"), QStringLiteral("--json")},
          2,
          "server-console: --json goes only with --run status\n"},
@@ -162,6 +184,17 @@ TEST(OptionsTest, AValidCommandLineGivesWhatItAsks) {
         options({QStringLiteral("--run"), QStringLiteral("status"), QStringLiteral("--json")});
     EXPECT_EQ(status.mode, Mode::Status);
     EXPECT_TRUE(status.json);
+    const Options fetch =
+        options({QStringLiteral("--run"), QStringLiteral("offsite-fetch"), QStringLiteral("B.sql"),
+                 QStringLiteral("--identity"), QStringLiteral("/k"), QStringLiteral("--to"),
+                 QStringLiteral("/restore")});
+    EXPECT_EQ(fetch.operation, Operation::OffsiteFetch);
+    EXPECT_EQ(fetch.fetchBackup, QStringLiteral("B.sql"));
+    EXPECT_EQ(fetch.identity, QStringLiteral("/k"));
+    EXPECT_EQ(fetch.fetchFolder, QStringLiteral("/restore"));
+    EXPECT_TRUE(options({QStringLiteral("--run"), QStringLiteral("offsite-prune"),
+                         QStringLiteral("--dry-run")})
+                    .dryRun);
     const Options drill = options({QStringLiteral("--run"), QStringLiteral("drill"),
                                    QStringLiteral("BACKUP20240101180400.sql")});
     EXPECT_EQ(drill.operation, Operation::Drill);

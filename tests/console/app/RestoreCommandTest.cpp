@@ -1,4 +1,5 @@
 #include "backup/folder/BackupFiles.h"
+#include "console/app/LiveDatabaseCommand.h"
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
 #include "support/TestDatabase.h"
@@ -26,54 +27,18 @@
 namespace sc {
 namespace {
 
-// The real program, set up with a live database of the test's own (filled with rows) and a
-// backup folder of its own.
-class RestoreCommand : public ::testing::Test {
+// The real program with a live database of the test's own, filled with rows.
+class RestoreCommand : public test::LiveDatabaseCommand {
 protected:
-    QTemporaryDir dir;
-    QString folder;
-    QString config;
-    std::unique_ptr<test::TestDatabase> live;
-    QString liveName;
-
     void SetUp() override {
-        SC_REQUIRE_TEST_DATABASE(testConfig);
-        live = std::make_unique<test::TestDatabase>(testConfig, QStringLiteral("restore_live"));
-        liveName = live->settings().database.name;
+        setUpLive(QStringLiteral("restore_live"));
+        if (!live)
+            return;
         live->exec(QStringLiteral("INSERT INTO products (barcode, productname) VALUES "
                                   "('a1', 'O''Brien \\\\ \"x\"'), (NULL, '\u00c6r\u00f8')"));
         live->exec(QStringLiteral(
             "INSERT INTO pharmacycash (barcode, quantity, amount, saledate) SELECT CONCAT('b', "
             "seq), seq, seq * 2.5, '2026-12-01' + INTERVAL seq MINUTE FROM seq_1_to_3000"));
-        folder = dir.filePath(QStringLiteral("backups"));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        config = dir.filePath(QStringLiteral("console.conf"));
-        ASSERT_TRUE(QFile::copy(testConfig, config));
-        set("database/name", liveName);
-        set("backup/folder", folder);
-        set("log/file", dir.filePath(QStringLiteral("console.log")));
-        set("retention/enabled", QStringLiteral("false"));
-    }
-
-    void TearDown() override {
-        if (!live)
-            return;
-        for (const auto &row :
-             live->rows(QStringLiteral("SHOW DATABASES LIKE '%1\\_%%'").arg(liveName)))
-            live->exec(QStringLiteral("DROP DATABASE `%1`").arg(QString::fromStdString(row[0])));
-    }
-
-    void set(const char *key, const QString &value) {
-        QSettings ini(config, QSettings::IniFormat);
-        ini.setValue(QLatin1String(key), value);
-    }
-
-    std::pair<int, QString> run(const QStringList &arguments) {
-        QProcess process;
-        process.start(QStringLiteral(SC_CONSOLE_BINARY),
-                      QStringList{QStringLiteral("--config"), config} + arguments);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
     }
 
     // A backup by the program itself; its path.
@@ -91,18 +56,6 @@ protected:
 
     std::pair<int, QString> restore(const QString &file, const QStringList &options) {
         return run(QStringList{QStringLiteral("--run"), QStringLiteral("restore"), file} + options);
-    }
-
-    // CHECKSUM TABLE of every table of the live database, in database.
-    QStringList checksums(const QString &database) const {
-        QStringList sums;
-        for (const auto &row : live->rows(QStringLiteral("SHOW TABLES FROM `%1`").arg(liveName)))
-            sums.append(QString::fromStdString(
-                live->rows(QStringLiteral("CHECKSUM TABLE `%1`.`%2`")
-                               .arg(database, QString::fromStdString(row[0])))
-                    .at(0)
-                    .at(1)));
-        return sums;
     }
 
     bool exists(const QString &database) const {

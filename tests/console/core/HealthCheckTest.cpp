@@ -385,3 +385,76 @@ TEST(HealthCheckTest, TheNewestBackupsLocksAndBinaryLogAreSaid) {
 
 } // namespace
 } // namespace sc
+
+namespace sc {
+namespace {
+
+// With a remote set, one more check: the age of the newest verified off-site copy against the
+// two alert ages, the last copy run's failure, and unencrypted copies as a warning.
+TEST(HealthCheckTest, TheOffsiteCopysAgeFailureAndEncryption) {
+    struct Case {
+        const char *name;
+        QList<RunRecord> journal;
+        const char *settings;
+        Health expected;
+        const char *says;
+    };
+    const QString copied = QStringLiteral("BACKUP20261212180400.sql.manifest.json");
+    const Case cases[] = {
+        {"none yet", {}, "", Health::Critical, "no verified off-site copy in the journal"},
+        {"fresh", {outcome("offsite-copy", 2, true, copied)}, "", Health::Ok, "(2 h ago)"},
+        {"past the warning age",
+         {outcome("offsite-copy", 31, true, copied)},
+         "",
+         Health::Warning,
+         "(31 h ago)"},
+        {"past the critical age",
+         {outcome("offsite-copy", 55, true, copied)},
+         "",
+         Health::Critical,
+         "(55 h ago)"},
+        {"own ages",
+         {outcome("offsite-copy", 55, true, copied)},
+         "[alert]\noffsite_warning_hours=60\noffsite_critical_hours=100\n",
+         Health::Ok,
+         "(55 h ago)"},
+        {"dated ahead never fresh",
+         {outcome("offsite-copy", -5, true, copied)},
+         "",
+         Health::Critical,
+         "BACKUP20261212180400.sql.manifest.json"},
+        {"the last run failed",
+         {outcome("offsite-copy", 3, true, copied), outcome("offsite", 1, false)},
+         "",
+         Health::Ok,
+         "; the last copy failed: it broke"},
+        {"unencrypted",
+         {outcome("offsite-copy", 2, true, copied)},
+         "[offsite]\nencrypt=none\n",
+         Health::Warning,
+         "copies leave unencrypted (offsite/encrypt=none)"},
+        {"a wrong alert age",
+         {outcome("offsite-copy", 2, true, copied)},
+         "[alert]\noffsite_critical_hours=10\n",
+         Health::Unknown,
+         "offsite_critical_hours"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const Settings settings = Settings::parse(
+            QByteArray("[backup]\nfolder=/b\n[offsite]\nremote=vault:x\n") + c.settings, "t.conf",
+            &error);
+        const QList<HealthCheck> checks = checkHealth(settings, RunHistory(c.journal), kWell, kNow);
+        ASSERT_EQ(checks.size(), 6);
+        EXPECT_EQ(checks[5].name, QStringLiteral("offsite"));
+        EXPECT_EQ(checks[5].health, c.expected) << checks[5].text.toStdString();
+        EXPECT_TRUE(checks[5].text.contains(QLatin1String(c.says))) << checks[5].text.toStdString();
+    }
+    QString error;
+    const Settings without = Settings::parse("[backup]\nfolder=/b\n", "t.conf", &error);
+    EXPECT_EQ(checkHealth(without, RunHistory({}), kWell, kNow).size(), 5);
+}
+
+} // namespace
+} // namespace sc

@@ -78,6 +78,16 @@ TEST(WeeklySchedule, RunsOnItsDayOnly) {
     EXPECT_EQ(without.due(at("2026-12-13T18:04:00")), QList<Operation>{Operation::Backup});
 }
 
+// With off-site copies the weekly check of the remote runs beside the check of the folder.
+TEST(ScheduleTest, OffsiteVerifyRunsBesideVerify) {
+    Settings settings;
+    settings.offsite.remote = QStringLiteral("vault:backups");
+    Schedule schedule = Schedule::forSettings(settings);
+    EXPECT_EQ(schedule.due(at("2026-12-13T03:30:00")),
+              (QList<Operation>{Operation::Verify, Operation::OffsiteVerify}));
+    EXPECT_TRUE(schedule.due(at("2026-12-14T03:30:00")).isEmpty());
+}
+
 // The next run of each entry after a moment, in the order of the entries: today while its time
 // is ahead, else its next day; the weekly entry on its day.
 TEST(ScheduleTest, NextRunsAfterAMoment) {

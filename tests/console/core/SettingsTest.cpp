@@ -336,6 +336,24 @@ TEST_F(SettingsTest, JournalCatchUpAndAlertValues) {
     EXPECT_EQ(s.alert.backupCriticalHours, 72);
 }
 
+// The remote keeps what the folder keeps unless told otherwise; the rest of [offsite] as written.
+TEST_F(SettingsTest, OffsiteValuesAndTheirDefaults) {
+    const Settings plain =
+        Settings::load(write("plain.conf", "[retention]\nkeep_daily=5\nkeep_weekly=3\n[offsite]\n"
+                                           "remote=vault:hospital/backups\nkeep_weekly=20\n"));
+    EXPECT_TRUE(plain.problems.isEmpty()) << plain.problems.values().join(' ').toStdString();
+    EXPECT_TRUE(plain.offsite.enabled());
+    EXPECT_EQ(plain.offsite.encrypt, Settings::Offsite::Encrypt::Age);
+    EXPECT_EQ(plain.offsite.retention.keepDaily, 5);
+    EXPECT_EQ(plain.offsite.retention.keepWeekly, 20);
+    EXPECT_EQ(plain.offsite.retention.keepMonthly, 12);
+    EXPECT_EQ(plain.offsite.timeoutSeconds, 3600);
+    EXPECT_EQ(plain.offsite.archiveDelaySeconds, 300);
+    EXPECT_EQ(plain.alert.offsiteWarningHours, 30);
+    EXPECT_EQ(plain.alert.offsiteCriticalHours, 54);
+    EXPECT_FALSE(Settings::load(write("none.conf", "[ui]\ntitle=t\n")).offsite.enabled());
+}
+
 struct BadValue {
     const char *key;
     const char *value;
@@ -402,7 +420,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"alert/backup_warning_hours", "0", "within 1-999999"},
         BadValue{"alert/backup_critical_hours", "50h", "whole number"},
         BadValue{"alert/backup_critical_hours", "-2", "within 1-999999"},
-        BadValue{"alert/backup_critical_hours", "20", "more than alert/backup_warning_hours (26)"}),
+        BadValue{"alert/backup_critical_hours", "20", "more than alert/backup_warning_hours (26)"},
+        BadValue{"offsite/remote", "/mnt/offsite", "NAME:PATH"},
+        BadValue{"offsite/remote", "--config=/x:y", "NAME:PATH"},
+        BadValue{"offsite/remote", ":local:/x", "NAME:PATH"},
+        BadValue{"offsite/rclone_config", "rclone.conf", "absolute file path"},
+        BadValue{"offsite/recipients", "/etc/console/", "absolute file path"},
+        BadValue{"offsite/encrypt", "gpg", "age or none"},
+        BadValue{"offsite/encrypt", "", "age or none"},
+        BadValue{"offsite/timeout", "0", "within 1-86400"},
+        BadValue{"offsite/archive_delay", "5m", "whole number"},
+        BadValue{"offsite/keep_daily", "-3", "within 0-999999"},
+        BadValue{"alert/offsite_warning_hours", "0", "within 1-999999"},
+        BadValue{"alert/offsite_critical_hours", "12",
+                 "more than alert/offsite_warning_hours (30)"}),
     [](const auto &info) {
         std::string name = std::string(info.param.key) + "_" + std::to_string(info.index);
         std::replace(name.begin(), name.end(), '/', '_');

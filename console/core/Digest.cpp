@@ -1,4 +1,4 @@
-#include "core/Sha256.h"
+#include "core/Digest.h"
 
 #include <new>
 #include <openssl/evp.h>
@@ -10,27 +10,28 @@ namespace {
 constexpr qint64 kReadSize = 1 << 20;
 }
 
-void Sha256::Free::operator()(evp_md_ctx_st *context) const { EVP_MD_CTX_free(context); }
+void Digest::Free::operator()(evp_md_ctx_st *context) const { EVP_MD_CTX_free(context); }
 
-Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+Digest::Digest(Kind kind) : kind_(kind), context_(EVP_MD_CTX_new()) {
     if (!context_)
         throw std::bad_alloc();
     reset();
 }
 
-void Sha256::reset() {
+Digest::~Digest() = default;
+
+void Digest::reset() {
     // Only a crippled library fails here; nothing can go on then.
-    if (EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 is not available from OpenSSL");
+    if (EVP_DigestInit_ex(context_.get(), kind_ == Kind::Md5 ? EVP_md5() : EVP_sha256(), nullptr) !=
+        1)
+        throw std::runtime_error("OpenSSL has no SHA-256 or MD5");
 }
 
-Sha256::~Sha256() = default;
-
-void Sha256::addData(const char *data, qsizetype size) {
+void Digest::addData(const char *data, qsizetype size) {
     EVP_DigestUpdate(context_.get(), data, size_t(size));
 }
 
-bool Sha256::addData(QIODevice &device) {
+bool Digest::addData(QIODevice &device) {
     QByteArray buffer(kReadSize, Qt::Uninitialized);
     for (;;) {
         const qint64 n = device.read(buffer.data(), buffer.size());
@@ -42,7 +43,7 @@ bool Sha256::addData(QIODevice &device) {
     }
 }
 
-QString Sha256::hex() {
+QString Digest::hex() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(context_.get(), digest, &length);
@@ -50,10 +51,10 @@ QString Sha256::hex() {
         QByteArray::fromRawData(reinterpret_cast<const char *>(digest), length).toHex());
 }
 
-QString Sha256::hexOf(const QByteArray &data) {
-    Sha256 hash;
-    hash.addData(data);
-    return hash.hex();
+QString Digest::sha256Of(const QByteArray &data) {
+    Digest digest;
+    digest.addData(data);
+    return digest.hex();
 }
 
 } // namespace sc

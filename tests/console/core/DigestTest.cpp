@@ -1,4 +1,4 @@
-#include "core/Sha256.h"
+#include "core/Digest.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -11,11 +11,15 @@ namespace {
 
 // Known answers, and the same hash however the input is cut or read; Qt's implementation is
 // the independent reference for the longer inputs.
-TEST(Sha256Test, AgreesWithKnownAnswersAndQtWhateverThePieces) {
-    EXPECT_EQ(Sha256::hexOf(QByteArray()),
+TEST(DigestTest, AgreesWithKnownAnswersAndQtWhateverThePieces) {
+    EXPECT_EQ(Digest::sha256Of(QByteArray()),
               QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
-    EXPECT_EQ(Sha256::hexOf("abc"),
+    EXPECT_EQ(Digest::sha256Of("abc"),
               QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+
+    Digest md5(Digest::Kind::Md5);
+    md5.addData("abc");
+    EXPECT_EQ(md5.hex(), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
 
     QByteArray text;
     for (int i = 0; text.size() < 3 * 1024 * 1024 + 17; ++i)
@@ -24,7 +28,7 @@ TEST(Sha256Test, AgreesWithKnownAnswersAndQtWhateverThePieces) {
         QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
     for (const qsizetype piece : {qsizetype(7), qsizetype(64), qsizetype(65537), text.size()}) {
         SCOPED_TRACE(piece);
-        Sha256 hash;
+        Digest hash;
         for (qsizetype at = 0; at < text.size(); at += piece)
             hash.addData(text.constData() + at, std::min(piece, text.size() - at));
         EXPECT_EQ(hash.hex(), expected);
@@ -34,7 +38,7 @@ TEST(Sha256Test, AgreesWithKnownAnswersAndQtWhateverThePieces) {
     ASSERT_TRUE(file.open());
     file.write(text);
     file.seek(0);
-    Sha256 fromFile;
+    Digest fromFile;
     ASSERT_TRUE(fromFile.addData(file));
     EXPECT_EQ(fromFile.hex(), expected);
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <memory>
+
+struct evp_md_ctx_st;
+
+namespace sc {
+
+// A hash of a stream through OpenSSL, which uses the processor's SHA instructions: a backup's
+// SHA-256 is computed while the dump is written and read again by every check, and Qt's own
+// implementation is about ten times slower, long enough to slow the whole backup. MD5 is the
+// hash most remotes keep of what they store.
+class Digest {
+public:
+    enum class Kind { Sha256, Md5 };
+
+    explicit Digest(Kind kind = Kind::Sha256);
+    ~Digest();
+    Digest(const Digest &) = delete;
+    Digest &operator=(const Digest &) = delete;
+
+    void addData(const char *data, qsizetype size);
+    void addData(const QByteArray &data) { addData(data.constData(), data.size()); }
+    // Everything the device gives until its end; false after a read error.
+    bool addData(QIODevice &device);
+    // The lowercase hex digits of what was added; ends the hash.
+    QString hex();
+    // Starts again, as if nothing had been added.
+    void reset();
+
+    static QString sha256Of(const QByteArray &data);
+
+private:
+    struct Free {
+        void operator()(evp_md_ctx_st *context) const;
+    };
+    Kind kind_;
+    std::unique_ptr<evp_md_ctx_st, Free> context_;
+};
+
+} // namespace sc
