@@ -22,7 +22,9 @@ ConsoleRun::JournalWriter::JournalWriter(Operations &operations, const Settings 
 
 ConsoleRun::ConsoleRun(const Settings &settings, Reporter *reporter)
     : settings_(settings), operations_(settings, reporter), journal_(operations_, settings),
-      monitoring_(settings, operations_, systemNow) {}
+      monitoring_(settings, operations_, systemNow), archiver_(settings) {
+    connect(&archiver_, &BinlogArchiver::recorded, &operations_, &Operations::recorded);
+}
 
 void ConsoleRun::catchUp(std::optional<QDateTime> jumpedFrom) {
     const RunHistory history(Journal::of(settings_).read());
@@ -47,6 +49,7 @@ void ConsoleRun::startUnattended(const ConsoleClock &clock) {
     catchUp(std::nullopt);
     operations_.drillUndrilled(RunRecord::Trigger::CatchUp);
     monitoring_.watchBackupAge();
+    archiver_.start();
 }
 
 int ConsoleRun::exec() {

@@ -336,6 +336,18 @@ TEST_F(SettingsTest, JournalCatchUpAndAlertValues) {
     EXPECT_EQ(s.alert.backupCriticalHours, 72);
 }
 
+TEST_F(SettingsTest, PointInTimeRecoveryValues) {
+    const Settings s = Settings::load(write("pitr.conf", "[pitr]\narchive=off\n"
+                                                         "lag_warning_seconds=60\n"
+                                                         "lag_critical_seconds=120\n"
+                                                         "[tools]\nbinlog=/opt/bin/binlog\n"));
+    EXPECT_TRUE(s.problems.isEmpty()) << s.problems.values().join(' ').toStdString();
+    EXPECT_EQ(s.pitr.archive, Settings::Pitr::Archive::Off);
+    EXPECT_EQ(s.pitr.lagWarningSeconds, 60);
+    EXPECT_EQ(s.pitr.lagCriticalSeconds, 120);
+    EXPECT_EQ(s.tools.binlog, QStringLiteral("/opt/bin/binlog"));
+}
+
 struct BadValue {
     const char *key;
     const char *value;
@@ -399,7 +411,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"alert/backup_warning_hours", "0", "within 1-999999"},
         BadValue{"alert/backup_critical_hours", "50h", "whole number"},
         BadValue{"alert/backup_critical_hours", "-2", "within 1-999999"},
-        BadValue{"alert/backup_critical_hours", "20", "more than alert/backup_warning_hours (26)"}),
+        BadValue{"alert/backup_critical_hours", "20", "more than alert/backup_warning_hours (26)"},
+        BadValue{"pitr/archive", "yes", "auto, on or off"},
+        BadValue{"pitr/lag_warning_seconds", "5m", "whole number"},
+        BadValue{"pitr/lag_warning_seconds", "0", "within 1-999999"},
+        BadValue{"pitr/lag_critical_seconds", "300", "more than pitr/lag_warning_seconds (300)"}),
     [](const auto &info) {
         std::string name = std::string(info.param.key) + "_" + std::to_string(info.index);
         std::replace(name.begin(), name.end(), '/', '_');
