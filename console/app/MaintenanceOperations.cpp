@@ -34,7 +34,11 @@ MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter 
               [&settings](QString *error) { return surveyDatabase(settings.database, error); }),
       repair_(settings, systemNow), prune_(settings), verify_(settings),
       database_(settings.database), drill_(settings, systemNow), pruneAfterDrill_(settings),
-      restore_(settings, systemNow, [&settings](const QString &database, QString *error) {
+      restore_(settings, systemNow,
+               [&settings](const QString &database, QString *error) {
+                   return tablesIn(settings.database, database, error);
+               }),
+      pointInTime_(settings, systemNow, [&settings](const QString &database, QString *error) {
           return tablesIn(settings.database, database, error);
       }) {
     for (const LockRule &rule : kLocks)
@@ -65,6 +69,8 @@ MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter 
             [this](Operation op, bool ok) { conclude(op, ok, database_.failure()); });
     connect(&restore_, &RestoreOperation::finished, this,
             [this](bool ok) { conclude(Operation::Restore, ok, restore_.failure()); });
+    connect(&pointInTime_, &PointInTimeRestore::finished, this,
+            [this](bool ok) { conclude(Operation::Restore, ok, pointInTime_.failure()); });
 }
 
 void MaintenanceOperations::setReporter(Reporter *reporter) { reporter_ = reporter; }
@@ -204,7 +210,10 @@ void MaintenanceOperations::start(Operation op) {
         return;
     }
     case Operation::Restore:
-        restore_.run(restoreRequest_);
+        if (restoreRequest_.pointInTime())
+            pointInTime_.run(restoreRequest_);
+        else
+            restore_.run(restoreRequest_);
         return;
     case Operation::StockReset:
     case Operation::CleanUp:
@@ -241,7 +250,7 @@ void MaintenanceOperations::conclude(Operation op, bool ok, const QString &failu
     if (op == Operation::Drill)
         record.file = drill_.file();
     if (op == Operation::Restore)
-        record.file = restore_.file();
+        record.file = restoreRequest_.pointInTime() ? pointInTime_.file() : restore_.file();
     emit recorded(record);
     emit finished(op, ok);
 }

@@ -6,6 +6,7 @@
 #include "backup/RepairOperation.h"
 #include "backup/RestoreOperation.h"
 #include "backup/VerifyOperation.h"
+#include "backup/binlog/PointInTimeRestore.h"
 #include "core/Operation.h"
 #include "core/RunLock.h"
 #include "core/Settings.h"
@@ -99,6 +100,7 @@ private:
     // no drill follows.
     PruneOperation pruneAfterDrill_;
     RestoreOperation restore_;
+    PointInTimeRestore pointInTime_;
     RestoreOperation::Request restoreRequest_;
     std::map<Operation, RunLock> locks_; // of the operations in kLocks
     // Runs not yet concluded, latest last: a run refused at once concludes before the one

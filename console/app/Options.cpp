@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
 #include "backup/RestoreLoad.h"
+#include "backup/binlog/Gtid.h"
+#include "core/PointInTime.h"
 
 #include <QCommandLineParser>
 #include <initializer_list>
@@ -31,6 +33,8 @@ const GoesOnlyWith kGoesOnlyWith[] = {
     {"i-know", "--run restore", restores},
     {"force", "--run restore", restores},
     {"accounts", "--run restore", restores},
+    {"at", "--run restore", restores},
+    {"at-gtid", "--run restore", restores},
     {"i-know", "--replace", [](const Options &o) { return o.restore.replace; }},
     {"json", "--run status", [](const Options &o) { return o.mode == Options::Mode::Status; }},
 };
@@ -74,6 +78,17 @@ void describe(QCommandLineParser &parser) {
                         "checks of its database and SHA-256."),
         option("accounts", "With --run restore: load the backup's accounts, roles and grants "
                            "too, with the console's account."),
+        option("at",
+               "With --run restore and no FILE: restore the database as it was at <time> "
+               "(\"YYYY-MM-DD HH:MM:SS[.ffffff]\", with a UTC offset such as +01:00 or Z, else "
+               "in the local time zone): the newest good backup before it, then the binary-log "
+               "archive up to it, nothing committed at or after it.",
+               "time"),
+        option("at-gtid",
+               "With --run restore and no FILE: restore the database as it was just before the "
+               "transaction <gtid> (domain-server-sequence): the newest good backup without it, "
+               "then the binary-log archive up to it, that transaction left out.",
+               "gtid"),
     });
 }
 
@@ -99,18 +114,47 @@ std::optional<OptionsExit> readMode(const QCommandLineParser &parser, Options &o
 // A drill and a restore name the backup they work on; nothing else takes an argument.
 std::optional<OptionsExit> readFile(const QCommandLineParser &parser, Options &options) {
     QStringList positional = parser.positionalArguments();
-    const bool needsFile = options.mode == Options::Mode::Run &&
-                           (options.operation == Operation::Drill || restores(options));
+    const bool pointInTime =
+        parser.isSet(QStringLiteral("at")) || parser.isSet(QStringLiteral("at-gtid"));
+    if (restores(options) && pointInTime && !positional.isEmpty())
+        return mistake(QStringLiteral("--at and --at-gtid pick the backup themselves: give no "
+                                      "FILE"));
+    const bool needsFile =
+        options.mode == Options::Mode::Run &&
+        (options.operation == Operation::Drill || (restores(options) && !pointInTime));
     if (needsFile) {
         if (positional.isEmpty()) {
             const QString name = operationName(options.operation);
-            return mistake(
-                QStringLiteral("--run %1 needs the backup file: --run %1 FILE").arg(name));
+            return mistake(QStringLiteral("--run %1 needs the backup file: --run %1 FILE%2")
+                               .arg(name, restores(options)
+                                              ? QStringLiteral(" (or --at TIME, --at-gtid GTID)")
+                                              : QString()));
         }
         (restores(options) ? options.restore.file : options.drillFile) = positional.takeFirst();
     }
     if (!positional.isEmpty())
         return mistake(QStringLiteral("unexpected argument '%1'").arg(positional.first()));
+    return std::nullopt;
+}
+
+// --at and --at-gtid: one of them, each of its form.
+std::optional<OptionsExit> readPointInTime(const QCommandLineParser &parser, Options &options) {
+    const bool at = parser.isSet(QStringLiteral("at"));
+    const bool atGtid = parser.isSet(QStringLiteral("at-gtid"));
+    if (at && atGtid)
+        return mistake(QStringLiteral("--at and --at-gtid: give one of them"));
+    QString problem;
+    if (at) {
+        options.restore.at = parsePointInTime(parser.value(QStringLiteral("at")), &problem);
+        if (!options.restore.at)
+            return mistake(QStringLiteral("--at: %1").arg(problem));
+    }
+    if (atGtid) {
+        options.restore.atGtid = parser.value(QStringLiteral("at-gtid"));
+        if (!Gtid::parse(options.restore.atGtid))
+            return mistake(QStringLiteral("--at-gtid: '%1' is not a GTID such as 0-1-2345")
+                               .arg(options.restore.atGtid));
+    }
     return std::nullopt;
 }
 
@@ -147,6 +191,8 @@ std::variant<Options, OptionsExit> parseOptions(const QStringList &arguments) {
         if (parser.isSet(QLatin1String(rule.option)) && !rule.allowed(options))
             return mistake(QStringLiteral("--%1 goes only with %2")
                                .arg(QLatin1String(rule.option), QLatin1String(rule.with)));
+    if (std::optional<OptionsExit> exit = readPointInTime(parser, options))
+        return *exit;
     if (parser.isSet(QStringLiteral("into")))
         if (const QString problem = RestoreLoad::databaseNameProblem(options.restore.into);
             !problem.isEmpty())

@@ -51,15 +51,10 @@ protected:
             content[21] = char(content[21] & ~1);
         return content;
     }
-    // Waits until the archive holds every transaction the server has written.
+    // Whether the archive holds every transaction the server has written, within a minute.
     bool caughtUp() {
-        const QString serverState = db_->lastValue(QStringLiteral("SELECT @@gtid_binlog_pos"));
-        return QTest::qWaitFor(
-            [&] {
-                const std::optional<ArchiveChain> now = chain();
-                return now && now->end().text() == serverState;
-            },
-            60000);
+        return test::waitForArchive(archive(),
+                                    db_->lastValue(QStringLiteral("SELECT @@gtid_binlog_pos")));
     }
     void write(int from, int count) {
         for (int id = from; id < from + count; ++id)
