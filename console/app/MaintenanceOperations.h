@@ -33,6 +33,7 @@ public:
     explicit MaintenanceOperations(const Settings &settings, Reporter *reporter = nullptr,
                                    QObject *parent = nullptr);
     void setReporter(Reporter *reporter);
+    Reporter *reporter() const { return reporter_; }
     // A prune then only says what it would remove.
     void setPruneDryRun(bool dryRun);
     // The backup file the next run of Operation::Drill drills; without one, the backup made

@@ -35,13 +35,15 @@ std::optional<ArchiveChain> ArchiveChain::read(const QString &folder, bool check
             name != QLatin1String(ArchiveIndex::kFileName))
             unlisted.append(name);
     if (!unlisted.isEmpty()) {
+        // Those before it are closed and about to be listed.
+        chain.pending_ = unlisted.mid(0, unlisted.size() - 1);
         chain.openFile_ = unlisted.last();
         QString problem;
         chain.open_ = scanBinlogFile(QDir(folder).filePath(chain.openFile_), &problem);
         if (!chain.open_)
             chain.breaks_.append({chain.openFile_, problem});
     }
-    chain.checkLinks();
+    chain.checkLinks(folder);
     return chain;
 }
 
@@ -66,27 +68,45 @@ void ArchiveChain::checkFile(const QString &folder, const ArchivedFile &file, bo
         breaks_.append({file.name, problem});
 }
 
-void ArchiveChain::checkLinks() {
-    const QList<ArchivedFile> &files = index_.files();
-    const auto link = [this](const QString &previous, const GtidState &ended, const QString &name,
-                             const GtidState &started) {
-        if (ended != started)
-            breaks_.append({name,
-                            QStringLiteral("transactions are missing between %1 (which "
-                                           "ends at %2) and %3 (which starts after %4)")
-                                .arg(previous, ended.text(), name, started.text()),
-                            true});
+void ArchiveChain::checkLinks(const QString &folder) {
+    // Each file's states: listed, or read from the file (closed but not yet listed, or open).
+    struct States {
+        QString name;
+        GtidState start;
+        GtidState end;
     };
+    QList<States> files;
+    for (const ArchivedFile &file : index_.files())
+        files.append({file.name, file.start, file.end});
+    for (const QString &name : pending_) {
+        QString problem;
+        const std::optional<BinlogSummary> summary =
+            scanBinlogFile(QDir(folder).filePath(name), &problem);
+        if (!summary || !summary->hasGtidList) {
+            breaks_.append({name, problem.isEmpty()
+                                      ? QStringLiteral("%1 has no GTID list").arg(name)
+                                      : problem});
+            return;
+        }
+        files.append({name, summary->start, summary->end});
+    }
+    if (open_ && open_->hasGtidList)
+        files.append({openFile_, open_->start, open_->end});
     for (qsizetype i = 1; i < files.size(); ++i)
-        link(files[i - 1].name, files[i - 1].end, files[i].name, files[i].start);
-    if (open_ && !files.isEmpty() && open_->hasGtidList)
-        link(files.last().name, files.last().end, openFile_, open_->start);
+        if (files[i - 1].end != files[i].start)
+            breaks_.append({files[i].name,
+                            QStringLiteral("transactions are missing between %1 (which ends at %2) "
+                                           "and %3 (which starts after %4)")
+                                .arg(files[i - 1].name, files[i - 1].end.text(), files[i].name,
+                                     files[i].start.text()),
+                            true});
 }
 
 QStringList ArchiveChain::fileNames() const {
     QStringList names;
     for (const ArchivedFile &file : index_.files())
         names.append(file.name);
+    names += pending_;
     if (!openFile_.isEmpty())
         names.append(openFile_);
     return names;

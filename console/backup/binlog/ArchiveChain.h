@@ -37,7 +37,7 @@ public:
     // The file the stream writes, with what it holds so far; none when every file is closed.
     const QString &openFile() const { return openFile_; }
     const std::optional<BinlogSummary> &openSummary() const { return open_; }
-    // The files in order, the open one last.
+    // The files in order: those listed, those closed but not yet listed, the open one.
     QStringList fileNames() const;
 
     // The state after the last archived transaction, and the time of the last archived event
@@ -51,10 +51,11 @@ public:
 
 private:
     void checkFile(const QString &folder, const ArchivedFile &file, bool checkContent);
-    void checkLinks();
+    void checkLinks(const QString &folder);
 
     ArchiveIndex index_;
     QList<Break> breaks_;
+    QStringList pending_; // closed by the stream, not yet listed
     QString openFile_;
     std::optional<BinlogSummary> open_;
 };
