@@ -320,6 +320,10 @@ void BinlogArchiver::closed(const QString &name, const std::optional<ArchivedFil
         return;
     }
     const bool checked = name == checkedOpen_;
+    // A prune may have removed files from the index since it was read.
+    QString error;
+    if (std::optional<ArchiveIndex> current = ArchiveIndex::read(folder_, &error))
+        index_ = *current;
     const std::optional<ArchivedFile> previous =
         index_.files().isEmpty() ? std::nullopt : std::optional(index_.files().last());
     // A file that is not a binary log is listed all the same, without transactions: the
@@ -329,7 +333,6 @@ void BinlogArchiver::closed(const QString &name, const std::optional<ArchivedFil
                QStringLiteral("the archived file %1 is not readable: %2").arg(name, problem));
     index_.add(*file);
     lastProblem_.clear();
-    QString error;
     if (!index_.write(folder_, settings_.backup.fileMode, &error))
         report(false, QStringLiteral("cannot write the archive index: %1").arg(error));
     if (previous && !checked)
