@@ -121,6 +121,17 @@ void MaintenanceOperations::startNextDrill() {
 }
 
 void MaintenanceOperations::drillEnded(bool ok) {
+    // The archive's check fails point-in-time recovery, not the drill: an outcome of its own.
+    if (const QString archive = drill_.archiveFailure(); !archive.isEmpty()) {
+        RunRecord record;
+        record.time = systemNow();
+        record.operation = QStringLiteral("archive");
+        record.trigger = RunRecord::Trigger::Schedule;
+        record.event = RunRecord::Event::Outcome;
+        record.reason = QStringLiteral("the drill's check of the archive failed: %1").arg(archive);
+        record.file = drill_.file();
+        emit recorded(record);
+    }
     const auto tell = [this, ok] {
         pruningAfterDrill_ = false;
         conclude(Operation::Drill, ok, drill_.failure());

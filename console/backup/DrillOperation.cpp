@@ -1,6 +1,8 @@
 #include "backup/DrillOperation.h"
 
 #include "backup/OutcomeReport.h"
+#include "backup/binlog/ArchiveDrill.h"
+#include "backup/binlog/ArchiveStatus.h"
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/StoredBackups.h"
 #include "backup/tool/ClientTarget.h"
@@ -101,6 +103,7 @@ void DrillOperation::run(Reporter &reporter, const QString &file) {
     file_ = QFileInfo(file).absoluteFilePath();
     manifest_ = Manifest();
     rows_ = {};
+    pitrVerified_ = {};
     started_ = now_();
     elapsed_.start();
     Log::write(QStringLiteral("drill: started on %1").arg(file_));
@@ -332,8 +335,27 @@ void DrillOperation::countRows(const QStringList &tables) {
         }
         for (qsizetype i = 0; i < tables.size(); ++i)
             rows_.insert(tables[i], lines[i].trimmed().toLongLong());
+        checkArchive();
+    });
+}
+
+QString DrillOperation::archiveFailure() const {
+    if (pitrVerified_.value(QLatin1String("result")) != QJsonValue(false))
+        return {};
+    return pitrVerified_.value(QLatin1String("reason")).toString();
+}
+
+void DrillOperation::checkArchive() {
+    if (!archiveKept(settings_)) {
+        conclude(true, {});
+        return;
+    }
+    archiveDrill_ = std::make_unique<ArchiveDrill>(settings_);
+    connect(archiveDrill_.get(), &ArchiveDrill::finished, this, [this](const QJsonObject &result) {
+        pitrVerified_ = result;
         conclude(true, {});
     });
+    archiveDrill_->start({server_->socket(), {}, 0, QStringLiteral("root"), {}}, manifest_);
 }
 
 void DrillOperation::fail(const QString &reason) {
@@ -357,6 +379,11 @@ void DrillOperation::conclude(bool ok, const QString &failure) {
     concluding_ = true;
     QString reason = failure;
     delete tool_;
+    if (archiveDrill_) {
+        disconnect(archiveDrill_.get(), nullptr, this, nullptr);
+        archiveDrill_->stop();
+        archiveDrill_.release()->deleteLater();
+    }
     // Perhaps its own signal brought the run here: it goes once that has returned.
     if (load_) {
         disconnect(load_.get(), nullptr, this, nullptr);
@@ -378,6 +405,8 @@ void DrillOperation::conclude(bool ok, const QString &failure) {
         else
             verified.insert(QStringLiteral("reason"), reason);
         manifest.verified = verified;
+        if (!pitrVerified_.isEmpty())
+            manifest.pitrVerified = pitrVerified_;
         if (!manifest.replaceIn(folder, settings_.backup.fileMode, &error) ||
             !BackupFiles::syncFolder(folder, &error)) {
             reason = ok ? error : reason + QStringLiteral("; ") + error;

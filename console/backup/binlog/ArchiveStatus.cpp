@@ -38,6 +38,9 @@ std::optional<ArchiveFacts> archiveStatus(const Settings &settings,
             continue;
         anyBackup = true;
         facts.gap = chain->gapAfter(*manifest->binaryLog);
+        if (manifest->pitrVerified.value(QLatin1String("result")) == QJsonValue(false))
+            facts.gap = QStringLiteral("the drill's check of the archive failed: %1")
+                            .arg(manifest->pitrVerified.value(QLatin1String("reason")).toString());
         if (facts.gap.isEmpty() && !facts.windowStart.isValid())
             facts.windowStart = manifest->started;
         if (!facts.gap.isEmpty())

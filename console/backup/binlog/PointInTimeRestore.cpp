@@ -1,7 +1,7 @@
 #include "backup/binlog/PointInTimeRestore.h"
 
 #include "backup/binlog/BinlogArchiver.h"
-#include "backup/tool/ToolRun.h"
+#include "backup/tool/ClientTarget.h"
 #include "core/Background.h"
 #include "core/Log.h"
 #include "core/PointInTime.h"
@@ -14,7 +14,10 @@ namespace sc {
 
 PointInTimeRestore::PointInTimeRestore(const Settings &settings, TimeSource now,
                                        RestoreOperation::TableLister tables, QObject *parent)
-    : QObject(parent), settings_(settings), now_(now), restore_(settings, now, std::move(tables)) {
+    : QObject(parent), settings_(settings), now_(now), restore_(settings, now, std::move(tables)),
+      replay_(settings) {
+    connect(&replay_, &ArchiveReplay::finished, this,
+            [this](const QString &failure) { replayed(failure.isEmpty(), failure); });
     connect(&restore_, &RestoreOperation::finished, this, [this](bool ok) {
         if (!ok)
             conclude(false, restore_.failure());
@@ -77,46 +80,15 @@ void PointInTimeRestore::replay() {
         return;
     }
     const QDir archive(BinlogArchiver::folderOf(settings_));
-    QStringList arguments = {QStringLiteral("--disable-log-bin"),
-                             QStringLiteral("--start-position=") + plan_.from.text(),
-                             QStringLiteral("--stop-position=") + plan_.stop.text(),
-                             QStringLiteral("--database=") + settings_.database.name};
-    if (restore_.database() != settings_.database.name)
-        arguments.append(QStringLiteral("--rewrite-db=%1->%2")
-                             .arg(settings_.database.name, restore_.database()));
+    ArchiveReplay::Request replay{
+        ClientTarget::of(settings_), restore_.database(), {}, plan_.from, plan_.stop};
     for (const QString &file : plan_.files)
-        arguments.append(archive.filePath(file));
-    reader_ = new ToolRun(settings_, settings_.tools.binlog, arguments, this);
-    client_ =
-        new ToolRun(settings_, settings_.tools.client,
-                    {QStringLiteral("--binary-mode"), QStringLiteral("--max-allowed-packet=1G"),
-                     QStringLiteral("--database=") + restore_.database()},
-                    this);
-    reader_->pipeInto(*client_);
-    toolsRunning_ = 2;
-    toolFailure_.clear();
-    for (ToolRun *tool : {client_.data(), reader_.data()}) {
-        connect(tool, &ToolRun::ended, this, [this, tool](const ToolRun::Outcome &outcome) {
-            if (!outcome.succeeded() && toolFailure_.isEmpty())
-                toolFailure_ = QStringLiteral("%1: %2").arg(
-                    QFileInfo(tool == reader_ ? settings_.tools.binlog : settings_.tools.client)
-                        .fileName(),
-                    outcome.reason());
-            // A reader that fails leaves the client to end on its own; a client that fails
-            // leaves the reader writing into nothing.
-            if (!outcome.succeeded() && tool == client_ && reader_)
-                reader_->stop(QStringLiteral("the client stopped"));
-            tool->deleteLater();
-            if (--toolsRunning_ == 0)
-                replayed(toolFailure_.isEmpty(), toolFailure_);
-        });
-    }
+        replay.files.append(archive.filePath(file));
     Log::write(QStringLiteral("restore: replaying %1 archived files into the database \"%2\" "
                               "with the console's account")
                    .arg(plan_.files.size())
                    .arg(restore_.database()));
-    client_->start();
-    reader_->start();
+    replay_.start(replay);
 }
 
 void PointInTimeRestore::replayed(bool ok, const QString &reason) {
@@ -146,9 +118,7 @@ void PointInTimeRestore::replayed(bool ok, const QString &reason) {
 void PointInTimeRestore::stop() {
     stopped_ = true;
     restore_.stop();
-    for (ToolRun *tool : {reader_.data(), client_.data()})
-        if (tool)
-            tool->stop(QStringLiteral("stopped before its end"));
+    replay_.stop(QStringLiteral("stopped before its end"));
 }
 
 void PointInTimeRestore::conclude(bool ok, const QString &reason) {

@@ -1,17 +1,16 @@
 #pragma once
 
 #include "backup/RestoreOperation.h"
+#include "backup/binlog/ArchiveReplay.h"
 #include "backup/binlog/ReplayPlan.h"
 #include "core/TimeSource.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 namespace sc {
 
 struct Settings;
-class ToolRun;
 
 // The restore of the database as it was at a moment, or just before a transaction: the plan
 // (ReplayPlan: the newest good backup before the target, the archive unbroken from it, its
@@ -52,10 +51,7 @@ private:
     RestoreOperation::Request request_;
     ReplayTarget target_;
     ReplayPlan plan_;
-    QPointer<ToolRun> reader_;
-    QPointer<ToolRun> client_;
-    int toolsRunning_ = 0;
-    QString toolFailure_;
+    ArchiveReplay replay_;
     bool stopped_ = false;
     QString reason_;
 };
