@@ -6,6 +6,7 @@
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/StoredBackups.h"
 #include "backup/tool/ClientTarget.h"
+#include "backup/tool/SqlIdentifier.h"
 #include "backup/tool/ToolRun.h"
 #include "core/Background.h"
 #include "core/Log.h"
@@ -25,11 +26,6 @@ namespace {
 const OutcomeReport kReport{
     StatusLine::Backup, QStringLiteral("drill"), QStringLiteral("restore drill of the backup"),
     QStringLiteral("Back Up Ready Created ON"), QStringLiteral("Back Up Failed ON")};
-
-QString quotedName(const QString &name) {
-    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) +
-           QLatin1Char('`');
-}
 
 } // namespace
 
@@ -237,7 +233,7 @@ void DrillOperation::checkHistory() {
     QStringList counts;
     for (auto it = recorded.begin(); it != recorded.end(); ++it) {
         const QString table =
-            quotedName(manifest_.database) + QLatin1Char('.') + quotedName(it.key());
+            quotedIdentifier(manifest_.database) + QLatin1Char('.') + quotedIdentifier(it.key());
         counts.append(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 FOR SYSTEM_TIME ALL) - "
                                      "(SELECT COUNT(*) FROM %1)")
                           .arg(table));
@@ -284,8 +280,8 @@ void DrillOperation::checkTables() {
               }
               QStringList names;
               for (const QString &table : manifest_.tables)
-                  names.append(quotedName(manifest_.database) + QLatin1Char('.') +
-                               quotedName(table));
+                  names.append(quotedIdentifier(manifest_.database) + QLatin1Char('.') +
+                               quotedIdentifier(table));
               query(QStringLiteral("CHECK TABLE ") + names.join(QStringLiteral(", ")),
                     [this](const QByteArray &report) {
                         // One or more rows per table: name, "check", kind, text; a table is
@@ -324,7 +320,7 @@ void DrillOperation::countRows(const QStringList &tables) {
     QStringList counts;
     for (const QString &table : tables)
         counts.append(QStringLiteral("SELECT COUNT(*) FROM %1.%2")
-                          .arg(quotedName(manifest_.database), quotedName(table)));
+                          .arg(quotedIdentifier(manifest_.database), quotedIdentifier(table)));
     query(counts.join(QStringLiteral("; ")), [this, tables](const QByteArray &output) {
         const QList<QByteArray> lines = output.trimmed().split('\n');
         if (lines.size() != tables.size()) {

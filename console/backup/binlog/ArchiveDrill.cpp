@@ -4,6 +4,7 @@
 #include "backup/binlog/BinlogArchiver.h"
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/StoredBackups.h"
+#include "backup/tool/SqlIdentifier.h"
 #include "backup/tool/ToolRun.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -38,11 +39,6 @@ GtidState movedSince(const GtidState &older, const GtidState &newer) {
         if (older.precedes(gtid))
             moved.advance(gtid);
     return moved;
-}
-
-QString quoted(const QString &name) {
-    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) +
-           QLatin1Char('`');
 }
 
 } // namespace
@@ -115,8 +111,8 @@ void ArchiveDrill::replay() {
 void ArchiveDrill::compare() {
     QStringList tables;
     for (const QString &table : newer_.tables)
-        tables << quoted(newer_.database) + QLatin1Char('.') + quoted(table)
-               << quoted(kCheckDatabase) + QLatin1Char('.') + quoted(table);
+        tables << quotedIdentifier(newer_.database) + QLatin1Char('.') + quotedIdentifier(table)
+               << quotedIdentifier(kCheckDatabase) + QLatin1Char('.') + quotedIdentifier(table);
     if (tables.isEmpty()) {
         end(true, {});
         return;
