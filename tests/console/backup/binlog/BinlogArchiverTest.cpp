@@ -1,8 +1,10 @@
 #include "backup/binlog/BinlogArchiver.h"
 
+#include "backup/VerifyOperation.h"
 #include "backup/binlog/ArchiveChain.h"
 #include "backup/folder/Manifest.h"
 #include "console/backup/ToolTestSupport.h"
+#include "console/core/RecordingReporter.h"
 #include "core/Settings.h"
 #include "support/TestSupport.h"
 #include "support/ThrowawayServer.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -129,6 +132,17 @@ TEST_F(BinlogArchiverTest, KeepsAnUnbrokenCopyThroughRotationsAndAServerCrash) {
     ASSERT_EQ(checked->breaks().size(), 1);
     EXPECT_TRUE(checked->breaks()[0].reason.contains("is damaged"))
         << checked->breaks()[0].reason.toStdString();
+    // And so does the weekly verify.
+    VerifyOperation verify(settings_);
+    test::RecordingReporter reporter;
+    QSignalSpy verified(&verify, &VerifyOperation::finished);
+    verify.run(reporter);
+    ASSERT_TRUE(test::waitForSignal(verified));
+    EXPECT_FALSE(verified.value(0).value(0).toBool());
+    EXPECT_TRUE(verify.failure().contains(QStringLiteral("the binary-log archive is damaged: the "
+                                                         "archived file %1 is damaged")
+                                              .arg(archived->index().files().first().name)))
+        << verify.failure().toStdString();
 }
 
 // Files the server purged while no console ran: a gap, told as a failed "archive" outcome; a
