@@ -154,7 +154,6 @@ void BinlogArchiver::askServer() {
                                QStringLiteral("SELECT @@log_bin, IFNULL(@@log_bin_basename, '');"
                                               "SHOW BINARY LOGS")},
                               this);
-    query_ = query;
     connect(query, &ToolRun::ended, this, [this, query](const ToolRun::Outcome &outcome) {
         query->deleteLater();
         serverAnswered(outcome);

@@ -38,7 +38,6 @@ public:
 
     // Starts archiving when pitr/archive says so (auto: when the server writes a binary log).
     void start();
-    bool isStreaming() const { return stream_ != nullptr; }
 
     // "<backup folder>/binlog".
     static QString folderOf(const Settings &settings);
@@ -73,7 +72,6 @@ private:
     const Settings &settings_;
     const QString folder_;
     ArchiveIndex index_;
-    QPointer<ToolRun> query_;
     QPointer<ToolRun> stream_;
     QTimer poll_;
     QTimer retry_;

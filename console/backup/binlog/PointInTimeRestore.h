@@ -31,10 +31,9 @@ public:
     void run(const RestoreOperation::Request &request);
     void stop();
 
-    // The backup loaded (empty until picked), the database, why the last run failed.
+    // The backup the last run loaded (empty until picked), and why it failed.
     const QString &file() const { return restore_.file(); }
     const QString &failure() const { return reason_; }
-    const RestoreOperation &restore() const { return restore_; }
 
 signals:
     void finished(bool ok);
