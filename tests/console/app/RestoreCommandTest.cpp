@@ -938,6 +938,7 @@ TEST_F(RestoreCommand, ToAMomentKeepsEveryWriteBeforeItAndNothingFromIt) {
     EXPECT_EQ(checksums(intoGtid), beforeReset);
 
     // What it refuses, with the reason, restoring nothing.
+    QTest::qWait(1100); // past the archive's last event
     const struct {
         QString at;
         const char *says;
@@ -945,6 +946,8 @@ TEST_F(RestoreCommand, ToAMomentKeepsEveryWriteBeforeItAndNothingFromIt) {
         {QDateTime::currentDateTimeUtc().addSecs(3600).toString("yyyy-MM-dd HH:mm:ss") + "Z",
          "is in the future"},
         {QStringLiteral("2001-01-01 00:00:00Z"), "is before the oldest good backup"},
+        {QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss") + "Z",
+         "is past the archive's end"},
     };
     for (const auto &c : refused) {
         const auto [refusedStatus, refusedErr] =
