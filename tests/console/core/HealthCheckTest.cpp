@@ -366,8 +366,8 @@ TEST(HealthCheckTest, TheNewestBackupsLocksAndBinaryLogAreSaid) {
 TEST(HealthCheckTest, TheArchivesGapsAndLag) {
     QString error;
     const Settings settings = Settings::parse(
-        "[backup]\nfolder=/b\n[pitr]\nlag_warning_seconds=60\nlag_critical_seconds=600\n",
-        "t.conf", &error);
+        "[backup]\nfolder=/b\n[pitr]\nlag_warning_seconds=60\nlag_critical_seconds=600\n", "t.conf",
+        &error);
     const QDateTime from = kNow.addDays(-2);
     struct Case {
         const char *name;
