@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/ArchiveFacts.h"
 #include "app/ConsoleRun.h"
 #include "app/Options.h"
 #include "app/StderrReporter.h"
@@ -120,6 +121,7 @@ BackupFacts backupFacts(const Settings &settings) {
                 if (manifest->binaryLog)
                     facts.binaryLog = manifest->binaryLog->enabled;
             }
+    facts.archive = gatherArchiveFacts(settings);
     return facts;
 }
 

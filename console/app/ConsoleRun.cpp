@@ -3,6 +3,7 @@
 #include "core/CatchUp.h"
 #include "core/Journal.h"
 #include "core/Log.h"
+#include "core/Reporter.h"
 #include "core/RunHistory.h"
 #include "core/TimeSource.h"
 
@@ -23,7 +24,15 @@ ConsoleRun::JournalWriter::JournalWriter(Operations &operations, const Settings 
 
 ConsoleRun::ConsoleRun(const Settings &settings, Reporter *reporter)
     : settings_(settings), operations_(settings, reporter), journal_(operations_, settings),
-      monitoring_(settings, operations_, systemNow) {}
+      monitoring_(settings, operations_, systemNow), archiver_(settings) {
+    connect(&archiver_, &BinlogArchiver::recorded, &operations_, &Operations::recorded);
+    // A gap is shown where the operator looks, not only journaled and notified.
+    connect(&archiver_, &BinlogArchiver::recorded, this, [this](const RunRecord &record) {
+        if (!record.ok && operations_.reporter())
+            operations_.reporter()->notice(
+                QStringLiteral("Point-in-time recovery: %1").arg(record.reason));
+    });
+}
 
 void ConsoleRun::catchUp(std::optional<QDateTime> jumpedFrom) {
     const RunHistory history(Journal::of(settings_).read());
@@ -48,6 +57,7 @@ void ConsoleRun::startUnattended(const ConsoleClock &clock) {
     catchUp(std::nullopt);
     operations_.drillUndrilled(RunRecord::Trigger::CatchUp);
     monitoring_.watchBackupAge();
+    archiver_.start();
     copyOffsiteNowAndThen();
 }
 

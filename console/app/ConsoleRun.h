@@ -2,6 +2,7 @@
 
 #include "app/MaintenanceOperations.h"
 #include "app/Monitoring.h"
+#include "backup/binlog/BinlogArchiver.h"
 #include "core/ConsoleClock.h"
 #include "core/Settings.h"
 
@@ -40,7 +41,8 @@ public:
 
     // What the window and --headless do: catch up the scheduled runs the journal says were
     // missed (now and after each jump of clock), drill the backups that have no drill result,
-    // watch the age of the newest good backup, and copy off site what is not yet copied.
+    // watch the age of the newest good backup, copy off site what is not yet copied, and keep
+    // the binary-log archive (its gaps journaled and notified as outcomes of "archive").
     void startUnattended(const ConsoleClock &clock);
     // Runs the event loop until it quits; then waits, bounded, for the notifications under way.
     int exec();
@@ -67,6 +69,7 @@ private:
     MaintenanceOperations operations_;
     JournalWriter journal_;
     Monitoring monitoring_;
+    BinlogArchiver archiver_;
 };
 
 } // namespace sc

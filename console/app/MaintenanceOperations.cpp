@@ -46,6 +46,10 @@ MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter 
                [&settings](const QString &database, QString *error) {
                    return tablesIn(settings.database, database, error);
                }),
+      pointInTime_(settings, systemNow,
+                   [&settings](const QString &database, QString *error) {
+                       return tablesIn(settings.database, database, error);
+                   }),
       offsite_(settings) {
     database_.setUndoPlace(undoPlaceOf(settings));
     for (const LockRule &rule : kLocks)
@@ -80,6 +84,8 @@ MaintenanceOperations::MaintenanceOperations(const Settings &settings, Reporter 
             [this](Operation op, bool ok) { conclude(op, ok, database_.failure()); });
     connect(&restore_, &RestoreOperation::finished, this,
             [this](bool ok) { conclude(Operation::Restore, ok, restore_.failure()); });
+    connect(&pointInTime_, &PointInTimeRestore::finished, this,
+            [this](bool ok) { conclude(Operation::Restore, ok, pointInTime_.failure()); });
     connect(&offsite_, &OffsiteCopyOperation::copied, this, &MaintenanceOperations::recordCopy);
     connect(&offsite_, &OffsiteCopyOperation::finished, this, [this](bool ok) {
         conclude(Operation::Offsite, ok, offsite_.failure());
@@ -214,6 +220,17 @@ void MaintenanceOperations::startNextDrill() {
 }
 
 void MaintenanceOperations::drillEnded(bool ok) {
+    // The archive's check fails point-in-time recovery, not the drill: an outcome of its own.
+    if (const QString archive = drill_.archiveFailure(); !archive.isEmpty()) {
+        RunRecord record;
+        record.time = systemNow();
+        record.operation = QStringLiteral("archive");
+        record.trigger = RunRecord::Trigger::Schedule;
+        record.event = RunRecord::Event::Outcome;
+        record.reason = QStringLiteral("the drill's check of the archive failed: %1").arg(archive);
+        record.file = drill_.file();
+        emit recorded(record);
+    }
     const bool copy = ok && settings_.offsite.enabled();
     const auto tell = [this, ok, copy,
                        trigger = running_.value(Operation::Drill).isEmpty()
@@ -315,7 +332,10 @@ void MaintenanceOperations::start(Operation op) {
         return;
     }
     case Operation::Restore:
-        restore_.run(restoreRequest_);
+        if (restoreRequest_.pointInTime())
+            pointInTime_.run(restoreRequest_);
+        else
+            restore_.run(restoreRequest_);
         return;
     case Operation::Offsite:
         offsite_.run();
@@ -369,7 +389,7 @@ void MaintenanceOperations::conclude(Operation op, bool ok, const QString &failu
     if (op == Operation::Drill)
         record.file = drill_.file();
     if (op == Operation::Restore)
-        record.file = restore_.file();
+        record.file = restoreRequest_.pointInTime() ? pointInTime_.file() : restore_.file();
     emit recorded(record);
     emit finished(op, ok);
 }

@@ -6,6 +6,7 @@
 #include "backup/RepairOperation.h"
 #include "backup/RestoreOperation.h"
 #include "backup/VerifyOperation.h"
+#include "backup/binlog/PointInTimeRestore.h"
 #include "backup/offsite/OffsiteCopyOperation.h"
 #include "backup/offsite/OffsiteTask.h"
 #include "core/Operation.h"
@@ -34,6 +35,7 @@ public:
     explicit MaintenanceOperations(const Settings &settings, Reporter *reporter = nullptr,
                                    QObject *parent = nullptr);
     void setReporter(Reporter *reporter);
+    Reporter *reporter() const { return reporter_; }
     // A prune then only says what it would remove.
     void setPruneDryRun(bool dryRun);
     // The backup file the next run of Operation::Drill drills; without one, the backup made
@@ -123,6 +125,7 @@ private:
     // no drill follows.
     PruneOperation pruneAfterDrill_;
     RestoreOperation restore_;
+    PointInTimeRestore pointInTime_;
     RestoreOperation::Request restoreRequest_;
     OffsiteCopyOperation offsite_;
     bool offsiteDue_ = false;   // a copy starts after the outcome being told

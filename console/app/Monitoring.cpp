@@ -1,7 +1,9 @@
 #include "app/Monitoring.h"
 
+#include "app/ArchiveFacts.h"
 #include "backup/DrillOperation.h"
 #include "backup/folder/BackupFiles.h"
+#include "core/Background.h"
 #include "core/Log.h"
 #include "core/Operation.h"
 #include "core/StateFile.h"
@@ -118,6 +120,7 @@ void Monitoring::finishDeliveries(std::chrono::milliseconds bound) {
 
 void Monitoring::checkAge() {
     readJournalIfChanged();
+    gatherArchive();
     writeMetrics();
     // A backup under way (a catch-up at the start, say) will tell its own outcome.
     if (backupsRunning_ > 0)
@@ -133,6 +136,19 @@ void Monitoring::checkAge() {
     }
 }
 
+void Monitoring::gatherArchive() {
+    if (settings_.metricsTextfile.isEmpty() || gatheringArchive_)
+        return;
+    gatheringArchive_ = true;
+    runInBackground<std::optional<ArchiveFacts>>(
+        this, [&settings = settings_] { return gatherArchiveFacts(settings); },
+        [this](std::optional<ArchiveFacts> facts) {
+            gatheringArchive_ = false;
+            archive_ = std::move(facts);
+            writeMetrics();
+        });
+}
+
 void Monitoring::writeMetrics() {
     if (settings_.metricsTextfile.isEmpty())
         return;
@@ -140,11 +156,11 @@ void Monitoring::writeMetrics() {
         stored_ = storedBackups(settings_.backupFolder);
     readJournalIfChanged();
     QString error;
-    const bool written =
-        writeMetricsFile(settings_.metricsTextfile,
-                         metricsText(history_, stored_, now_(),
-                                     {settings_.database.name, RunOwner::serverOf(settings_)}),
-                         &error);
+    const bool written = writeMetricsFile(
+        settings_.metricsTextfile,
+        metricsText(history_, stored_, now_(),
+                    {settings_.database.name, RunOwner::serverOf(settings_)}, archive_),
+        &error);
     // One line per new problem, not one a minute.
     if (!written && error != lastMetricsProblem_)
         Log::write(QStringLiteral("warning: cannot write the metrics file %1: %2")

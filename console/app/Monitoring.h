@@ -58,6 +58,8 @@ public slots:
 
 private:
     void writeMetrics();
+    // The archive's facts for the metrics, in the background (the server is asked).
+    void gatherArchive();
     // The journal's new lines added to history_; the whole journal read again when it was
     // rotated (a full read of 10 MB takes the better part of a second).
     void readJournalIfChanged();
@@ -66,6 +68,8 @@ private:
     Journal journal_;
     TimeSource now_;
     QList<RunRecord> records_;
+    std::optional<ArchiveFacts> archive_;
+    bool gatheringArchive_ = false;
     RunHistory history_{{}};
     qint64 journalReadUpTo_ = -1;    // bytes of the journal in records_; -1: none read
     QList<QVariant> oldJournalSeen_; // size and time of change of the rotated file

@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
 #include "backup/RestoreLoad.h"
+#include "backup/binlog/Gtid.h"
+#include "core/PointInTime.h"
 #include "core/UndoFiles.h"
 
 #include <QCommandLineParser>
@@ -46,6 +48,8 @@ const GoesOnlyWith kGoesOnlyWith[] = {
      [](const Options &o) { return restores(o) || runs(o, {Operation::Undo}); }},
     {"list", "--run undo", [](const Options &o) { return runs(o, {Operation::Undo}); }},
     {"accounts", "--run restore", restores},
+    {"at", "--run restore", restores},
+    {"at-gtid", "--run restore", restores},
     {"i-know", "--replace", [](const Options &o) { return o.restore.replace; }},
     {"json", "--run status", [](const Options &o) { return o.mode == Options::Mode::Status; }},
 };
@@ -105,6 +109,17 @@ void describe(QCommandLineParser &parser) {
                         "that changed since the operation too."),
         option("accounts", "With --run restore: load the backup's accounts, roles and grants "
                            "too, with the console's account."),
+        option("at",
+               "With --run restore and no FILE: restore the database as it was at <time> "
+               "(\"YYYY-MM-DD HH:MM:SS[.ffffff]\", with a UTC offset such as +01:00 or Z, else "
+               "in the local time zone): the newest good backup before it, then the binary-log "
+               "archive up to it, nothing committed at or after it.",
+               "time"),
+        option("at-gtid",
+               "With --run restore and no FILE: restore the database as it was just before the "
+               "transaction <gtid> (domain-server-sequence): the newest good backup without it, "
+               "then the binary-log archive up to it, that transaction left out.",
+               "gtid"),
     });
 }
 
@@ -132,11 +147,19 @@ std::optional<OptionsExit> readMode(const QCommandLineParser &parser, Options &o
 std::optional<OptionsExit> readFile(const QCommandLineParser &parser, Options &options) {
     QStringList positional = parser.positionalArguments();
     const bool fetches = runs(options, {Operation::OffsiteFetch});
-    if (runs(options, {Operation::Drill, Operation::Restore, Operation::OffsiteFetch})) {
+    const bool pointInTime =
+        parser.isSet(QStringLiteral("at")) || parser.isSet(QStringLiteral("at-gtid"));
+    if (restores(options) && pointInTime && !positional.isEmpty())
+        return mistake(QStringLiteral("--at and --at-gtid pick the backup themselves: give no "
+                                      "FILE"));
+    if (runs(options, {Operation::Drill, Operation::Restore, Operation::OffsiteFetch}) &&
+        !(restores(options) && pointInTime)) {
         const QString name = operationName(options.operation);
         if (positional.isEmpty())
-            return mistake(
-                QStringLiteral("--run %1 needs the backup file: --run %1 FILE").arg(name));
+            return mistake(QStringLiteral("--run %1 needs the backup file: --run %1 FILE%2")
+                               .arg(name, restores(options)
+                                              ? QStringLiteral(" (or --at TIME, --at-gtid GTID)")
+                                              : QString()));
         QString &file = restores(options) ? options.restore.file
                         : fetches         ? options.fetchBackup
                                           : options.drillFile;
@@ -160,6 +183,27 @@ std::optional<OptionsExit> readFile(const QCommandLineParser &parser, Options &o
             QStringLiteral("--run offsite-fetch needs the private key: --identity FILE"));
     if (!positional.isEmpty())
         return mistake(QStringLiteral("unexpected argument '%1'").arg(positional.first()));
+    return std::nullopt;
+}
+
+// --at and --at-gtid: one of them, each of its form.
+std::optional<OptionsExit> readPointInTime(const QCommandLineParser &parser, Options &options) {
+    const bool at = parser.isSet(QStringLiteral("at"));
+    const bool atGtid = parser.isSet(QStringLiteral("at-gtid"));
+    if (at && atGtid)
+        return mistake(QStringLiteral("--at and --at-gtid: give one of them"));
+    QString problem;
+    if (at) {
+        options.restore.at = parsePointInTime(parser.value(QStringLiteral("at")), &problem);
+        if (!options.restore.at)
+            return mistake(QStringLiteral("--at: %1").arg(problem));
+    }
+    if (atGtid) {
+        options.restore.atGtid = parser.value(QStringLiteral("at-gtid"));
+        if (!Gtid::parse(options.restore.atGtid))
+            return mistake(QStringLiteral("--at-gtid: '%1' is not a GTID such as 0-1-2345")
+                               .arg(options.restore.atGtid));
+    }
     return std::nullopt;
 }
 
@@ -204,6 +248,8 @@ std::variant<Options, OptionsExit> parseOptions(const QStringList &arguments) {
         if (parser.isSet(QLatin1String(rule.option)) && !rule.allowed(options))
             return mistake(QStringLiteral("--%1 goes only with %2")
                                .arg(QLatin1String(rule.option), QLatin1String(rule.with)));
+    if (std::optional<OptionsExit> exit = readPointInTime(parser, options))
+        return *exit;
     if (parser.isSet(QStringLiteral("into")))
         if (const QString problem = RestoreLoad::databaseNameProblem(options.restore.into);
             !problem.isEmpty())

@@ -1,9 +1,12 @@
 #include "backup/DrillOperation.h"
 
 #include "backup/OutcomeReport.h"
+#include "backup/binlog/ArchiveDrill.h"
+#include "backup/binlog/ArchiveStatus.h"
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/StoredBackups.h"
 #include "backup/tool/ClientTarget.h"
+#include "backup/tool/SqlIdentifier.h"
 #include "backup/tool/ToolRun.h"
 #include "core/Background.h"
 #include "core/Log.h"
@@ -23,11 +26,6 @@ namespace {
 const OutcomeReport kReport{
     StatusLine::Backup, QStringLiteral("drill"), QStringLiteral("restore drill of the backup"),
     QStringLiteral("Back Up Ready Created ON"), QStringLiteral("Back Up Failed ON")};
-
-QString quotedName(const QString &name) {
-    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) +
-           QLatin1Char('`');
-}
 
 } // namespace
 
@@ -101,6 +99,7 @@ void DrillOperation::run(Reporter &reporter, const QString &file) {
     file_ = QFileInfo(file).absoluteFilePath();
     manifest_ = Manifest();
     rows_ = {};
+    pitrVerified_ = {};
     started_ = now_();
     elapsed_.start();
     Log::write(QStringLiteral("drill: started on %1").arg(file_));
@@ -234,7 +233,7 @@ void DrillOperation::checkHistory() {
     QStringList counts;
     for (auto it = recorded.begin(); it != recorded.end(); ++it) {
         const QString table =
-            quotedName(manifest_.database) + QLatin1Char('.') + quotedName(it.key());
+            quotedIdentifier(manifest_.database) + QLatin1Char('.') + quotedIdentifier(it.key());
         counts.append(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 FOR SYSTEM_TIME ALL) - "
                                      "(SELECT COUNT(*) FROM %1)")
                           .arg(table));
@@ -281,8 +280,8 @@ void DrillOperation::checkTables() {
               }
               QStringList names;
               for (const QString &table : manifest_.tables)
-                  names.append(quotedName(manifest_.database) + QLatin1Char('.') +
-                               quotedName(table));
+                  names.append(quotedIdentifier(manifest_.database) + QLatin1Char('.') +
+                               quotedIdentifier(table));
               query(QStringLiteral("CHECK TABLE ") + names.join(QStringLiteral(", ")),
                     [this](const QByteArray &report) {
                         // One or more rows per table: name, "check", kind, text; a table is
@@ -321,7 +320,7 @@ void DrillOperation::countRows(const QStringList &tables) {
     QStringList counts;
     for (const QString &table : tables)
         counts.append(QStringLiteral("SELECT COUNT(*) FROM %1.%2")
-                          .arg(quotedName(manifest_.database), quotedName(table)));
+                          .arg(quotedIdentifier(manifest_.database), quotedIdentifier(table)));
     query(counts.join(QStringLiteral("; ")), [this, tables](const QByteArray &output) {
         const QList<QByteArray> lines = output.trimmed().split('\n');
         if (lines.size() != tables.size()) {
@@ -332,8 +331,27 @@ void DrillOperation::countRows(const QStringList &tables) {
         }
         for (qsizetype i = 0; i < tables.size(); ++i)
             rows_.insert(tables[i], lines[i].trimmed().toLongLong());
+        checkArchive();
+    });
+}
+
+QString DrillOperation::archiveFailure() const {
+    if (pitrVerified_.value(QLatin1String("result")) != QJsonValue(false))
+        return {};
+    return pitrVerified_.value(QLatin1String("reason")).toString();
+}
+
+void DrillOperation::checkArchive() {
+    if (!archiveKept(settings_)) {
+        conclude(true, {});
+        return;
+    }
+    archiveDrill_ = std::make_unique<ArchiveDrill>(settings_);
+    connect(archiveDrill_.get(), &ArchiveDrill::finished, this, [this](const QJsonObject &result) {
+        pitrVerified_ = result;
         conclude(true, {});
     });
+    archiveDrill_->start({server_->socket(), {}, 0, QStringLiteral("root"), {}}, manifest_);
 }
 
 void DrillOperation::fail(const QString &reason) {
@@ -357,6 +375,11 @@ void DrillOperation::conclude(bool ok, const QString &failure) {
     concluding_ = true;
     QString reason = failure;
     delete tool_;
+    if (archiveDrill_) {
+        disconnect(archiveDrill_.get(), nullptr, this, nullptr);
+        archiveDrill_->stop();
+        archiveDrill_.release()->deleteLater();
+    }
     // Perhaps its own signal brought the run here: it goes once that has returned.
     if (load_) {
         disconnect(load_.get(), nullptr, this, nullptr);
@@ -378,6 +401,8 @@ void DrillOperation::conclude(bool ok, const QString &failure) {
         else
             verified.insert(QStringLiteral("reason"), reason);
         manifest.verified = verified;
+        if (!pitrVerified_.isEmpty())
+            manifest.pitrVerified = pitrVerified_;
         if (!manifest.replaceIn(folder, settings_.backup.fileMode, &error) ||
             !BackupFiles::syncFolder(folder, &error)) {
             reason = ok ? error : reason + QStringLiteral("; ") + error;

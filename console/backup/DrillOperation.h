@@ -16,6 +16,7 @@
 
 namespace sc {
 
+class ArchiveDrill;
 class Reporter;
 class ToolRun;
 struct Settings;
@@ -26,8 +27,10 @@ struct Settings;
 // manifest (tables, sequences, views, triggers, routines, events) exists, that versioned tables
 // kept their history rows, and that CHECK TABLE finds each one ok; it counts the rows of each. The
 // outcome goes into the manifest's "verified" record, and the server and its folder go,
-// whatever happened. A failed drill is told as a failed backup: the backup's status line,
-// the log and a notice; the file stays, but no longer counts as good for retention.
+// whatever happened. Where the binary log is archived, the drill then proves the archive on the
+// same server (ArchiveDrill): its outcome goes into the manifest's "pitr_verified", and fails
+// the point-in-time check, not the drill. A failed drill is told as a failed backup: the backup's
+// status line, the log and a notice; the file stays, but no longer counts as good for retention.
 class DrillOperation : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +58,8 @@ public:
     // The backup the latest run drilled, and why it failed (empty after a success).
     const QString &file() const { return file_; }
     const QString &failure() const { return failure_; }
+    // Why the latest run's check of the archive failed; empty when it passed or did not run.
+    QString archiveFailure() const;
 
 signals:
     void finished(bool ok);
@@ -69,6 +74,7 @@ private:
     void checkHistory();
     void checkTables();
     void countRows(const QStringList &tables);
+    void checkArchive();
     // Runs SQL on the throwaway server with the client tool; then(output) after a success.
     void query(const QString &sql, std::function<void(const QByteArray &)> then);
     void fail(const QString &reason);
@@ -86,6 +92,8 @@ private:
     QDateTime started_;
     QElapsedTimer elapsed_;
     QJsonObject rows_;
+    QJsonObject pitrVerified_;
+    std::unique_ptr<ArchiveDrill> archiveDrill_;
     std::unique_ptr<ScratchServer> server_;
     std::unique_ptr<RestoreLoad> load_;
     QPointer<ToolRun> tool_;

@@ -1,6 +1,7 @@
 #include "backup/PruneOperation.h"
 
 #include "backup/DrillOperation.h"
+#include "backup/binlog/ArchivePrune.h"
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/RetentionPolicy.h"
 #include "backup/folder/StoredBackups.h"
@@ -34,6 +35,28 @@ void pruneUndoRecords(const Settings &settings, bool dryRun, const QDateTime &no
             kept.append(UndoFiles::recordName(id));
         }
     }
+}
+
+// The binary-log file of the oldest backup still there after the plan (those it could not
+// remove included); empty when none records one.
+QString oldestKeptLog(const QList<StoredBackup> &backups, const QList<RetentionDecision> &plan,
+                      const QStringList &notRemoved) {
+    QStringList removed;
+    for (const RetentionDecision &d : plan)
+        if (d.remove && !notRemoved.contains(d.name))
+            removed.append(d.name);
+    QString file;
+    QDateTime oldest;
+    for (const StoredBackup &b : backups) {
+        if (!b.manifest || !b.manifest->binaryLog || b.manifest->binaryLog->file.isEmpty() ||
+            removed.contains(b.name))
+            continue;
+        if (!oldest.isValid() || b.manifest->started < oldest) {
+            oldest = b.manifest->started;
+            file = b.manifest->binaryLog->file;
+        }
+    }
+    return file;
 }
 
 } // namespace
@@ -85,7 +108,8 @@ void PruneOperation::run(bool dryRun) {
                     kept.append(orphan);
                 }
             }
-            for (const RetentionDecision &d : planRetention(candidates, settings_.retention)) {
+            const QList<RetentionDecision> plan = planRetention(candidates, settings_.retention);
+            for (const RetentionDecision &d : plan) {
                 if (!d.remove)
                     continue;
                 if (dryRun) {
@@ -114,6 +138,7 @@ void PruneOperation::run(bool dryRun) {
                 }
             }
             pruneUndoRecords(settings_, dryRun, QDateTime::currentDateTimeUtc(), kept);
+            pruneArchive(settings_, oldestKeptLog(backups, plan, kept), dryRun, &kept);
             failure_ =
                 kept.isEmpty()
                     ? QString()

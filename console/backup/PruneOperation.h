@@ -10,7 +10,8 @@ struct Settings;
 // its manifest and one log line, and the manifests whose backup is missing; or, as a dry run,
 // only says what it would remove and why. A backup whose drill is due (Manifest::drillDue)
 // is good only once its drill passed, while drills run (DrillOperation::skipReason). Files the
-// console did not make are left alone and named in the log.
+// console did not make are left alone and named in the log. The archived binary-log files
+// wholly before the oldest kept backup's binary-log position go too (see pruneArchive).
 class PruneOperation : public QObject {
     Q_OBJECT
 public:

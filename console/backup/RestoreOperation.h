@@ -42,6 +42,12 @@ public:
         bool iKnow = false;
         bool force = false;
         bool accounts = false;
+        // A restore to a moment (PointInTimeRestore): file empty, the backup picked, the
+        // archive replayed up to the first transaction at or after at, or up to the
+        // transaction atGtid, that one left out.
+        std::optional<QDateTime> at;
+        QString atGtid;
+        bool pointInTime() const { return at || !atGtid.isEmpty(); }
     };
     // The tables of a database on the configured server (none when it does not exist);
     // nothing, with the reason in error, when the server cannot be asked.

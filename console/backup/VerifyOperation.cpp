@@ -1,5 +1,8 @@
 #include "backup/VerifyOperation.h"
 
+#include "backup/binlog/ArchiveChain.h"
+#include "backup/binlog/ArchiveStatus.h"
+#include "backup/binlog/BinlogArchiver.h"
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/StoredBackups.h"
 #include "core/Background.h"
@@ -8,6 +11,31 @@
 #include "core/Settings.h"
 
 namespace sc {
+
+namespace {
+
+// The archived binary-log files that are missing or not as the index lists them (their
+// SHA-256 read again), each logged; none without an archive.
+QStringList archiveDamage(const Settings &settings) {
+    if (!archiveKept(settings))
+        return {};
+    QString error;
+    const std::optional<ArchiveChain> chain =
+        ArchiveChain::read(BinlogArchiver::folderOf(settings), true, &error);
+    if (!chain) {
+        Log::write(QStringLiteral("verify: %1").arg(error));
+        return {error};
+    }
+    QStringList damaged;
+    for (const ArchiveChain::Break &gap : chain->breaks()) {
+        Log::write(QStringLiteral("verify: %1").arg(gap.reason));
+        if (!gap.before)
+            damaged.append(gap.reason);
+    }
+    return damaged;
+}
+
+} // namespace
 
 VerifyOperation::VerifyOperation(const Settings &settings, QObject *parent)
     : QObject(parent), settings_(settings) {}
@@ -26,9 +54,11 @@ void VerifyOperation::run(Reporter &reporter) {
         return;
     }
     Log::write(QStringLiteral("verify: started on %1").arg(folder));
-    runInBackground<QList<StoredBackup>>(
-        this, [folder] { return surveyBackups(folder); },
-        [this, &reporter, folder](const QList<StoredBackup> &backups) {
+    using Survey = std::pair<QList<StoredBackup>, QStringList>;
+    runInBackground<Survey>(
+        this, [this, folder] { return Survey(surveyBackups(folder), archiveDamage(settings_)); },
+        [this, &reporter, folder](const Survey &survey) {
+            const QList<StoredBackup> &backups = survey.first;
             QStringList bad;
             for (const StoredBackup &b : backups) {
                 const QString state = b.conditionText();
@@ -39,11 +69,17 @@ void VerifyOperation::run(Reporter &reporter) {
                 Log::write(QStringLiteral("verify: %1: %2 (%3)").arg(b.name, state, b.detail));
                 bad.append(QStringLiteral("%1 %2").arg(b.name, state));
             }
-            if (!bad.isEmpty()) {
-                fail(reporter, QStringLiteral("%1 of %2 backups in %3 are not as written: %4")
-                                   .arg(bad.size())
-                                   .arg(backups.size())
-                                   .arg(folder, bad.join(QStringLiteral(", "))));
+            QStringList problems;
+            if (!bad.isEmpty())
+                problems.append(QStringLiteral("%1 of %2 backups in %3 are not as written: %4")
+                                    .arg(bad.size())
+                                    .arg(backups.size())
+                                    .arg(folder, bad.join(QStringLiteral(", "))));
+            if (!survey.second.isEmpty())
+                problems.append(QStringLiteral("the binary-log archive is damaged: %1")
+                                    .arg(survey.second.join(QStringLiteral("; "))));
+            if (!problems.isEmpty()) {
+                fail(reporter, problems.join(QStringLiteral("; ")));
                 return;
             }
             Log::write(QStringLiteral("verify: all %1 backups in %2 are as written")

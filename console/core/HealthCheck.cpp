@@ -1,5 +1,6 @@
 #include "core/HealthCheck.h"
 
+#include "core/PointInTime.h"
 #include "core/RunLock.h"
 #include "core/UndoFiles.h"
 
@@ -195,6 +196,36 @@ HealthCheck offsiteCheck(const Settings &settings, const RunHistory &history,
     return check;
 }
 
+QString windowText(const ArchiveFacts &archive) {
+    if (!archive.windowStart.isValid() || !archive.lastEvent.isValid())
+        return QStringLiteral("no moment is restorable from the archive");
+    return QStringLiteral("restorable from %1 to %2")
+        .arg(pointInTimeText(archive.windowStart.toLocalTime()),
+             pointInTimeText(archive.lastEvent.toLocalTime()));
+}
+
+HealthCheck pitrCheck(const Settings &settings, const ArchiveFacts &archive) {
+    const QString name = QStringLiteral("pitr");
+    const QString window = windowText(archive);
+    if (!archive.gap.isEmpty())
+        return {name, Health::Critical,
+                QStringLiteral("point-in-time recovery broken after the newest backup: %1; %2 "
+                               "(the next backup starts a new unbroken chain)")
+                    .arg(archive.gap, window)};
+    if (archive.lagSeconds < 0)
+        return {name, Health::Warning,
+                QStringLiteral("%1; the archive's lag is not known: %2")
+                    .arg(window, archive.serverProblem)};
+    const QString text = QStringLiteral("%1; the archive is %2 s behind the server")
+                             .arg(window)
+                             .arg(archive.lagSeconds);
+    if (archive.lagSeconds >= settings.pitr.lagCriticalSeconds)
+        return {name, Health::Critical, text};
+    if (archive.lagSeconds >= settings.pitr.lagWarningSeconds)
+        return {name, Health::Warning, text};
+    return {name, Health::Ok, text};
+}
+
 HealthCheck consoleCheck(const HealthFacts &facts) {
     const QString name = QStringLiteral("console");
     if (facts.console.isEmpty())
@@ -266,6 +297,8 @@ QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &histo
                        QStringLiteral("the server writes no binary log, so point-in-time "
                                       "recovery is not possible on it; the server settings "
                                       "log_bin, binlog_format=ROW and server_id turn it on")});
+    if (backups.archive)
+        checks.append(pitrCheck(settings, *backups.archive));
     return checks;
 }
 

@@ -30,6 +30,21 @@ struct HealthFacts {
     static HealthFacts gather(const Settings &settings);
 };
 
+// The binary-log archive, as the backup layer reads it (see ArchiveFacts in backup/binlog).
+struct ArchiveFacts {
+    // Why the newest good backup does not lead, unbroken, to the archive's end; empty: it does.
+    QString gap;
+    // The restorable window: from the start of the oldest backup with an unbroken chain to the
+    // archive's end (the first invalid: none).
+    QDateTime windowStart;
+    QDateTime lastEvent;
+    // Seconds between the server's last commit and the archive's last event: 0 when the
+    // archive holds every transaction the server lists, else the age of the archive's last
+    // event (at most the lag); -1 when the server could not be asked.
+    qint64 lagSeconds = -1;
+    QString serverProblem; // why the server could not be asked
+};
+
 // What the backup layer reads of the backups for the health check.
 struct BackupFacts {
     QString drill; // the process holding the drill lock; empty: no drill runs
@@ -44,6 +59,8 @@ struct BackupFacts {
     // whether the server wrote a binary log (nothing: the manifest does not say).
     QStringList lockedBy;
     std::optional<bool> binaryLog;
+    // The archive; none when no archive is kept (pitr/archive=off, or none made yet).
+    std::optional<ArchiveFacts> archive;
 };
 
 struct HealthCheck {
@@ -59,10 +76,12 @@ struct HealthCheck {
 // (estimated as the size of the newest), whether a console runs. Records dated ahead of now
 // never count as fresh. After the newest backup: a warning naming the tables that made its dump
 // lock, the undo records kept when there are any, and a line saying that point-in-time recovery
-// is not possible when the server writes no binary log. With offsite/remote set: the age of the
-// newest verified off-site copy (warning and critical past alert/offsite_warning_hours and
-// alert/offsite_critical_hours), the last copy's failure, and a warning while copies leave
-// unencrypted.
+// is not possible when the server writes no binary log. With an archive, "pitr": critical for a
+// gap after the newest good backup (with the window still restorable), and for a lag past
+// pitr/lag_critical_seconds, a warning past pitr/lag_warning_seconds or when the lag cannot be
+// read. With offsite/remote set: the age of the newest verified off-site copy (warning and
+// critical past alert/offsite_warning_hours and alert/offsite_critical_hours), the last copy's
+// failure, and a warning while copies leave unencrypted.
 QList<HealthCheck> checkHealth(const Settings &settings, const RunHistory &history,
                                const HealthFacts &facts, const QDateTime &now,
                                const BackupFacts &backups = {});

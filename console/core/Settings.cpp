@@ -116,6 +116,13 @@ QString readDrillMode(Settings &s, const QString &text) {
                        {"off", Settings::Drill::Mode::Off}});
 }
 
+QString readPitrArchive(Settings &s, const QString &text) {
+    return readChoice(s.pitr.archive, text,
+                      {{"auto", Settings::Pitr::Archive::Auto},
+                       {"on", Settings::Pitr::Archive::On},
+                       {"off", Settings::Pitr::Archive::Off}});
+}
+
 QString readWorkFolder(Settings &s, const QString &text) {
     if (!QDir::isAbsolutePath(text))
         return QStringLiteral("must be an absolute folder path");
@@ -224,6 +231,7 @@ const Key kKeys[] = {
     {"tools/dump", +[](Settings &s) -> QString & { return s.tools.dump; }},
     {"tools/check", +[](Settings &s) -> QString & { return s.tools.check; }},
     {"tools/client", +[](Settings &s) -> QString & { return s.tools.client; }},
+    {"tools/binlog", +[](Settings &s) -> QString & { return s.tools.binlog; }},
     {"tools/socket", +[](Settings &s) -> QString & { return s.tools.socket; }},
     {"tools/port", NumberField{+[](Settings &s) -> int & { return s.tools.port; }, 1, kMaxPort}},
     {"backup/folder", +[](Settings &s) -> QString & { return s.backupFolder; }},
@@ -268,6 +276,13 @@ const Key kKeys[] = {
     {"state/journal", readJournalFile},
     {"schedule/catch_up_backup", +[](Settings &s) -> bool & { return s.catchUp.backup; }},
     {"schedule/catch_up_repair", +[](Settings &s) -> bool & { return s.catchUp.repair; }},
+    {"pitr/archive", readPitrArchive, nullptr, Scope::Operation},
+    {"pitr/lag_warning_seconds",
+     NumberField{+[](Settings &s) -> int & { return s.pitr.lagWarningSeconds; }, 1, kMaxCount},
+     nullptr, Scope::Operation},
+    {"pitr/lag_critical_seconds",
+     NumberField{+[](Settings &s) -> int & { return s.pitr.lagCriticalSeconds; }, 1, kMaxCount},
+     nullptr, Scope::Operation},
     {"alert/backup_warning_hours",
      NumberField{+[](Settings &s) -> int & { return s.alert.backupWarningHours; }, 1, kMaxCount},
      nullptr, Scope::Operation},
@@ -351,17 +366,18 @@ QString apply(Settings &s, const Key &key, const QString &value) {
     return {};
 }
 
-void checkAlertOrder(Settings &s, const QString &file, const char *what, int warning,
-                     int critical) {
-    const QString warningKey = QStringLiteral("alert/%1_warning_hours").arg(QLatin1String(what));
-    const QString criticalKey = QStringLiteral("alert/%1_critical_hours").arg(QLatin1String(what));
-    if (warning >= critical && !s.problems.contains(criticalKey) &&
-        !s.problems.contains(warningKey))
-        s.problems.insert(criticalKey, QStringLiteral("%1: %2='%3' must be more than %4 (%5)")
-                                           .arg(file, criticalKey)
-                                           .arg(critical)
-                                           .arg(warningKey)
-                                           .arg(warning));
+// A problem of the critical key when it is not above the warning key (unless either is wrong).
+void orderThresholds(Settings &s, const QString &file, const char *warningKey, int warning,
+                     const char *criticalKey, int critical) {
+    const QString criticalName = QLatin1String(criticalKey);
+    if (warning < critical || s.problems.contains(criticalName) ||
+        s.problems.contains(QLatin1String(warningKey)))
+        return;
+    s.problems.insert(criticalName, QStringLiteral("%1: %2='%3' must be more than %4 (%5)")
+                                        .arg(file, criticalName)
+                                        .arg(critical)
+                                        .arg(QLatin1String(warningKey))
+                                        .arg(warning));
 }
 
 // Reads the text into s; the keys that were set go to keysSet.
@@ -425,9 +441,13 @@ QStringList parseInto(Settings &s, const QByteArray &text, const QString &file,
         }
         keysSet->append(it.key());
     }
-    // The two ages of an overdue copy only make sense in this order.
-    checkAlertOrder(s, file, "backup", s.alert.backupWarningHours, s.alert.backupCriticalHours);
-    checkAlertOrder(s, file, "offsite", s.alert.offsiteWarningHours, s.alert.offsiteCriticalHours);
+    // The two thresholds of an alert only make sense in this order.
+    orderThresholds(s, file, "alert/backup_warning_hours", s.alert.backupWarningHours,
+                    "alert/backup_critical_hours", s.alert.backupCriticalHours);
+    orderThresholds(s, file, "pitr/lag_warning_seconds", s.pitr.lagWarningSeconds,
+                    "pitr/lag_critical_seconds", s.pitr.lagCriticalSeconds);
+    orderThresholds(s, file, "alert/offsite_warning_hours", s.alert.offsiteWarningHours,
+                    "alert/offsite_critical_hours", s.alert.offsiteCriticalHours);
     return errors;
 }
 
@@ -471,6 +491,8 @@ void resolveTools(Settings &s) {
         resolveTool(s.tools.check, {QStringLiteral("mariadb-check"), QStringLiteral("mysqlcheck")});
     s.tools.client =
         resolveTool(s.tools.client, {QStringLiteral("mariadb"), QStringLiteral("mysql")});
+    s.tools.binlog = resolveTool(s.tools.binlog,
+                                 {QStringLiteral("mariadb-binlog"), QStringLiteral("mysqlbinlog")});
 }
 
 // The remote keeps what the folder keeps, unless offsite/keep_* say otherwise.

@@ -31,6 +31,7 @@ struct Settings {
         QString client; // resolved program: setting, else mariadb, else mysql
         QString rclone = QStringLiteral("rclone"); // the off-site copies' transfer program
         QString age = QStringLiteral("age");       // and their encryption
+        QString binlog; // resolved program: setting, else mariadb-binlog, else mysqlbinlog
         QString socket; // where the tools connect; empty: the tools' own defaults
         int port = 0;   // 0: not set
     } tools;
@@ -112,6 +113,15 @@ struct Settings {
         bool backup = true;
         bool repair = false; // it locks tables during the working day
     } catchUp;
+    // Point-in-time recovery: the server's binary log archived into <backup folder>/binlog/.
+    struct Pitr {
+        enum class Archive { Auto, On, Off }; // auto: on when the server writes a binary log
+        Archive archive = Archive::Auto;
+        // Seconds the archive may trail the server's last commit before the health check
+        // warns, and turns critical.
+        int lagWarningSeconds = 300;
+        int lagCriticalSeconds = 3600;
+    } pitr;
     // Ages of the newest good backup at which the health check warns and turns critical.
     struct Alert {
         int backupWarningHours = 26;

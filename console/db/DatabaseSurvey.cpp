@@ -91,6 +91,19 @@ std::optional<DatabaseFacts> surveyDatabase(const Settings::Database &where, QSt
     }
 }
 
+std::optional<QString> binaryLogState(const Settings::Database &where, QString *error) {
+    try {
+        Connection connection;
+        connection.Open(where);
+        Recordset state;
+        state.Open(QStringLiteral("SELECT @@gtid_binlog_pos AS state"), connection);
+        return state.Fields(QStringLiteral("state")).Value.toString();
+    } catch (const DatabaseError &e) {
+        *error = e.text();
+        return std::nullopt;
+    }
+}
+
 std::optional<QStringList> tablesIn(const Settings::Database &where, const QString &schema,
                                     QString *error) {
     try {

@@ -53,7 +53,8 @@ QString operationLabel(const QString &operation) {
 } // namespace
 
 QString metricsText(const RunHistory &history, const std::optional<StoredBackupTotals> &stored,
-                    const QDateTime &now, const MetricsSource &source) {
+                    const QDateTime &now, const MetricsSource &source,
+                    const std::optional<ArchiveFacts> &archive) {
     const QString labels =
         source.database.isEmpty()
             ? QString()
@@ -118,9 +119,30 @@ QString metricsText(const RunHistory &history, const std::optional<StoredBackupT
                     QString::number(stored->undoRecords - stored->undoRecordsNotUndone));
     }
 
+    Family lag("server_console_pitr_lag_seconds", "gauge",
+               "Seconds between the server's last commit and the binary-log archive's last event.",
+               labels);
+    Family windowStart("server_console_pitr_window_start_timestamp_seconds", "gauge",
+                       "The earliest moment a point-in-time restore reaches.", labels);
+    Family windowEnd("server_console_pitr_window_end_timestamp_seconds", "gauge",
+                     "The latest moment a point-in-time restore reaches: the archive's last event.",
+                     labels);
+    Family gap("server_console_pitr_gap", "gauge",
+               "1 when a gap in the archive breaks point-in-time recovery after the newest backup.",
+               labels);
+    if (archive) {
+        if (archive->lagSeconds >= 0)
+            lag.sample({}, QString::number(archive->lagSeconds));
+        if (archive->windowStart.isValid() && archive->lastEvent.isValid()) {
+            windowStart.sample({}, unixSeconds(archive->windowStart));
+            windowEnd.sample({}, unixSeconds(archive->lastEvent));
+        }
+        gap.sample({}, archive->gap.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+
     QString text;
-    for (const Family *f :
-         {&attempt, &success, &lastOk, &duration, &runs, &size, &age, &count, &bytes, &undo})
+    for (const Family *f : {&attempt, &success, &lastOk, &duration, &runs, &size, &age, &count,
+                            &bytes, &undo, &lag, &windowStart, &windowEnd, &gap})
         f->appendTo(text);
     return text;
 }

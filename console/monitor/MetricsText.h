@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HealthCheck.h"
 #include "core/RunHistory.h"
 
 #include <QDateTime>
@@ -30,7 +31,10 @@ struct MetricsSource {
 // the age at now of the newest good backup; the backups and the undo records in the folder when
 // known. A value that is not known is left out rather than written as 0, so that an alert can tell
 // "never" from "long ago".
+//
+// With the archive's facts: its lag, its restorable window and whether a gap breaks it.
 QString metricsText(const RunHistory &history, const std::optional<StoredBackupTotals> &stored,
-                    const QDateTime &now, const MetricsSource &source = {});
+                    const QDateTime &now, const MetricsSource &source = {},
+                    const std::optional<ArchiveFacts> &archive = std::nullopt);
 
 } // namespace sc

@@ -81,6 +81,8 @@ QByteArray Manifest::toJson() const {
                         {QStringLiteral("locking_tables"), QJsonArray::fromStringList(lockedBy)}});
     if (binaryLog)
         object.insert(QStringLiteral("binary_log"), binaryLogJson(*binaryLog));
+    if (!pitrVerified.isEmpty())
+        object.insert(QStringLiteral("pitr_verified"), pitrVerified);
     if (!accountsFile.isEmpty())
         object.insert(QStringLiteral("accounts"),
                       QJsonObject{{QStringLiteral("file"), accountsFile},

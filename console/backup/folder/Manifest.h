@@ -38,6 +38,10 @@ struct Manifest {
     // The last restore drill of the backup: "result" (true/false), "time", "duration_seconds",
     // "reason" (after a failure) and "rows" (table: row count); empty when none ran.
     QJsonObject verified;
+    // The drill's check of the binary-log archive ("pitr_verified"): "result" (true/false),
+    // "time", "reason" (after a failure), "from" (the previous backup it started from); empty
+    // when none ran.
+    QJsonObject pitrVerified;
     // Made where a drill follows each backup: not good until a drill passed ("drill_due").
     bool drillDue = false;
     // The server's accounts, roles and grants, kept in a file beside the backup ("accounts":

@@ -211,6 +211,11 @@ std::optional<Manifest> readManifest(const QByteArray &text, QString *error) {
     const QJsonValue result = m.verified.value(QLatin1String("result"));
     if (!result.isUndefined() && !result.isBool())
         return wrong("verified");
+    const QJsonValue pitr = o.value(QLatin1String("pitr_verified"));
+    if (!pitr.isUndefined() &&
+        (!pitr.isObject() || !pitr.toObject().value(QLatin1String("result")).isBool()))
+        return wrong("pitr_verified");
+    m.pitrVerified = pitr.toObject();
     // Manifests written before the field existed have none: no drill was due for them.
     const QJsonValue due = o.value(QLatin1String("drill_due"));
     if (!due.isUndefined() && !due.isBool())

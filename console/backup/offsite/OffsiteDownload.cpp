@@ -2,9 +2,9 @@
 
 #include "backup/offsite/OffsiteProcess.h"
 #include "backup/offsite/OffsiteRemote.h"
+#include "core/Digest.h"
 #include "core/Settings.h"
 
-#include "core/Digest.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>

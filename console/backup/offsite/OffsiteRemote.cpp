@@ -2,9 +2,9 @@
 
 #include "backup/folder/BackupFiles.h"
 #include "backup/offsite/OffsiteProcess.h"
+#include "core/Digest.h"
 #include "core/Settings.h"
 
-#include "core/Digest.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,10 +1,12 @@
 #include "backup/offsite/OffsiteSelection.h"
 
+#include "backup/binlog/ArchiveIndex.h"
+#include "backup/binlog/BinlogArchiver.h"
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/StoredBackups.h"
+#include "core/Digest.h"
 #include "core/Settings.h"
 
-#include "core/Digest.h"
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -46,7 +48,24 @@ QList<OffsiteEntry> backupEntries(const Settings &settings, const QString &backu
     return entries;
 }
 
-QList<OffsiteEntry> closedArchiveFiles(const Settings &) { return {}; }
+QList<OffsiteEntry> closedArchiveFiles(const Settings &settings, QStringList *problems) {
+    const QString folder = BinlogArchiver::folderOf(settings);
+    if (folder.isEmpty())
+        return {};
+    QString error;
+    const std::optional<ArchiveIndex> index = ArchiveIndex::read(folder, &error);
+    if (!index) {
+        problems->append(error);
+        return {};
+    }
+    QList<OffsiteEntry> entries;
+    for (const ArchivedFile &file : index->files())
+        entries.append(
+            {{QDir(folder).filePath(file.name), file.sha256, QStringLiteral("binlog/") + file.name},
+             QDateTime(),
+             QString()});
+    return entries;
+}
 
 bool isCopyable(const Settings &settings, const QString &backup) {
     QString error;
@@ -68,7 +87,7 @@ QList<OffsiteEntry> notYetCopied(const Settings &settings, const QSet<QString> &
     }
     std::stable_sort(wanted.begin(), wanted.end(),
                      [](const auto &a, const auto &b) { return a.backupTime < b.backupTime; });
-    wanted += closedArchiveFiles(settings);
+    wanted += closedArchiveFiles(settings, problems);
     wanted.removeIf(
         [&copied](const OffsiteEntry &e) { return copied.contains(e.item.remotePath); });
     return wanted;

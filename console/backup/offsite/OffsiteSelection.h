@@ -26,8 +26,9 @@ namespace OffsiteSelection {
 QList<OffsiteEntry> backupEntries(const Settings &settings, const QString &backup, QString *error);
 
 // The closed files of the binary-log archive, with their SHA-256 from the archive's index,
-// under "binlog/" on the remote. None while the console keeps no archive.
-QList<OffsiteEntry> closedArchiveFiles(const Settings &settings);
+// under "binlog/" on the remote. None while the console keeps no archive; none, and the reason
+// added to problems, when its index cannot be read.
+QList<OffsiteEntry> closedArchiveFiles(const Settings &settings, QStringList *problems);
 
 // Whether a backup may leave: its drill passed, or none is due and none failed.
 bool isCopyable(const Settings &settings, const QString &backup);

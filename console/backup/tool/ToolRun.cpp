@@ -84,6 +84,11 @@ void ToolRun::setInputSource(InputSource source) {
     });
 }
 
+void ToolRun::pipeInto(ToolRun &next) {
+    next.pipedIn_ = true;
+    process_.setStandardOutputProcess(&next.process_);
+}
+
 void ToolRun::feedInput() {
     if (inputEnded_ || process_.state() != QProcess::Running)
         return;
@@ -118,7 +123,7 @@ void ToolRun::start() {
         end();
         return;
     }
-    if (!inputSource_)
+    if (!inputSource_ && !pipedIn_)
         process_.setStandardInputFile(QProcess::nullDevice());
     // The tool dies with the console, even a console killed outright: no dump or repair goes
     // on unsupervised. A console gone before the call has made the tool an orphan already.

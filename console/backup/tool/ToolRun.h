@@ -62,6 +62,9 @@ public:
     // or a reason in error (the tool is then stopped and the run fails with that reason).
     using InputSource = std::function<QByteArray(QString *error)>;
     void setInputSource(InputSource source);
+    // Sends standard output straight into next's standard input (a pipe, as in a shell's
+    // "a | b"); start next first.
+    void pipeInto(ToolRun &next);
     void start();
     // Kills the tool; the run fails with reason, unless it had failed already.
     void stop(const QString &reason);
@@ -90,6 +93,7 @@ private:
     int outputFile_ = -1;
     InputSource inputSource_;
     bool inputEnded_ = false;
+    bool pipedIn_ = false; // standard input comes from another tool
     QProcess process_;
     std::unique_ptr<ToolOptionFile> optionFile_;
     Outcome outcome_;

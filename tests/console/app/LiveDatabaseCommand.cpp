@@ -34,9 +34,14 @@ void LiveDatabaseCommand::set(const char *key, const QString &value) const {
     ini.setValue(QLatin1String(key), value);
 }
 
-std::pair<int, QString> LiveDatabaseCommand::run(const QStringList &arguments,
-                                                 QString *output) const {
+std::pair<int, QString> LiveDatabaseCommand::run(const QStringList &arguments, QString *output,
+                                                 const QString &tz) const {
     QProcess process;
+    if (!tz.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TZ"), tz);
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStringLiteral(SC_CONSOLE_BINARY),
                   QStringList{QStringLiteral("--config"), config} + arguments);
     EXPECT_TRUE(process.waitForFinished(300000));

@@ -26,9 +26,10 @@ protected:
     void TearDown() override;
 
     void set(const char *key, const QString &value) const;
-    // The program with the settings file and arguments: its exit status and standard error;
-    // its standard output into output when wanted.
-    std::pair<int, QString> run(const QStringList &arguments, QString *output = nullptr) const;
+    // The program with the settings file and arguments, in the time zone tz when given: its exit
+    // status and standard error; its standard output into output when wanted.
+    std::pair<int, QString> run(const QStringList &arguments, QString *output = nullptr,
+                                const QString &tz = {}) const;
     // CHECKSUM TABLE of every table of the live database, in database.
     QStringList checksums(const QString &database) const;
 };

@@ -82,7 +82,8 @@ TEST(OptionsTest, WhatEndsTheCommandLineAndItsExitStatus) {
          "server-console: unexpected argument 'a.sql'\n"},
         {{QStringLiteral("--run"), QStringLiteral("restore")},
          2,
-         "server-console: --run restore needs the backup file: --run restore FILE\n"},
+         "server-console: --run restore needs the backup file: --run restore FILE (or --at "
+         "TIME, --at-gtid GTID)\n"},
         {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("a.sql"),
           QStringLiteral("b.sql")},
          2,
@@ -140,6 +141,54 @@ TEST(OptionsTest, WhatEndsTheCommandLineAndItsExitStatus) {
           QStringLiteral("--into"), QStringLiteral("x`; DROP DATABASE hospital; --")},
          2,
          "is not a database name this console restores into"},
+        {{QStringLiteral("--run"), QStringLiteral("backup"), QStringLiteral("--at"),
+          QStringLiteral("2026-12-13 11:00:00")},
+         2,
+         "server-console: --at goes only with --run restore\n"},
+        {{QStringLiteral("--at-gtid"), QStringLiteral("0-1-5")},
+         2,
+         "server-console: --at-gtid goes only with --run restore\n"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("b.sql"),
+          QStringLiteral("--at"), QStringLiteral("2026-12-13 11:00:00")},
+         2,
+         "server-console: --at and --at-gtid pick the backup themselves: give no FILE\n"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at"),
+          QStringLiteral("2026-12-13 11:00:00"), QStringLiteral("--at-gtid"),
+          QStringLiteral("0-1-5")},
+         2,
+         "server-console: --at and --at-gtid: give one of them\n"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at"),
+          QStringLiteral("yesterday")},
+         2,
+         "--at: 'yesterday' is not a time"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at"),
+          QStringLiteral("2026-12-13T11:00:00")},
+         2,
+         "is not a time"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at"),
+          QStringLiteral("2026-02-30 11:00:00")},
+         2,
+         "is not a time"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at"),
+          QStringLiteral("2026-12-13 11:00:00.1234567")},
+         2,
+         "is not a time"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at"),
+          QStringLiteral("2026-12-13 11:00:00+25:00")},
+         2,
+         "offset +25:00 is out of range"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at-gtid"),
+          QStringLiteral("0-1")},
+         2,
+         "--at-gtid: '0-1' is not a GTID"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at-gtid"),
+          QStringLiteral("0-1-+5")},
+         2,
+         "is not a GTID"},
+        {{QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at-gtid"),
+          QStringLiteral("0-1-5,0-1-6")},
+         2,
+         "is not a GTID"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -233,6 +282,26 @@ TEST(OptionsTest, AValidCommandLineGivesWhatItAsks) {
                     .listUndo);
     // A restore's --force is not an undo's.
     EXPECT_FALSE(restore.undo.force);
+    // A moment with its offset, to the millisecond; without one, in the local zone.
+    const Options at =
+        options({QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at"),
+                 QStringLiteral("2026-12-13 11:00:00.250400+01:00"), QStringLiteral("--into"),
+                 QStringLiteral("before_reset")});
+    ASSERT_TRUE(at.restore.at);
+    EXPECT_EQ(at.restore.at->toUTC(),
+              QDateTime(QDate(2026, 12, 13), QTime(10, 0, 0, 250), Qt::UTC));
+    EXPECT_TRUE(at.restore.file.isEmpty());
+    EXPECT_TRUE(at.restore.pointInTime());
+    const Options utc = options({QStringLiteral("--run"), QStringLiteral("restore"),
+                                 QStringLiteral("--at"), QStringLiteral("2026-12-13 11:00:00Z")});
+    EXPECT_EQ(utc.restore.at->toUTC(), QDateTime(QDate(2026, 12, 13), QTime(11, 0), Qt::UTC));
+    const Options local = options({QStringLiteral("--run"), QStringLiteral("restore"),
+                                   QStringLiteral("--at"), QStringLiteral("2026-12-13 11:00:00")});
+    EXPECT_EQ(local.restore.at->toLocalTime(), QDateTime(QDate(2026, 12, 13), QTime(11, 0)));
+    EXPECT_EQ(options({QStringLiteral("--run"), QStringLiteral("restore"),
+                       QStringLiteral("--at-gtid"), QStringLiteral("0-1-42")})
+                  .restore.atGtid,
+              QStringLiteral("0-1-42"));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
+#include "backup/binlog/BinlogArchiver.h"
 #include "backup/folder/BackupFiles.h"
 #include "console/app/LiveDatabaseCommand.h"
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
+#include "core/Settings.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 #include "support/ThrowawayServer.h"
@@ -19,6 +21,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -824,6 +827,83 @@ TEST_F(RestoreCommand, AccountsComeBackOnAFreshServerWithTheOption) {
         db.query(QStringLiteral("SHOW GRANTS FOR %1").arg(role))
             .join('\n')
             .contains(QStringLiteral("GRANT SELECT ON `%1`.* TO `%2`").arg(liveName, role)));
+}
+
+// The story of a stock reset clicked by mistake: writes after the last backup, the reset at T,
+// more writes; the database restored to T (in a time zone other than the server's) and to
+// the reset's GTID holds every write before T and nothing from T on.
+TEST_F(RestoreCommand, ToAMomentKeepsEveryWriteBeforeItAndNothingFromIt) {
+    set("verify/drill", QStringLiteral("off"));
+    backUp(QStringLiteral("none"));
+    const Settings settings = Settings::load(config);
+    BinlogArchiver archiver(settings);
+    archiver.start();
+    live->exec(QStringLiteral("UPDATE products SET stockquantity = 7, storequantity = 3"));
+    live->exec(QStringLiteral("INSERT INTO products (barcode, productname, stockquantity) "
+                              "VALUES ('c3', 'gauze', 40)"));
+    live->exec(QStringLiteral("CREATE TABLE admissions (id INT PRIMARY KEY, ward TEXT)"));
+    live->exec(QStringLiteral("INSERT INTO admissions VALUES (1, 'B'), (2, 'C')"));
+    live->exec(QStringLiteral("DELETE FROM admissions WHERE id = 2"));
+    const QStringList beforeReset = checksums(liveName);
+    // T: the next whole second, after every write above.
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 1);
+    QTest::qWait(int(QDateTime::currentDateTime().msecsTo(at)) + 50);
+    const QString resetGtid = [&] {
+        const std::optional<GtidState> state = GtidState::parse(QString::fromStdString(
+            live->rows(QStringLiteral("SELECT @@gtid_binlog_pos")).at(0).at(0)));
+        Gtid next = state->domains().first();
+        ++next.sequence;
+        return next.text();
+    }();
+    const auto [resetStatus, resetErr] =
+        run({QStringLiteral("--run"), QStringLiteral("stock-reset")});
+    ASSERT_EQ(resetStatus, 0) << resetErr.toStdString();
+    live->exec(QStringLiteral("INSERT INTO admissions VALUES (3, 'after')"));
+    ASSERT_NE(checksums(liveName), beforeReset);
+    ASSERT_TRUE(test::waitForArchive(
+        BinlogArchiver::folderOf(settings),
+        QString::fromStdString(
+            live->rows(QStringLiteral("SELECT @@gtid_binlog_pos")).at(0).at(0))));
+
+    const QString kolkata =
+        at.toTimeZone(QTimeZone("Asia/Kolkata")).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString intoTime = liveName + QStringLiteral("_at");
+    const auto [status, err] =
+        run({QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at"), kolkata,
+             QStringLiteral("--into"), intoTime},
+            nullptr, QStringLiteral("Asia/Kolkata"));
+    ASSERT_EQ(status, 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(kolkata + QStringLiteral(".000 +05:30"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("replayed 5 transactions"))) << err.toStdString();
+    EXPECT_EQ(checksums(intoTime), beforeReset);
+
+    const QString intoGtid = liveName + QStringLiteral("_gtid");
+    const auto [gtidStatus, gtidErr] =
+        run({QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at-gtid"),
+             resetGtid, QStringLiteral("--into"), intoGtid});
+    ASSERT_EQ(gtidStatus, 0) << gtidErr.toStdString();
+    EXPECT_EQ(checksums(intoGtid), beforeReset);
+
+    // What it refuses, with the reason, restoring nothing.
+    QTest::qWait(1100); // past the archive's last event
+    const struct {
+        QString at;
+        const char *says;
+    } refused[] = {
+        {QDateTime::currentDateTimeUtc().addSecs(3600).toString("yyyy-MM-dd HH:mm:ss") + "Z",
+         "is in the future"},
+        {QStringLiteral("2001-01-01 00:00:00Z"), "is before the oldest good backup"},
+        {QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss") + "Z",
+         "is past the archive's end"},
+    };
+    for (const auto &c : refused) {
+        const auto [refusedStatus, refusedErr] =
+            run({QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at"), c.at,
+                 QStringLiteral("--into"), liveName + QStringLiteral("_refused")});
+        EXPECT_EQ(refusedStatus, 1);
+        EXPECT_TRUE(refusedErr.contains(QLatin1String(c.says))) << refusedErr.toStdString();
+        EXPECT_FALSE(exists(liveName + QStringLiteral("_refused")));
+    }
 }
 
 } // namespace

@@ -674,8 +674,10 @@ TEST_F(BackupContentsTest, HoldsEveryObjectAndRecordsWhatTheDatabaseHeld) {
     EXPECT_TRUE(m.historyDumped);
     EXPECT_EQ(m.consistency, QStringLiteral("lock"));
     EXPECT_EQ(m.lockedBy, QStringList{QStringLiteral("cache")});
+    // The test server writes a binary log, but a dump under locks records no position in it.
     ASSERT_TRUE(m.binaryLog);
-    EXPECT_FALSE(m.binaryLog->enabled);
+    EXPECT_TRUE(m.binaryLog->enabled);
+    EXPECT_TRUE(m.binaryLog->file.isEmpty());
 
     const QByteArray text = dump();
     for (const char *held : {"PROCEDURE `add_note`", "FUNCTION `twice`", "EVENT `purge_notes`",
@@ -689,7 +691,8 @@ TEST_F(BackupContentsTest, HoldsEveryObjectAndRecordsWhatTheDatabaseHeld) {
 }
 
 // Which form the dump takes for each setting, with and without a table that has no
-// transactions; a database without a binary log never asks for its position.
+// transactions; on the test server, which writes a binary log, only a snapshot asks for its
+// position (under locks it would take a global read lock).
 TEST_F(BackupContentsTest, ConsistencyFollowsTheSettingAndTheTables) {
     using Consistency = Settings::Backup::Consistency;
     struct Case {
@@ -725,7 +728,9 @@ TEST_F(BackupContentsTest, ConsistencyFollowsTheSettingAndTheTables) {
         log.clear();
         ASSERT_NO_FATAL_FAILURE(expectBackupSucceeds());
         EXPECT_TRUE(startLine().contains(QLatin1String(c.argument))) << startLine().toStdString();
-        EXPECT_FALSE(startLine().contains(QLatin1String("--master-data")));
+        EXPECT_EQ(startLine().contains(QLatin1String("--master-data")),
+                  QLatin1String(c.form) == QLatin1String("snapshot"))
+            << startLine().toStdString();
         const Manifest m = manifest();
         EXPECT_EQ(m.consistency, QLatin1String(c.form));
         EXPECT_EQ(m.lockedBy, c.lockedBy);

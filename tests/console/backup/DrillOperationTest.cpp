@@ -1,5 +1,8 @@
 #include "backup/DrillOperation.h"
 #include "backup/BackupOperation.h"
+#include "backup/binlog/ArchiveChain.h"
+#include "backup/binlog/ArchiveIndex.h"
+#include "backup/binlog/BinlogArchiver.h"
 #include "backup/folder/StoredBackups.h"
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
@@ -11,6 +14,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -100,6 +104,64 @@ public:
                 .isEmpty());
     }
 };
+
+// The archive's proof on a day of writes (rows changed and deleted, a column added, a table
+// made, a temporary table used across a rotation of the log): the previous backup and the
+// archive give the new one. With one transaction dropped from the archive (its table mapped to
+// another database, the index made to agree) the check fails by table, the drill does not.
+TEST_F(DrillOperationTest, TheArchiveReplaysThePreviousBackupIntoTheNewOne) {
+    // A backup records its binary-log position only from a snapshot: every table InnoDB.
+    db->query(QStringLiteral("ALTER TABLE sc_drill_probe.visits ENGINE=InnoDB"));
+    QTest::qWait(1100); // backups are named to the second
+    backUp();
+    BinlogArchiver archiver(settings);
+    archiver.start();
+    ASSERT_TRUE(drill()) << log.text().toStdString();
+    EXPECT_TRUE(manifest()->pitrVerified.isEmpty());
+    // As the application writes: in its database, names unqualified (the replay takes the
+    // statements of the database by the default database they ran in).
+    for (const char *sql :
+         {"USE sc_drill_probe", "UPDATE patients SET name = CONCAT(name, '!') WHERE id = 1",
+          "DELETE FROM patients WHERE id = 2", "INSERT INTO patients VALUES (4, 'Wanjiru')",
+          "ALTER TABLE patients ADD COLUMN ward INT NOT NULL DEFAULT 3",
+          "CREATE TABLE lostrows (id INT PRIMARY KEY)", "CREATE TEMPORARY TABLE moving (id INT)",
+          "INSERT INTO moving VALUES (7), (8)", "FLUSH BINARY LOGS",
+          "INSERT INTO lostrows SELECT id FROM moving"})
+        db->query(QString::fromLatin1(sql));
+    const QString folder = BinlogArchiver::folderOf(settings);
+    ASSERT_TRUE(
+        test::waitForArchive(folder, db->lastValue(QStringLiteral("SELECT @@gtid_binlog_pos"))));
+    backUp();
+    ASSERT_TRUE(drill()) << log.text().toStdString();
+    EXPECT_EQ(manifest()->pitrVerified.value("result"), QJsonValue(true))
+        << log.text().toStdString();
+
+    QString error;
+    std::optional<ArchiveIndex> index = ArchiveIndex::read(folder, &error);
+    ASSERT_TRUE(index) << error.toStdString();
+    const QByteArray mapped = QByteArray("\x0esc_drill_probe\x00\x08lostrows", 25);
+    bool dropped = false;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("binlog.*")})) {
+        const QString path = QDir(folder).filePath(name);
+        QByteArray content = test::readFile(path);
+        if (!content.contains(mapped))
+            continue;
+        content.replace(mapped, QByteArray("\x0esc_drill_probX\x00\x08lostrows", 25));
+        test::writeFile(path, content);
+        dropped = true;
+        if (const ArchivedFile *listed = index->find(name)) {
+            ArchivedFile file = *listed;
+            file.sha256 = fileSha256(path, &error);
+            index->add(file);
+        }
+    }
+    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(index->write(folder, 0600, &error)) << error.toStdString();
+    ASSERT_TRUE(drill()) << log.text().toStdString();
+    EXPECT_EQ(manifest()->pitrVerified.value("result"), QJsonValue(false));
+    EXPECT_TRUE(manifest()->pitrVerified.value("reason").toString().contains("differ: lostrows"))
+        << manifest()->pitrVerified.value("reason").toString().toStdString();
+}
 
 // The drill loads as the throwaway server's root: the definers the dump gives its trigger and
 // view are kept as they are.

@@ -1,4 +1,6 @@
 #include "backup/PruneOperation.h"
+#include "backup/binlog/ArchiveIndex.h"
+#include "backup/binlog/BinlogArchiver.h"
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/BackupStamp.h"
 #include "backup/folder/StoredBackups.h"
@@ -125,6 +127,45 @@ TEST_F(PruneOperationTest, RemovesTheUndoRecordsOlderThanTheirDays) {
     QStringList expected = stays;
     expected.sort();
     EXPECT_EQ(undoFiles(), expected);
+}
+
+// The archived binary logs go up to the oldest kept backup's file (day 49's), never one a kept
+// backup needs, nor the file being written; a dry run only names them.
+TEST_F(PruneOperationTest, ArchivedBinaryLogsBeforeTheOldestKeptBackupGo) {
+    const auto logOfDay = [](int d) {
+        return QStringLiteral("binlog.%1").arg(1000 - d, 6, 10, QLatin1Char('0'));
+    };
+    for (int d = 0; d < 60; ++d) {
+        QString error;
+        std::optional<Manifest> m = manifestOf(folder.path(), backupOfDay(d), &error);
+        ASSERT_TRUE(m) << error.toStdString();
+        m->binaryLog =
+            BinaryLogPosition{true, logOfDay(d), 4, QStringLiteral("0-1-%1").arg(100 - d)};
+        ASSERT_TRUE(m->replaceIn(folder.path(), 0600, &error)) << error.toStdString();
+    }
+    const QDir archive(BinlogArchiver::folderOf(settings));
+    ASSERT_TRUE(archive.mkpath("."));
+    ArchiveIndex index;
+    for (int d = 59; d >= 0; --d) {
+        test::writeFile(archive.filePath(logOfDay(d)), "log");
+        index.add({logOfDay(d), 3, QString(64, QLatin1Char('a')), {}, {}, 0, 0});
+    }
+    test::writeFile(archive.filePath(logOfDay(-1)), "being written");
+    QString error;
+    ASSERT_TRUE(index.write(archive.path(), 0600, &error)) << error.toStdString();
+
+    ASSERT_TRUE(prune(true));
+    EXPECT_EQ(log.text().count("would remove binlog."), 10);
+    EXPECT_EQ(archive.entryList(QDir::Files).size(), 62);
+
+    ASSERT_TRUE(prune(false));
+    QStringList left = archive.entryList({QStringLiteral("binlog.*")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(left.first(), logOfDay(49));
+    EXPECT_EQ(left.size(), 51);
+    const std::optional<ArchiveIndex> after = ArchiveIndex::read(archive.path(), &error);
+    ASSERT_TRUE(after) << error.toStdString();
+    ASSERT_EQ(after->files().size(), 50);
+    EXPECT_EQ(after->files().first().name, logOfDay(49));
 }
 
 TEST_F(PruneOperationTest, WrongSettingRemovesNothing) {

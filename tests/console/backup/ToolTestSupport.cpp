@@ -1,5 +1,6 @@
 #include "console/backup/ToolTestSupport.h"
 
+#include "backup/binlog/ArchiveChain.h"
 #include "core/Log.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace sc::test {
@@ -112,6 +114,16 @@ void runWithoutWaiting(ToolOperation &operation, Reporter &reporter, QSignalSpy 
     operation.run(reporter);
     EXPECT_EQ(finished.count(), 0) << "the console waited for the tool";
     ASSERT_TRUE(waitForSignal(finished));
+}
+
+bool waitForArchive(const QString &folder, const QString &serverState) {
+    return QTest::qWaitFor(
+        [&] {
+            QString error;
+            const std::optional<ArchiveChain> chain = ArchiveChain::read(folder, false, &error);
+            return chain && chain->end().text() == serverState;
+        },
+        60000);
 }
 
 } // namespace sc::test

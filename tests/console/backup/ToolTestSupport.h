@@ -74,4 +74,8 @@ bool waitForSignal(QSignalSpy &spy);
 // ASSERT_NO_FATAL_FAILURE.
 void runWithoutWaiting(ToolOperation &operation, Reporter &reporter, QSignalSpy &finished);
 
+// Waits until the binary-log archive in folder holds every transaction up to serverState
+// (@@gtid_binlog_pos); false after a minute.
+bool waitForArchive(const QString &folder, const QString &serverState);
+
 } // namespace sc::test

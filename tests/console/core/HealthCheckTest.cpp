@@ -383,6 +383,43 @@ TEST(HealthCheckTest, TheNewestBackupsLocksAndBinaryLogAreSaid) {
               Health::Warning);
 }
 
+// The archive's line: a gap or a lag past the critical threshold is critical, a lag past the
+// warning threshold or one not known a warning; the restorable window is said either way.
+TEST(HealthCheckTest, TheArchivesGapsAndLag) {
+    QString error;
+    const Settings settings = Settings::parse(
+        "[backup]\nfolder=/b\n[pitr]\nlag_warning_seconds=60\nlag_critical_seconds=600\n", "t.conf",
+        &error);
+    const QDateTime from = kNow.addDays(-2);
+    struct Case {
+        const char *name;
+        QString gap;
+        qint64 lag;
+        Health health;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"caught_up", {}, 0, Health::Ok, "restorable from 2026-12-11 "},
+        {"below_warning", {}, 59, Health::Ok, "59 s behind"},
+        {"at_warning", {}, 60, Health::Warning, "60 s behind"},
+        {"at_critical", {}, 600, Health::Critical, "600 s behind"},
+        {"not_known", {}, -1, Health::Warning, "lag is not known: it broke"},
+        {"gap", QStringLiteral("transactions are missing"), 0, Health::Critical,
+         "broken after the newest backup: transactions are missing"},
+    };
+    for (const Case &c : cases) {
+        BackupFacts backups;
+        backups.archive = ArchiveFacts{c.gap, from, kNow, c.lag, QStringLiteral("it broke")};
+        const QList<HealthCheck> checks =
+            checkHealth(settings, RunHistory(kFresh), kWell, kNow, backups);
+        ASSERT_EQ(checks.size(), 6) << c.name;
+        EXPECT_EQ(checks[5].name, QStringLiteral("pitr"));
+        EXPECT_EQ(checks[5].health, c.health) << c.name;
+        EXPECT_TRUE(checks[5].text.contains(QLatin1String(c.says)))
+            << c.name << ": " << checks[5].text.toStdString();
+    }
+}
+
 } // namespace
 } // namespace sc
 

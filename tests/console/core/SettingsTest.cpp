@@ -354,6 +354,18 @@ TEST_F(SettingsTest, OffsiteValuesAndTheirDefaults) {
     EXPECT_FALSE(Settings::load(write("none.conf", "[ui]\ntitle=t\n")).offsite.enabled());
 }
 
+TEST_F(SettingsTest, PointInTimeRecoveryValues) {
+    const Settings s = Settings::load(write("pitr.conf", "[pitr]\narchive=off\n"
+                                                         "lag_warning_seconds=60\n"
+                                                         "lag_critical_seconds=120\n"
+                                                         "[tools]\nbinlog=/opt/bin/binlog\n"));
+    EXPECT_TRUE(s.problems.isEmpty()) << s.problems.values().join(' ').toStdString();
+    EXPECT_EQ(s.pitr.archive, Settings::Pitr::Archive::Off);
+    EXPECT_EQ(s.pitr.lagWarningSeconds, 60);
+    EXPECT_EQ(s.pitr.lagCriticalSeconds, 120);
+    EXPECT_EQ(s.tools.binlog, QStringLiteral("/opt/bin/binlog"));
+}
+
 struct BadValue {
     const char *key;
     const char *value;
@@ -433,7 +445,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"offsite/keep_daily", "-3", "within 0-999999"},
         BadValue{"alert/offsite_warning_hours", "0", "within 1-999999"},
         BadValue{"alert/offsite_critical_hours", "12",
-                 "more than alert/offsite_warning_hours (30)"}),
+                 "more than alert/offsite_warning_hours (30)"},
+        BadValue{"pitr/archive", "yes", "auto, on or off"},
+        BadValue{"pitr/lag_warning_seconds", "5m", "whole number"},
+        BadValue{"pitr/lag_warning_seconds", "0", "within 1-999999"},
+        BadValue{"pitr/lag_critical_seconds", "300", "more than pitr/lag_warning_seconds (300)"}),
     [](const auto &info) {
         std::string name = std::string(info.param.key) + "_" + std::to_string(info.index);
         std::replace(name.begin(), name.end(), '/', '_');

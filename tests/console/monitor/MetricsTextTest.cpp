@@ -78,6 +78,26 @@ TEST(MetricsText, NamesTypesAndValues) {
     EXPECT_FALSE(m.samples.contains(R"(server_console_last_duration_seconds{operation="repair"})"));
 }
 
+// The archive: its lag, window and gap; a lag not known and a window that is none left out.
+TEST(MetricsText, TheArchivesLagWindowAndGap) {
+    const ArchiveFacts broken{QStringLiteral("transactions are missing"), {}, kT, -1, {}};
+    const ArchiveFacts well{{}, kT.addSecs(-86400), kT, 2, {}};
+    const test::ParsedMetrics m =
+        test::parseMetrics(metricsText(aDay(), std::nullopt, kT, {}, well));
+    EXPECT_TRUE(m.problems.isEmpty()) << m.problems.join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(m.samples.value("server_console_pitr_lag_seconds"), 2);
+    EXPECT_DOUBLE_EQ(m.samples.value("server_console_pitr_window_start_timestamp_seconds"),
+                     1800000000 - 86400);
+    EXPECT_DOUBLE_EQ(m.samples.value("server_console_pitr_window_end_timestamp_seconds"),
+                     1800000000);
+    EXPECT_DOUBLE_EQ(m.samples.value("server_console_pitr_gap", -1), 0);
+    const test::ParsedMetrics gap =
+        test::parseMetrics(metricsText(aDay(), std::nullopt, kT, {}, broken));
+    EXPECT_DOUBLE_EQ(gap.samples.value("server_console_pitr_gap", -1), 1);
+    EXPECT_FALSE(gap.samples.contains("server_console_pitr_lag_seconds"));
+    EXPECT_FALSE(gap.samples.contains("server_console_pitr_window_start_timestamp_seconds"));
+}
+
 // Consoles of one host write one file each, and one Prometheus tells them apart: every sample
 // carries the database and its server first, quoted as the format wants.
 TEST(MetricsText, EverySeriesNamesItsDatabaseAndServer) {
