@@ -24,6 +24,7 @@
 #include "core/UndoFiles.h"
 #include "db/DatabaseSurvey.h"
 #include "db/undo/UndoRun.h"
+#include "db/undo/UndoWriter.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -269,11 +270,14 @@ void logSettingWarnings(const Settings &settings) {
 // What consoles and runs that were killed left behind goes before anything else starts: the
 // option files of their tools, the temporary accounts of their restores (they may change a
 // database), the partial files in the backup folder, the throwaway servers of their drills.
+// The part of an undo record is kept instead: the rows its run committed are what undo needs.
 void cleanUpAfterEndedConsoles(const Settings &settings) {
     removeAbandonedOptionFiles();
     RestoreAccount::removeAbandoned(settings);
-    if (!settings.backupFolder.isEmpty())
+    if (!settings.backupFolder.isEmpty()) {
         removeLeftovers(settings.backupFolder);
+        UndoWriter::sealKilledRuns(UndoFiles::folderOf(settings.backupFolder));
+    }
     if (!settings.backupFolder.isEmpty() || !settings.drill.workFolder.isEmpty())
         ScratchServer::removeAbandoned(DrillOperation::workFolder(settings));
 }

@@ -14,6 +14,7 @@ const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmmss.zzz");
 constexpr int kStampLength = 19;
 const QString kRecordSuffix = QStringLiteral(".undo");
 const QString kUndoneSuffix = QStringLiteral(".undone");
+const QString kPartSuffix = QStringLiteral(".part");
 
 } // namespace
 
@@ -24,6 +25,16 @@ QString folderOf(const QString &backupFolder) {
 QString recordName(const QString &id) { return id + kRecordSuffix; }
 
 QString undoneName(const QString &id) { return id + kUndoneSuffix; }
+
+QString partName(const QString &id) { return QLatin1Char('.') + recordName(id) + kPartSuffix; }
+
+QString idOfPart(const QString &name) {
+    const QString tail = kRecordSuffix + kPartSuffix;
+    if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(tail))
+        return {};
+    const QString id = name.mid(1, name.size() - 1 - tail.size());
+    return startOf(id).isValid() ? id : QString();
+}
 
 QString idFor(const QDateTime &start, const QString &operation) {
     return start.toUTC().toString(kStampFormat) + QLatin1Char('-') + operation;

@@ -17,6 +17,10 @@ namespace UndoFiles {
 QString folderOf(const QString &backupFolder);
 QString recordName(const QString &id);
 QString undoneName(const QString &id);
+// The hidden part file a record is written to, ".<id>.undo.part", and the id such a name
+// holds (empty when name is not that of a part file).
+QString partName(const QString &id);
+QString idOfPart(const QString &name);
 
 // The id of a run of operation that starts at start.
 QString idFor(const QDateTime &start, const QString &operation);

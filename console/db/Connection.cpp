@@ -37,8 +37,10 @@ void Connection::Open(const Settings::Database &where) {
         throw DatabaseError(QStringLiteral("the connection is already open"));
     if (!db_.isValid())
         throw DatabaseError(QStringLiteral("the QMYSQL driver of Qt SQL is not installed"));
-    // A frozen server would otherwise hold an operation for ever.
+    // A frozen server would otherwise hold an operation for ever. An update tells the rows it
+    // matched, not only those it changed: the undo counts the rows it restores so.
     QStringList options = {
+        QStringLiteral("CLIENT_FOUND_ROWS"),
         QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(where.connectTimeout),
         QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(where.readTimeout),
         QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(where.readTimeout),

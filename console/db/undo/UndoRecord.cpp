@@ -203,6 +203,7 @@ QString checkClosing(const QByteArray &content, UndoRecord *record, QByteArray *
     *rows = qsizetype(closing.value(QLatin1String("rows")).toDouble(-1));
     record->rowCount = *rows;
     record->inDoubt = closing.value(QLatin1String("in_doubt")).toInt(0);
+    record->interrupted = closing.value(QLatin1String("interrupted")).toBool(false);
     if (!record->ended.isValid() || *rows < 0)
         return QStringLiteral("its closing line lacks the end or the row count");
     return {};
@@ -275,11 +276,12 @@ QByteArray UndoRecord::rowLine(const UndoRow &row) {
 }
 
 QByteArray UndoRecord::closingLine(const QDateTime &ended, qsizetype rows, int inDoubt,
-                                   const QByteArray &sha256) {
+                                   bool interrupted, const QByteArray &sha256) {
     return line(QJsonDocument(QJsonObject{
         {QStringLiteral("ended"), timeText(ended)},
         {QStringLiteral("rows"), double(rows)},
         {QStringLiteral("in_doubt"), inDoubt},
+        {QStringLiteral("interrupted"), interrupted},
         {QStringLiteral("sha256"), QString::fromLatin1(sha256)},
     }));
 }

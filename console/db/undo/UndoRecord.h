@@ -37,7 +37,8 @@ struct UndoRow {
 // The undo record of one run: a file of JSON lines. The first line says what ran (operation,
 // start, server, database) and declares the sections; each following line is one row,
 // [section, value, ...]; the last line closes it with the end, the row count, the rows whose
-// commit the server did not confirm, and the SHA-256 of every line before it. A record without
+// commit the server did not confirm, whether its run was killed, and the SHA-256 of every line
+// before it. A record without
 // its closing line, or whose content does not match it, is refused whole.
 struct UndoRecord {
     QString id;
@@ -50,12 +51,15 @@ struct UndoRecord {
     QList<UndoRow> rows;    // empty after readSummary
     qsizetype rowCount = 0; // as the closing line says
     int inDoubt = 0;
+    // Sealed after its run was killed: the rows of its last batch may not have been changed
+    // (undo finds them as they were before and leaves them so).
+    bool interrupted = false;
 
     // The lines as the writer puts them, each ending with a newline.
     QByteArray headerLine() const;
     static QByteArray rowLine(const UndoRow &row);
     static QByteArray closingLine(const QDateTime &ended, qsizetype rows, int inDoubt,
-                                  const QByteArray &sha256);
+                                  bool interrupted, const QByteArray &sha256);
 
     // Reads and checks the record at path (its id is the file's name); nothing, with the
     // reason in error, when it is not a whole and valid record.

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -40,11 +41,13 @@ QString quotedList(const QStringList &names, const QString &prefix = {}) {
     return quoted.join(QStringLiteral(", "));
 }
 
-// "t.`a` <=> <right>.`a` AND ...", TRUE for no columns.
-QString allEqual(const QStringList &columns, const QString &right) {
+// "t.`a` <=> <right>.`a` AND ...", TRUE for no columns; with op "=" where neither side holds
+// Null (an index serves it better).
+QString allEqual(const QStringList &columns, const QString &right,
+                 const QString &op = QStringLiteral("<=>")) {
     QStringList parts;
     for (const QString &c : columns)
-        parts.append(QStringLiteral("t.%1 <=> %2.%1").arg(quotedName(c), right));
+        parts.append(QStringLiteral("t.%1 %3 %2.%1").arg(quotedName(c), right, op));
     return parts.isEmpty() ? QStringLiteral("TRUE") : parts.join(QStringLiteral(" AND "));
 }
 
@@ -64,7 +67,9 @@ RowStates statesOf(const UndoSection &section) {
     QStringList unchanged = section.columns; // what identifies a row without a key
     for (const QString &c : section.written)
         unchanged.removeAll(c);
-    s.match = allEqual(keyed ? section.key : unchanged, kRows);
+    // A key's columns are never Null.
+    s.match =
+        keyed ? allEqual(section.key, kRows, QStringLiteral("=")) : allEqual(unchanged, kRows);
     s.found = QStringLiteral("t.%1 IS NOT NULL").arg(quotedName(section.key.first()));
     const QString same = allEqual(section.columns, kRows);
     switch (section.change) {
@@ -131,10 +136,35 @@ public:
         if (force)
             counts.restored += changed;
         else if (changed > 0)
-            listChanged(counts);
+            listLeft(counts, states_.changed);
     }
 
-    void apply(bool force) {
+    // Whether the rows are put back and counted by one statement (restoreCounted) rather than
+    // counted first: an update, when it is to be done.
+    bool restoresCounted(bool dryRun) const {
+        return !dryRun && section_.change == UndoSection::Change::Updated;
+    }
+
+    // The update that puts the rows back also counts them: the server tells the rows it
+    // matched, each of which is restored. Only when that is not all of them does a locking pass
+    // tell the rows that were so already (now as before) from those left.
+    void restoreCounted(Counts &counts, bool force, qsizetype rows) {
+        const qlonglong matched = apply(force);
+        counts.restored += matched;
+        if (matched == rows)
+            return;
+        const QString asBefore =
+            QStringLiteral("%1 AND %2").arg(states_.found, allEqual(section_.written, kRows));
+        Recordset same;
+        same.Open(statement(QStringLiteral("SELECT SUM(%1) FROM %2 LEFT JOIN %3 t ON %4 FOR UPDATE")
+                                .arg(asBefore, kRows, table_, states_.match)),
+                  {});
+        counts.already += same.Fields(0).Value.toLongLong() - matched;
+        listLeft(counts, QStringLiteral("NOT (%1)").arg(asBefore));
+    }
+
+    // Puts the rows back; the rows an update matched.
+    qlonglong apply(bool force) {
         const QString restore =
             force ? QStringLiteral("(%1) OR (%2)").arg(states_.restore, states_.changed)
                   : states_.restore;
@@ -143,10 +173,9 @@ public:
             QStringList set;
             for (const QString &c : section_.written)
                 set.append(QStringLiteral("t.%1 = %2.%1").arg(quotedName(c), kRows));
-            execute(QStringLiteral("UPDATE %1 t JOIN %2 ON %3%4 SET %5 WHERE %6")
-                        .arg(table_, kRows, states_.match, writtenJoin(),
-                             set.join(QStringLiteral(", ")), restore));
-            return;
+            return execute(QStringLiteral("UPDATE %1 t JOIN %2 ON %3%4 SET %5 WHERE %6")
+                               .arg(table_, kRows, states_.match, writtenJoin(),
+                                    set.join(QStringLiteral(", ")), restore));
         }
         case UndoSection::Change::Deleted:
             if (force)
@@ -157,12 +186,13 @@ public:
                         .arg(table_, quotedList(section_.columns),
                              quotedList(section_.columns, kRows + QLatin1Char('.')), kRows,
                              states_.match, states_.restore));
-            return;
+            return 0;
         case UndoSection::Change::Inserted:
             execute(QStringLiteral("DELETE t FROM %1 t JOIN %2 ON %3 WHERE %4")
                         .arg(table_, kRows, states_.match, restore));
-            return;
+            return 0;
         }
+        return 0;
     }
 
 private:
@@ -183,16 +213,20 @@ private:
         return *commands_.emplace_back(std::make_unique<Command>(cn_, text));
     }
 
-    void execute(const QString &text) { statement(text).Execute(written_); }
+    qlonglong execute(const QString &text) {
+        Command &command = statement(text);
+        command.Execute(written_);
+        return command.result().numRowsAffected();
+    }
 
-    void listChanged(Counts &counts) {
+    // Names the rows that meet left, by their keys.
+    void listLeft(Counts &counts, const QString &left) {
         Recordset changed;
-        changed.Open(
-            statement(QStringLiteral("SELECT %1 FROM %2 LEFT JOIN %3 t ON %4%5 WHERE %6 "
-                                     "ORDER BY %7")
-                          .arg(quotedList(section_.key, kRows + QLatin1Char('.')), kRows, table_,
-                               states_.match, writtenJoin(), states_.changed, kRowColumn)),
-            written_);
+        changed.Open(statement(QStringLiteral("SELECT %1 FROM %2 LEFT JOIN %3 t ON %4%5 WHERE %6 "
+                                              "ORDER BY %7")
+                                   .arg(quotedList(section_.key, kRows + QLatin1Char('.')), kRows,
+                                        table_, states_.match, writtenJoin(), left, kRowColumn)),
+                     written_);
         for (int n = changed.RecordCount(); n > 0; --n, changed.MoveNext()) {
             QStringList key;
             for (int c = 0; c < section_.key.size(); ++c)
@@ -213,15 +247,21 @@ private:
     }
 
     // The rows' lines go to the server as one JSON array, which it takes apart: a value is
-    // text, bytes in base64, or Null, as the record keeps it.
+    // text, bytes in base64 (looked for only in a column that holds some), or Null, as the
+    // record keeps it.
     void fill(const QList<const UndoRow *> &rows, qsizetype first) {
         QStringList columns;
         QStringList values;
         for (qsizetype i = 0; i < section_.columns.size(); ++i) {
-            columns.append(QStringLiteral("`v%1` LONGTEXT PATH '$[%2]', `b%1` LONGTEXT PATH "
-                                          "'$[%2].base64'")
-                               .arg(i)
-                               .arg(i + 1));
+            columns.append(QStringLiteral("`v%1` LONGTEXT PATH '$[%2]'").arg(i).arg(i + 1));
+            const bool bytes = std::any_of(rows.cbegin(), rows.cend(), [&](const UndoRow *row) {
+                return row->values.at(i).metaType().id() == QMetaType::QByteArray;
+            });
+            if (!bytes) {
+                values.append(QStringLiteral("j.`v%1`").arg(i));
+                continue;
+            }
+            columns.append(QStringLiteral("`b%1` LONGTEXT PATH '$[%2].base64'").arg(i).arg(i + 1));
             values.append(
                 QStringLiteral("IF(j.`b%1` IS NULL, j.`v%1`, FROM_BASE64(j.`b%1`))").arg(i));
         }
@@ -330,6 +370,10 @@ bool undoRecord(Mod &mod, Reporter &reporter, const UndoRequest &request) {
         if (rows.isEmpty())
             continue;
         SectionUndo section(cn, record->sections.at(s), rows);
+        if (section.restoresCounted(request.dryRun)) {
+            section.restoreCounted(counts, request.force, rows.size());
+            continue;
+        }
         section.count(counts, request.force);
         if (!request.dryRun)
             section.apply(request.force);
@@ -368,10 +412,13 @@ QString listUndoRecords(const QString &folder) {
         }
         const QString at = undoneAt(folder, id);
         text +=
-            QStringLiteral("%1  %2  %3  %4 rows  %5\n")
+            QStringLiteral("%1  %2  %3  %4 rows  %5%6\n")
                 .arg(id, record->operation, record->started.toLocalTime().toString(Qt::ISODate))
                 .arg(record->rowCount)
-                .arg(at.isEmpty() ? QStringLiteral("not undone") : QStringLiteral("undone ") + at);
+                .arg(at.isEmpty() ? QStringLiteral("not undone") : QStringLiteral("undone ") + at,
+                     record->interrupted ? QStringLiteral("  (its run was killed: the last rows "
+                                                          "may not have been changed)")
+                                         : QString());
     }
     return text.isEmpty() ? QStringLiteral("no undo records in %1\n").arg(folder) : text;
 }

@@ -1,6 +1,7 @@
 #include "db/undo/UndoWriter.h"
 
 #include "core/Log.h"
+#include "core/ProcessStart.h"
 #include "core/StateFile.h"
 #include "core/UndoFiles.h"
 #include "db/DatabaseError.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -51,14 +53,89 @@ QString freeId(const QString &folder, const QString &operation, const QDateTime 
     const QString base = UndoFiles::idFor(start, operation);
     QString id = base;
     for (int n = 2; QFileInfo::exists(dir.filePath(UndoFiles::recordName(id))) ||
-                    QFileInfo::exists(dir.filePath(QLatin1Char('.') + UndoFiles::recordName(id) +
-                                                   QStringLiteral(".part")));
+                    QFileInfo::exists(dir.filePath(UndoFiles::partName(id)));
          ++n)
         id = base + QStringLiteral("-%1").arg(n);
     return id;
 }
 
+// Ends the part file open on fd with its closing line and gives it its final name, for good;
+// fd is closed. What went wrong, else empty.
+QString closePart(int fd, const QByteArray &closing, const QString &part, const QString &final) {
+    const bool written = ::lseek(fd, 0, SEEK_END) >= 0 && writeAll(fd, closing) && ::fsync(fd) == 0;
+    const QString error = systemError();
+    ::close(fd);
+    if (!written)
+        return error;
+    if (::renameat2(AT_FDCWD, encoded(part).constData(), AT_FDCWD, encoded(final).constData(),
+                    RENAME_NOREPLACE) != 0)
+        return QStringLiteral("cannot rename it to %1: %2").arg(final, systemError());
+    syncFolder(QFileInfo(final).path());
+    return {};
+}
+
+// The part file of a killed run, open and locked on fd, made a record of the rows it holds
+// whole: each was fsynced before its batch's commit. A part without a row is removed: its run
+// changed nothing. What went wrong, else empty; fd is closed.
+QString sealKilledRun(int fd, const QString &part, const QString &final, qsizetype *rows) {
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        ::close(fd);
+        return file.errorString();
+    }
+    // A line cut short was being written when the run died: its batch never committed.
+    QByteArray content = file.readAll();
+    content.truncate(content.lastIndexOf('\n') + 1);
+    *rows = content.count('\n') - 1;
+    if (*rows <= 0) {
+        ::close(fd);
+        return QFile::remove(part) ? QString() : QStringLiteral("cannot remove it");
+    }
+    if (::ftruncate(fd, content.size()) != 0) {
+        const QString error = systemError();
+        ::close(fd);
+        return error;
+    }
+    const QDateTime lastWritten = QFileInfo(part).lastModified().toUTC();
+    return closePart(
+        fd, UndoRecord::closingLine(lastWritten, *rows, 0, true, Sha256::hexOf(content).toLatin1()),
+        part, final);
+}
+
 } // namespace
+
+void UndoWriter::sealKilledRuns(const QString &folder) {
+    const QDateTime started = processStartTime();
+    if (!started.isValid())
+        return;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString id = UndoFiles::idOfPart(name);
+        const QString part = dir.filePath(name);
+        // A run of this process, or one just begun (it locks its part right after making it).
+        if (id.isEmpty() || QFileInfo(part).lastModified() >= started.addMSecs(-100))
+            continue;
+        const int fd = ::open(encoded(part).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (fd >= 0)
+                ::close(fd); // a live run holds it
+            continue;
+        }
+        qsizetype rows = 0;
+        const QString problem =
+            sealKilledRun(fd, part, dir.filePath(UndoFiles::recordName(id)), &rows);
+        if (!problem.isEmpty())
+            Log::write(QStringLiteral("undo: warning: %1, left by a run that did not end, cannot "
+                                      "be kept as an undo record: %2")
+                           .arg(part, problem));
+        else if (rows > 0)
+            Log::write(QStringLiteral("undo: the rows a run that did not end changed are kept as "
+                                      "the interrupted undo record %1 (%2 rows; the last of "
+                                      "them may not have been changed)")
+                           .arg(id)
+                           .arg(rows));
+    }
+}
 
 UndoWriter::UndoWriter(const UndoPlace &place, UndoRecord record, bool immediate)
     : place_(place), record_(std::move(record)), immediate_(immediate) {
@@ -77,14 +154,15 @@ UndoWriter::UndoWriter(const UndoPlace &place, UndoRecord record, bool immediate
     record_.id = freeId(place_.folder, record_.operation, record_.started);
     const QDir dir(place_.folder);
     final_ = dir.filePath(UndoFiles::recordName(record_.id));
-    part_ = dir.filePath(QLatin1Char('.') + UndoFiles::recordName(record_.id) +
-                         QStringLiteral(".part"));
+    part_ = dir.filePath(UndoFiles::partName(record_.id));
     fd_ = ::open(encoded(part_).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                  mode_t(place_.fileMode));
     if (fd_ < 0) {
         fail(QStringLiteral("cannot create %1: %2").arg(part_, systemError()));
         return;
     }
+    // Held while the run lives: the start of another console seals only a dead run's part.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
     const QByteArray header = record_.headerLine();
     if (::fchmod(fd_, mode_t(place_.fileMode)) != 0 || !writeAll(fd_, header) || ::fsync(fd_) != 0)
         fail(QStringLiteral("cannot write %1: %2").arg(part_, systemError()));
@@ -213,20 +291,12 @@ void UndoWriter::finishQuietly() {
 }
 
 QString UndoWriter::seal() {
-    const QByteArray closing = UndoRecord::closingLine(QDateTime::currentDateTimeUtc(), rows_,
-                                                       record_.inDoubt, sha_.hex().toLatin1());
-    const bool written =
-        ::lseek(fd_, 0, SEEK_END) >= 0 && writeAll(fd_, closing) && ::fsync(fd_) == 0;
-    const QString error = systemError();
-    close();
-    if (!written)
-        return error;
-    if (::renameat2(AT_FDCWD, encoded(part_).constData(), AT_FDCWD, encoded(final_).constData(),
-                    RENAME_NOREPLACE) != 0)
-        return QStringLiteral("cannot rename it to %1: %2").arg(final_, systemError());
-    syncFolder(place_.folder);
-    finished_ = record_.id;
-    return {};
+    const QByteArray closing = UndoRecord::closingLine(
+        QDateTime::currentDateTimeUtc(), rows_, record_.inDoubt, false, sha_.hex().toLatin1());
+    const QString problem = closePart(std::exchange(fd_, -1), closing, part_, final_);
+    if (problem.isEmpty())
+        finished_ = record_.id;
+    return problem;
 }
 
 } // namespace sc

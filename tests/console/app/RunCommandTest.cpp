@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace sc {
 namespace {
@@ -99,6 +101,53 @@ TEST_F(RunCommandTest, UndoPutsBackTheNewestRunOnceFromTheCommandLine) {
     EXPECT_EQ(again, 1);
     EXPECT_TRUE(none.contains("there is no undo record left to undo")) << none.toStdString();
     EXPECT_TRUE(run({"--config", config, "--run", "undo", "--list"}).second.contains(" undone "));
+}
+
+// A console killed while its clean-up runs: batches were committed, its undo record is still a
+// part file. The next start keeps that part as an interrupted record, and its undo gives back
+// exactly the rows the killed run changed.
+TEST_F(RunCommandTest, TheRecordOfAKilledRunIsKeptAtTheNextStartAndUndone) {
+    db->exec("INSERT INTO products (barcode, productname, STATUS, storequantity, stockquantity) "
+             "SELECT CONCAT('B', seq), 'p', IF(seq % 2 = 0, 'D', 'A'), seq % 9 + 1, seq % 5 + 1 "
+             "FROM seq_1_to_40000");
+    db->exec("INSERT INTO pharmacycash (barcode, quantity, amount, saledate) SELECT CONCAT('B', "
+             "seq), 1, seq, '2026-12-01 09:00:00' FROM seq_1_to_40000 WHERE seq % 4 = 0");
+    const QString tables = QStringLiteral("CHECKSUM TABLE products, pharmacycash");
+    const Rows before = db->rows(tables);
+    const QString config = writeConfig(true);
+    const QDir undo(dir.filePath("backups/undo"));
+    const auto parts = [&] { return undo.entryList({"*.part"}, QDir::Files | QDir::Hidden); };
+    QProcess console;
+    console.start(QStringLiteral(SC_CONSOLE_BINARY), {"--config", config, "--run", "cleanup"});
+    ASSERT_TRUE(console.waitForStarted());
+    // Killed once its record holds a few batches (each batch's rows are written before it
+    // commits, so all but the latest are committed): a tenth of the 30,000 rows.
+    while (console.state() == QProcess::Running &&
+           (parts().isEmpty() || QFileInfo(undo.filePath(parts().value(0))).size() < 150000))
+        QThread::msleep(5);
+    // While the run lives, another console's start leaves its part file alone.
+    const auto [early, none] = run({"--config", config, "--run", "undo"});
+    EXPECT_EQ(early, 1);
+    EXPECT_TRUE(none.contains("there is no undo record left to undo")) << none.toStdString();
+    ASSERT_EQ(console.state(), QProcess::Running) << "the clean-up ended before it was killed";
+    console.kill();
+    ASSERT_TRUE(console.waitForFinished(10000));
+    ASSERT_EQ(parts().size(), 1);
+    ASSERT_EQ(db->rows("SELECT COUNT(*) > 0 FROM products WHERE STATUS = 'D' AND storequantity = "
+                       "0"),
+              Rows{{"1"}})
+        << "no batch was committed before the kill";
+
+    const auto [undone, outcome] = run({"--config", config, "--run", "undo"});
+    EXPECT_EQ(undone, 0) << outcome.toStdString();
+    EXPECT_EQ(db->rows(tables), before);
+    EXPECT_TRUE(parts().isEmpty());
+    const QString list = run({"--config", config, "--run", "undo", "--list"}).second;
+    EXPECT_TRUE(list.contains(" undone ") && list.contains("its run was killed"))
+        << list.toStdString();
+    QFile log(dir.filePath("server-console.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("are kept as the interrupted undo record"));
 }
 
 class RunCommand : public RunCommandTest, public ::testing::WithParamInterface<RunCase> {};

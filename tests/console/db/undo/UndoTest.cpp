@@ -7,6 +7,7 @@
 #include "db/StockOperations.h"
 #include "db/undo/UndoRecord.h"
 #include "db/undo/UndoRun.h"
+#include "db/undo/UndoWriter.h"
 #include "support/ThrowawayServer.h"
 
 #include <QCryptographicHash>
@@ -340,6 +341,61 @@ TEST(UndoOfAStoppedRun, CoversExactlyTheCommittedBatches) {
         QStringLiteral(": %1 rows restored").arg(record->rows.size())))
         << undoReporter.messages.value(0).toStdString();
     EXPECT_EQ(freshRows(where, QStringLiteral("CHECKSUM TABLE ") + kTables), before);
+}
+
+// The part file of a run that died is kept as an interrupted record of the whole lines it
+// holds; one without a row is removed; that of a live run, which holds it locked, is left.
+TEST(UndoOfAKilledRun, ItsPartFileBecomesARecordOfItsWholeLines) {
+    QTemporaryDir dir;
+    UndoRecord record;
+    record.operation = QStringLiteral("stock-reset");
+    record.database = QStringLiteral("hospital");
+    UndoSection section;
+    section.table = QStringLiteral("products");
+    section.identity = TableShape::Identity::PrimaryKey;
+    section.key = QStringList{QStringLiteral("productid")};
+    section.columns = QStringList{QStringLiteral("productid"), QStringLiteral("storequantity")};
+    section.written = QStringList{QStringLiteral("storequantity")};
+    section.writtenValues = QVariantList{QStringLiteral("0")};
+    record.sections = {section};
+    UndoWriter live(UndoPlace{dir.path(), 0600, true, QStringLiteral("test")}, record, false);
+    live.stage(0, {QStringLiteral("1"), QStringLiteral("5.00")});
+    live.stage(0, {QStringLiteral("2"), QStringLiteral("7.00")});
+    live.beforeCommit();
+    const QDir undo(dir.path());
+    const QString livePart =
+        undo.filePath(undo.entryList({"*.part"}, QDir::Files | QDir::Hidden).value(0));
+    QFile liveFile(livePart);
+    ASSERT_TRUE(liveFile.open(QIODevice::ReadOnly));
+    const QByteArray written = liveFile.readAll();
+    liveFile.close();
+    // Two runs that died: one with its rows and a line cut short, one before its first row.
+    const QString killed = QStringLiteral("20261201-100000.000-stock-reset");
+    const QString empty = QStringLiteral("20261201-100001.000-stock-reset");
+    const std::pair<QString, QByteArray> parts[] = {
+        {undo.filePath(UndoFiles::partName(killed)), written + "[0,\"3\""},
+        {undo.filePath(UndoFiles::partName(empty)), written.left(written.indexOf('\n') + 1)},
+        {livePart, {}},
+    };
+    for (const auto &[path, content] : parts) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        if (!content.isEmpty())
+            ASSERT_TRUE(file.resize(0) && file.write(content) == content.size() && file.flush());
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+    }
+
+    UndoWriter::sealKilledRuns(dir.path());
+    EXPECT_EQ(UndoFiles::idsIn(dir.path()), QStringList{killed});
+    EXPECT_TRUE(QFileInfo::exists(livePart));
+    EXPECT_FALSE(QFileInfo::exists(undo.filePath(UndoFiles::partName(empty))));
+    QString error;
+    const auto sealed = UndoRecord::read(undo.filePath(UndoFiles::recordName(killed)), &error);
+    ASSERT_TRUE(sealed) << error.toStdString();
+    EXPECT_TRUE(sealed->interrupted);
+    ASSERT_EQ(sealed->rows.size(), 2);
+    EXPECT_EQ(sealed->rows[1].values, (QVariantList{QStringLiteral("2"), QStringLiteral("7.00")}));
 }
 
 } // namespace
