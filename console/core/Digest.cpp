@@ -1,5 +1,6 @@
 #include "core/Digest.h"
 
+#include <QFile>
 #include <new>
 #include <openssl/evp.h>
 #include <stdexcept>
@@ -54,6 +55,16 @@ QString Digest::hex() {
 QString Digest::sha256Of(const QByteArray &data) {
     Digest digest;
     digest.addData(data);
+    return digest.hex();
+}
+
+QString Digest::sha256OfFile(const QString &path, QString *error) {
+    QFile file(path);
+    Digest digest;
+    if (!file.open(QIODevice::ReadOnly) || !digest.addData(file)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return {};
+    }
     return digest.hex();
 }
 

@@ -32,6 +32,8 @@ public:
     void reset();
 
     static QString sha256Of(const QByteArray &data);
+    // The SHA-256 of the file at path; empty, with the reason in error, when it cannot be read.
+    static QString sha256OfFile(const QString &path, QString *error);
 
 private:
     struct Free {

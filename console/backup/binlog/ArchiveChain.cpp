@@ -1,23 +1,13 @@
 #include "backup/binlog/ArchiveChain.h"
 
 #include "backup/folder/Manifest.h"
+#include "core/Digest.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace sc {
-
-QString fileSha256(const QString &path, QString *error) {
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return {};
-    }
-    return QString::fromLatin1(hash.result().toHex());
-}
 
 std::optional<ArchiveChain> ArchiveChain::read(const QString &folder, bool checkContent,
                                                QString *error) {
@@ -58,7 +48,7 @@ void ArchiveChain::checkFile(const QString &folder, const ArchivedFile &file, bo
                       .arg(info.size())
                       .arg(file.size);
     else if (checkContent) {
-        const QString sha = fileSha256(info.filePath(), &problem);
+        const QString sha = Digest::sha256OfFile(info.filePath(), &problem);
         if (!sha.isEmpty() && sha != file.sha256)
             problem = QStringLiteral("the archived file %1 is damaged: its SHA-256 is not the "
                                      "one the index lists")

@@ -60,7 +60,4 @@ private:
     std::optional<BinlogSummary> open_;
 };
 
-// The SHA-256 of a file in lowercase hex; empty, with why in error, when it cannot be read.
-QString fileSha256(const QString &path, QString *error);
-
 } // namespace sc

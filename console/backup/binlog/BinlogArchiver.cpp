@@ -5,6 +5,7 @@
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/StoredBackups.h"
 #include "core/Background.h"
+#include "core/Digest.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StateFile.h"
@@ -62,7 +63,7 @@ std::optional<ArchivedFile> describe(const QString &path, int fileMode, QString 
         return std::nullopt;
     }
     ::close(fd);
-    file.sha256 = fileSha256(path, problem);
+    file.sha256 = Digest::sha256OfFile(path, problem);
     if (file.sha256.isEmpty())
         return std::nullopt;
     file.size = QFileInfo(path).size();

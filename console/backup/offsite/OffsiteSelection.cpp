@@ -15,20 +15,6 @@ namespace sc {
 
 namespace OffsiteSelection {
 
-namespace {
-
-QString sha256Of(const QString &path, QString *error) {
-    QFile file(path);
-    Digest hash;
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(file)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return {};
-    }
-    return hash.hex();
-}
-
-} // namespace
-
 QList<OffsiteEntry> backupEntries(const Settings &settings, const QString &backup, QString *error) {
     const std::optional<Manifest> manifest = manifestOf(settings.backupFolder, backup, error);
     if (!manifest)
@@ -41,7 +27,7 @@ QList<OffsiteEntry> backupEntries(const Settings &settings, const QString &backu
     if (!manifest->accountsFile.isEmpty())
         entries.append(entry(manifest->accountsFile, manifest->accountsSha256));
     const QString manifestName = BackupFiles::manifestNameOf(backup);
-    const QString manifestSha = sha256Of(folder.filePath(manifestName), error);
+    const QString manifestSha = Digest::sha256OfFile(folder.filePath(manifestName), error);
     if (manifestSha.isEmpty())
         return {};
     entries.append(entry(manifestName, manifestSha));

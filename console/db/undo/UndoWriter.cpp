@@ -98,7 +98,8 @@ QString sealKilledRun(int fd, const QString &part, const QString &final, qsizety
     }
     const QDateTime lastWritten = QFileInfo(part).lastModified().toUTC();
     return closePart(
-        fd, UndoRecord::closingLine(lastWritten, *rows, 0, true, Sha256::hexOf(content).toLatin1()),
+        fd,
+        UndoRecord::closingLine(lastWritten, *rows, 0, true, Digest::sha256Of(content).toLatin1()),
         part, final);
 }
 

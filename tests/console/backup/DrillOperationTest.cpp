@@ -6,6 +6,7 @@
 #include "backup/folder/StoredBackups.h"
 #include "console/backup/BackupSetSupport.h"
 #include "console/backup/ToolTestSupport.h"
+#include "core/Digest.h"
 #include "db/DatabaseSurvey.h"
 #include "support/TestSupport.h"
 
@@ -151,7 +152,7 @@ TEST_F(DrillOperationTest, TheArchiveReplaysThePreviousBackupIntoTheNewOne) {
         dropped = true;
         if (const ArchivedFile *listed = index->find(name)) {
             ArchivedFile file = *listed;
-            file.sha256 = fileSha256(path, &error);
+            file.sha256 = Digest::sha256OfFile(path, &error);
             index->add(file);
         }
     }

@@ -380,8 +380,9 @@ TEST(UndoOfAKilledRun, ItsPartFileBecomesARecordOfItsWholeLines) {
     for (const auto &[path, content] : parts) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        if (!content.isEmpty())
+        if (!content.isEmpty()) {
             ASSERT_TRUE(file.resize(0) && file.write(content) == content.size() && file.flush());
+        }
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                                      QFileDevice::FileModificationTime));
     }
