@@ -51,6 +51,7 @@ TEST(MaintenanceOperationsTest, TheOutcomeOfARetriedBackupCountsItsRetry) {
     test::LogCapture log;
     Settings settings = Settings::load(config);
     settings.backupFolder = folder.path();
+    settings.drill.mode = Settings::Drill::Mode::Off;
     // The tool's --help and the accounts' dump pass; the first dump of the database fails.
     settings.tools.dump = test::writeScript(
         folder, QStringLiteral(".dump"),
@@ -70,7 +71,6 @@ TEST(MaintenanceOperationsTest, TheOutcomeOfARetriedBackupCountsItsRetry) {
     operations.run(Operation::Backup, RunRecord::Trigger::Schedule);
     ASSERT_TRUE(test::waitForSignal(finished));
     ASSERT_TRUE(finished.value(0).value(1).toBool()) << log.text().toStdString();
-    // The backup's drill may have started after it.
     const auto outcome = std::find_if(recorded.cbegin(), recorded.cend(), [](const RunRecord &r) {
         return r.operation == QLatin1String("backup") && r.event == RunRecord::Event::Outcome;
     });

@@ -22,7 +22,7 @@ TEST(DigestTest, AgreesWithKnownAnswersAndQtWhateverThePieces) {
     EXPECT_EQ(md5.hex(), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
 
     QByteArray text;
-    for (int i = 0; text.size() < 3 * 1024 * 1024 + 17; ++i)
+    for (qint64 i = 0; text.size() < 3 * 1024 * 1024 + 17; ++i)
         text += QByteArray::number(i * 7919) + ',';
     const QString expected =
         QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
