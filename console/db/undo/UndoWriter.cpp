@@ -1,7 +1,6 @@
 #include "db/undo/UndoWriter.h"
 
 #include "core/Log.h"
-#include "core/ProcessStart.h"
 #include "core/StateFile.h"
 #include "core/UndoFiles.h"
 #include "db/DatabaseError.h"
@@ -106,15 +105,11 @@ QString sealKilledRun(int fd, const QString &part, const QString &final, qsizety
 } // namespace
 
 void UndoWriter::sealKilledRuns(const QString &folder) {
-    const QDateTime started = processStartTime();
-    if (!started.isValid())
-        return;
     const QDir dir(folder);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString id = UndoFiles::idOfPart(name);
         const QString part = dir.filePath(name);
-        // A run of this process, or one just begun (it locks its part right after making it).
-        if (id.isEmpty() || QFileInfo(part).lastModified() >= started.addMSecs(-100))
+        if (id.isEmpty())
             continue;
         const int fd = ::open(encoded(part).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -156,17 +151,25 @@ UndoWriter::UndoWriter(const UndoPlace &place, UndoRecord record, bool immediate
     const QDir dir(place_.folder);
     final_ = dir.filePath(UndoFiles::recordName(record_.id));
     part_ = dir.filePath(UndoFiles::partName(record_.id));
-    fd_ = ::open(encoded(part_).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+    // Made under a name of its own and locked before it takes the part's name, and the lock
+    // held while the run lives: the start of another console tells a live run's part by its
+    // lock alone, and seals only a dead run's.
+    const QString fresh = part_ + QStringLiteral(".new");
+    fd_ = ::open(encoded(fresh).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                  mode_t(place_.fileMode));
-    if (fd_ < 0) {
-        fail(QStringLiteral("cannot create %1: %2").arg(part_, systemError()));
+    const QByteArray header = record_.headerLine();
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0 ||
+        ::fchmod(fd_, mode_t(place_.fileMode)) != 0 || !writeAll(fd_, header) ||
+        ::fsync(fd_) != 0 ||
+        ::renameat2(AT_FDCWD, encoded(fresh).constData(), AT_FDCWD, encoded(part_).constData(),
+                    RENAME_NOREPLACE) != 0) {
+        const QString error = systemError();
+        if (fd_ >= 0)
+            QFile::remove(fresh);
+        part_.clear(); // not this run's
+        fail(QStringLiteral("cannot create %1: %2").arg(fresh, error));
         return;
     }
-    // Held while the run lives: the start of another console seals only a dead run's part.
-    ::flock(fd_, LOCK_EX | LOCK_NB);
-    const QByteArray header = record_.headerLine();
-    if (::fchmod(fd_, mode_t(place_.fileMode)) != 0 || !writeAll(fd_, header) || ::fsync(fd_) != 0)
-        fail(QStringLiteral("cannot write %1: %2").arg(part_, systemError()));
     sha_.addData(header);
 }
 

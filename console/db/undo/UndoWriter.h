@@ -43,8 +43,8 @@ public:
     void stageLine(const QByteArray &line);
 
     // Makes the part file a killed run left in folder an undo record marked interrupted, so
-    // that the rows of its committed batches can be put back; a part a live run holds (locked)
-    // or one begun after this process started is left alone. One log line per part.
+    // that the rows of its committed batches can be put back; a part a live run holds (locked
+    // from before it takes its name) is left alone. One log line per part.
     static void sealKilledRuns(const QString &folder);
 
     void beforeCommit() override;
