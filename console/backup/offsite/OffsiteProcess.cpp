@@ -18,18 +18,29 @@ namespace {
 constexpr int kQuotedLines = 2;
 } // namespace
 
-void prepare(QProcess &process, const QString &program, const QStringList &arguments) {
+void prepare(QProcess &process, const QString &program, const QStringList &arguments,
+             const StandardFds &standard) {
     const pid_t console = ::getpid();
-    process.setChildProcessModifier([console] {
+    // The given descriptors replace the channels QProcess would have opened.
+    if (standard[0] >= 0)
+        process.setStandardInputFile(QProcess::nullDevice());
+    if (standard[1] >= 0)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    if (standard[2] >= 0)
+        process.setStandardErrorFile(QProcess::nullDevice());
+    process.setChildProcessModifier([console, standard] {
         if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != console)
             ::_exit(127);
+        for (int channel = 0; channel < 3; ++channel)
+            if (standard[size_t(channel)] >= 0 && ::dup2(standard[size_t(channel)], channel) < 0)
+                ::_exit(127);
     });
     process.setProgram(program);
     process.setArguments(arguments);
 }
 
 void prepareRclone(QProcess &process, const Settings &settings, const QStringList &command,
-                   const QStringList &paths, bool debugLines) {
+                   const QStringList &paths, bool debugLines, const StandardFds &standard) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!settings.offsite.rcloneConfig.isEmpty())
         environment.insert(QStringLiteral("RCLONE_CONFIG"), settings.offsite.rcloneConfig);
@@ -39,7 +50,8 @@ void prepareRclone(QProcess &process, const Settings &settings, const QStringLis
                 QStringList{debugLines ? QStringLiteral("--log-level=DEBUG")
                                        : QStringLiteral("--quiet"),
                             QStringLiteral("--ask-password=false"), QStringLiteral("--")} +
-                paths);
+                paths,
+            standard);
 }
 
 QString failureOf(QProcess &process, const QString &name, const QByteArray &errorOutput) {

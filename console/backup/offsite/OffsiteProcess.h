@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <array>
 
 namespace sc {
 
@@ -16,12 +17,19 @@ struct Settings;
 // argv, rclone never asking for a password on a terminal.
 namespace OffsiteProcess {
 
+// Descriptors that become the child's standard input, output and error; -1 leaves a channel
+// to QProcess.
+using StandardFds = std::array<int, 3>;
+constexpr StandardFds kQProcessChannels{-1, -1, -1};
+
 // Sets program and arguments on process, ready to start.
-void prepare(QProcess &process, const QString &program, const QStringList &arguments);
+void prepare(QProcess &process, const QString &program, const QStringList &arguments,
+             const StandardFds &standard = kQProcessChannels);
 // rclone with the settings' config, non-interactive, "--" before the remote paths; quiet, or
 // with its debug lines (what it checked) on standard error.
 void prepareRclone(QProcess &process, const Settings &settings, const QStringList &command,
-                   const QStringList &paths, bool debugLines = false);
+                   const QStringList &paths, bool debugLines = false,
+                   const StandardFds &standard = kQProcessChannels);
 
 // A process's end as a sentence: why it did not start, or its exit and what it said last on
 // standard error (rclone's debug and information lines left out). errorOutput: standard

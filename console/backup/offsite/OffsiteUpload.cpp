@@ -2,41 +2,63 @@
 
 #include "backup/offsite/OffsiteProcess.h"
 #include "backup/offsite/OffsiteRemote.h"
+#include "backup/offsite/PipeRelay.h"
 #include "backup/offsite/StreamHashes.h"
 #include "core/Settings.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <optional>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 
 namespace sc {
 
 namespace {
 
-constexpr qint64 kPiece = 1 << 20;
-// What may wait in a pipe's buffer: memory stays bounded whatever the remote's pace.
-constexpr qint64 kBacklog = 4 << 20;
-constexpr int kPoll = 100; // ms between looks at stop and the deadline
-
 struct Stream {
-    explicit Stream(const Settings &s) : settings(s) {}
+    Stream(const Settings &s, bool encrypt) : settings(s), encrypting(encrypt) {}
     const Settings &settings;
-    QFile file;
+    const bool encrypting;
     QProcess age;
     QProcess rclone;
     StreamHashes plain{false};
     StreamHashes sent;
-    bool encrypting = false;
-    bool fileDone = false;
-    QByteArray rcloneSaid; // its standard error
+    QByteArray ageSaid; // their standard error
+    QByteArray rcloneSaid;
 };
+
+QString timedOut(const Settings &settings) {
+    return QStringLiteral("the upload did not end within offsite/timeout (%1 s)")
+        .arg(settings.offsite.timeoutSeconds);
+}
+
+// Why the children failed once the relay has ended. The reader of the first broken flow is
+// where it started (rclone refused, then age lost its reader); else the first that failed.
+QString endOf(Stream &s, int brokenFlow, const QDeadlineTimer &deadline) {
+    if (!OffsiteProcess::finishBy(s.rclone, deadline) ||
+        (s.encrypting && !OffsiteProcess::finishBy(s.age, deadline)))
+        return timedOut(s.settings);
+    const auto failed = [](const QProcess &p) {
+        return p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0;
+    };
+    if (s.encrypting && brokenFlow != 1 && failed(s.age))
+        return OffsiteProcess::failureOf(s.age, QStringLiteral("age"), s.ageSaid);
+    if (failed(s.rclone))
+        return OffsiteProcess::failureOf(s.rclone, QStringLiteral("rclone rcat"), s.rcloneSaid);
+    if (brokenFlow >= 0)
+        return QStringLiteral("%1 stopped reading before the end of the stream")
+            .arg(brokenFlow == 0 && s.encrypting ? QStringLiteral("age")
+                                                 : QStringLiteral("rclone rcat"));
+    return {};
+}
 
 // Whether rclone said, at the end of the upload, that the remote's hash of the object (MD5 or
 // SHA-256, the remote's own, over SFTP computed on the server) equals its hash of what it
-// read, and that hash is the console's of the stream it sent, with the same size: the check
-// after the upload without a second connection. Anything else, such as a remote that keeps
-// no hash, leaves the check to OffsiteRemote::checkObject.
+// read, and that hash is the console's of the stream it sent: the check after the upload
+// without a second connection. Anything else, such as a remote that keeps no hash, leaves the
+// check to OffsiteRemote::checkObject.
 bool hashChecked(const QByteArray &rcloneSaid, const OffsiteRemote::Sent &sent) {
     static const QRegularExpression okLine(QStringLiteral(": (md5|sha256) = ([0-9a-f]+) OK$"),
                                            QRegularExpression::MultilineOption);
@@ -47,126 +69,102 @@ bool hashChecked(const QByteArray &rcloneSaid, const OffsiteRemote::Sent &sent) 
     return ok.captured(2) == (ok.captured(1) == QLatin1String("md5") ? sent.md5 : sent.sha256);
 }
 
-// Gives age (or, without encryption, rclone) the next piece of the file once it has taken
-// the last.
-QString feed(Stream &s) {
-    QProcess &reader = s.encrypting ? s.age : s.rclone;
-    if (s.fileDone || reader.bytesToWrite() > kBacklog)
-        return {};
-    const QByteArray piece = s.file.read(kPiece);
-    if (piece.isEmpty()) {
-        if (s.file.error() != QFileDevice::NoError)
-            return QStringLiteral("cannot read %1: %2")
-                .arg(s.file.fileName(), s.file.errorString());
-        s.fileDone = true;
-        reader.closeWriteChannel();
-        return {};
-    }
-    s.plain.add(piece);
-    if (!s.encrypting)
-        s.sent.add(piece);
-    reader.write(piece);
-    return {};
-}
-
-// Passes what age wrote to rclone. Nothing moves between the pipes but in the calls that
-// wait: each side is given what it can take at once, so that neither waits for the other.
-void pass(Stream &s) {
+// Streams the file to the hidden name, through age when encrypting: the relay hands each piece
+// on as soon as the next process can take it, and hashes it on the way. What went wrong.
+QString send(Stream &s, const QString &localFile, const QString &part,
+             const QDeadlineTimer &deadline, const std::atomic_bool &stop) {
+    OwnedFd file(::open(QFile::encodeName(localFile).constData(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return QStringLiteral("cannot read %1: %2")
+            .arg(localFile, QString::fromLocal8Bit(std::strerror(errno)));
+    QString error;
+    PipeRelay::Pipe toRclone = PipeRelay::pipe(&error);
+    PipeRelay::Pipe rcloneErrors = PipeRelay::pipe(&error);
+    PipeRelay::Pipe toAge, fromAge, ageErrors;
     if (s.encrypting) {
-        s.age.waitForReadyRead(s.rclone.bytesToWrite() ? 0 : kPoll);
-        const QByteArray out = s.age.readAllStandardOutput();
-        s.sent.add(out);
-        s.rclone.write(out);
+        toAge = PipeRelay::pipe(&error);
+        fromAge = PipeRelay::pipe(&error);
+        ageErrors = PipeRelay::pipe(&error);
     }
-    // Waits for rclone to take a piece: age's output waits in its pipe meanwhile.
-    if (s.rclone.bytesToWrite())
-        s.rclone.waitForBytesWritten(kPoll);
-}
-
-QString pump(Stream &s, const QDeadlineTimer &deadline, const std::atomic_bool &stop) {
-    for (;;) {
-        if (stop)
-            return QStringLiteral("the console is closing");
-        if (deadline.hasExpired())
-            return QStringLiteral("the upload did not end within offsite/timeout (%1 s)")
-                .arg(s.settings.offsite.timeoutSeconds);
-        if (const QString failure = feed(s); !failure.isEmpty())
-            return failure;
-        pass(s);
-        while (s.rclone.bytesToWrite() > kBacklog && s.rclone.state() == QProcess::Running &&
-               !deadline.hasExpired() && !stop)
-            s.rclone.waitForBytesWritten(kPoll);
-        if (s.rclone.state() != QProcess::Running)
-            return s.fileDone && !s.encrypting && !s.rclone.bytesToWrite()
-                       ? QString()
-                       : OffsiteProcess::failureOf(s.rclone, QStringLiteral("rclone rcat"));
-        if (!s.encrypting && s.fileDone)
-            return {};
-        if (s.encrypting && s.age.state() == QProcess::NotRunning && !s.age.bytesAvailable()) {
-            if (s.age.exitStatus() != QProcess::NormalExit || s.age.exitCode() != 0)
-                return OffsiteProcess::failureOf(s.age, QStringLiteral("age"));
-            s.rclone.closeWriteChannel();
-            return {};
-        }
-    }
-}
-
-// Streams the file to the hidden name; what went wrong.
-QString send(Stream &s, const QString &part, const QDeadlineTimer &deadline,
-             const std::atomic_bool &stop) {
-    if (!s.file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read %1: %2").arg(s.file.fileName(), s.file.errorString());
-    // With its debug lines: they carry the hash the remote has for the object, which rclone
-    // reads at the end of the upload (see hashChecked).
+    if (!error.isEmpty())
+        return error;
+    // Unannounced (no --size), rclone hashes what it reads and compares the remote's hash at
+    // the end: its debug lines say so (see hashChecked).
     OffsiteProcess::prepareRclone(s.rclone, s.settings, {QStringLiteral("rcat")},
-                                  {OffsiteRemote::url(s.settings, part)}, true);
+                                  {OffsiteRemote::url(s.settings, part)}, true,
+                                  {toRclone.read.get(), -1, rcloneErrors.write.get()});
+    s.rclone.setStandardOutputFile(QProcess::nullDevice());
     s.rclone.start();
     if (!s.rclone.waitForStarted())
         return OffsiteProcess::failureOf(s.rclone, QStringLiteral("rclone"));
     if (s.encrypting) {
         OffsiteProcess::prepare(s.age, s.settings.tools.age,
                                 {QStringLiteral("--encrypt"), QStringLiteral("--recipients-file"),
-                                 s.settings.offsite.recipients});
+                                 s.settings.offsite.recipients},
+                                {toAge.read.get(), fromAge.write.get(), ageErrors.write.get()});
         s.age.start();
-        if (!s.age.waitForStarted())
+        if (!s.age.waitForStarted()) {
+            s.rclone.kill();
+            s.rclone.waitForFinished();
             return OffsiteProcess::failureOf(s.age, QStringLiteral("age"));
+        }
     }
-    QString failure = pump(s, deadline, stop);
-    if (failure.isEmpty() && !s.rclone.bytesToWrite())
-        s.rclone.closeWriteChannel();
-    if (!failure.isEmpty()) {
-        s.age.kill();
-        s.rclone.kill();
+    // The children hold their ends now. Without the console's copies, each reader sees the end
+    // of its stream when its one writer is done.
+    for (PipeRelay::Pipe *p : {&toRclone, &toAge})
+        p->read.reset();
+    for (PipeRelay::Pipe *p : {&rcloneErrors, &fromAge, &ageErrors})
+        p->write.reset();
+    PipeRelay relay;
+    relay.flow(std::move(file), std::move(s.encrypting ? toAge.write : toRclone.write),
+               [&s](QByteArrayView piece) {
+                   s.plain.add(piece);
+                   if (!s.encrypting)
+                       s.sent.add(piece);
+               });
+    if (s.encrypting) {
+        relay.flow(std::move(fromAge.read), std::move(toRclone.write),
+                   [&s](QByteArrayView piece) { s.sent.add(piece); });
+        relay.collect(std::move(ageErrors.read), &s.ageSaid);
     }
-    OffsiteProcess::finishBy(s.age, deadline);
-    if (!OffsiteProcess::finishBy(s.rclone, deadline) && failure.isEmpty())
-        failure = QStringLiteral("the upload did not end within offsite/timeout (%1 s)")
-                      .arg(s.settings.offsite.timeoutSeconds);
-    s.rcloneSaid = s.rclone.readAllStandardError();
-    if (failure.isEmpty() &&
-        (s.rclone.exitStatus() != QProcess::NormalExit || s.rclone.exitCode() != 0))
-        failure = OffsiteProcess::failureOf(s.rclone, QStringLiteral("rclone rcat"), s.rcloneSaid);
-    return failure;
+    relay.collect(std::move(rcloneErrors.read), &s.rcloneSaid);
+    const PipeRelay::Result relayed = relay.run(deadline, stop);
+    if (relayed.ending == PipeRelay::Result::Ending::Done)
+        return endOf(s, relayed.flow, deadline);
+    s.age.kill();
+    s.rclone.kill();
+    s.age.waitForFinished();
+    s.rclone.waitForFinished();
+    switch (relayed.ending) {
+    case PipeRelay::Result::Ending::Stopped:
+        return QStringLiteral("the console is closing");
+    case PipeRelay::Result::Ending::TimedOut:
+        return timedOut(s.settings);
+    default:
+        return QStringLiteral("cannot read %1: %2")
+            .arg(relayed.flow == 0 ? localFile : QStringLiteral("age's output"), relayed.reason);
+    }
 }
 
 // Moves the checked object to its name and writes its record beside it, at once: a record
 // whose object is not there (the move failed) does not count as a copy (see
-// OffsiteSelection::notYetCopied), and a record cut short is not one the console wrote.
+// OffsiteSelection::notYetCopied), and a record cut short is not one the console wrote. The
+// record's rclone rcat is running already. The move is rclone's own call run in its process
+// (rc --loopback): unlike moveto, it opens one connection to the remote, not two.
 QString publish(const Settings &settings, const QString &part, const OffsiteRecord &r,
-                const QDeadlineTimer &deadline) {
+                QProcess &record, const QDeadlineTimer &deadline) {
     QProcess move;
-    QProcess record;
+    const QString folder = OffsiteRemote::url(settings, {});
     OffsiteProcess::prepareRclone(
-        move, settings, {QStringLiteral("moveto")},
-        {OffsiteRemote::url(settings, part), OffsiteRemote::url(settings, r.objectPath())});
-    OffsiteProcess::prepareRclone(
-        record, settings, {QStringLiteral("rcat")},
-        {OffsiteRemote::url(settings, OffsiteRecord::recordPathOf(r.path))});
+        move, settings, {QStringLiteral("rc"), QStringLiteral("--loopback")},
+        {QStringLiteral("operations/movefile"), QStringLiteral("srcFs=") + folder,
+         QStringLiteral("srcRemote=") + part, QStringLiteral("dstFs=") + folder,
+         QStringLiteral("dstRemote=") + r.objectPath()});
     move.start();
-    record.start();
     record.write(r.toJsonLine());
     record.closeWriteChannel();
-    for (auto [process, name] : {std::pair{&move, "rclone moveto"}, {&record, "rclone rcat"}}) {
+    for (auto [process, name] :
+         {std::pair{&move, "rclone operations/movefile"}, {&record, "rclone rcat"}}) {
         if (!OffsiteProcess::finishBy(*process, deadline))
             return QStringLiteral("%1 did not end within offsite/timeout").arg(QLatin1String(name));
         if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
@@ -180,14 +178,19 @@ QString publish(const Settings &settings, const QString &part, const OffsiteReco
 OffsiteUploadResult uploadOffsite(const Settings &settings, const OffsiteItem &item,
                                   const QDateTime &backupTime, const std::atomic_bool &stop) {
     const QDeadlineTimer deadline(qint64(settings.offsite.timeoutSeconds) * 1000);
-    Stream s(settings);
-    s.file.setFileName(item.localFile);
-    s.encrypting = settings.offsite.encrypt == Settings::Offsite::Encrypt::Age;
     OffsiteRecord r;
+    Stream s(settings, settings.offsite.encrypt == Settings::Offsite::Encrypt::Age);
     r.path = item.remotePath;
     r.encryption = s.encrypting ? QStringLiteral("age") : QStringLiteral("none");
     const QString part = OffsiteRemote::partOf(r.objectPath());
-    QString failure = send(s, part, deadline, stop);
+    // The record's upload starts with the object's, so that its connection is ready when the
+    // record is. Killed before it is given the record, it leaves nothing behind.
+    QProcess record;
+    OffsiteProcess::prepareRclone(
+        record, settings, {QStringLiteral("rcat")},
+        {OffsiteRemote::url(settings, OffsiteRecord::recordPathOf(r.path))});
+    record.start();
+    QString failure = send(s, item.localFile, part, deadline, stop);
     const QString plain = s.plain.sha256();
     const OffsiteRemote::Sent sent{s.sent.size(), s.sent.sha256(), s.sent.md5()};
     if (failure.isEmpty() && plain != item.plainSha256)
@@ -196,7 +199,7 @@ OffsiteUploadResult uploadOffsite(const Settings &settings, const OffsiteItem &i
                       .arg(item.localFile, plain, item.plainSha256);
     if (failure.isEmpty() && !hashChecked(s.rcloneSaid, sent))
         failure = OffsiteRemote::checkObject(settings, part, sent, deadline);
-    r.plainSize = s.file.size();
+    r.plainSize = s.plain.size();
     r.plainSha256 = plain;
     r.storedSize = sent.size;
     r.storedSha256 = sent.sha256;
@@ -204,8 +207,10 @@ OffsiteUploadResult uploadOffsite(const Settings &settings, const OffsiteItem &i
     r.copied = QDateTime::currentDateTimeUtc();
     r.backupTime = backupTime;
     if (failure.isEmpty())
-        failure = publish(settings, part, r, deadline);
+        failure = publish(settings, part, r, record, deadline);
     if (!failure.isEmpty()) {
+        record.kill();
+        record.waitForFinished();
         // Best effort: what stays is a hidden part, never a final name.
         OffsiteRemote::remove(settings, {part}, QDeadlineTimer(10000));
         return {false, failure, {}};

@@ -7,10 +7,10 @@ StreamHashes::StreamHashes(bool withMd5)
 
 StreamHashes::~StreamHashes() = default;
 
-void StreamHashes::add(const QByteArray &piece) {
-    sha256_.addData(piece);
+void StreamHashes::add(QByteArrayView piece) {
+    sha256_.addData(piece.data(), piece.size());
     if (md5_)
-        md5_->addData(piece);
+        md5_->addData(piece.data(), piece.size());
     size_ += piece.size();
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/Digest.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 
@@ -17,7 +17,7 @@ public:
     StreamHashes(const StreamHashes &) = delete;
     StreamHashes &operator=(const StreamHashes &) = delete;
 
-    void add(const QByteArray &piece);
+    void add(QByteArrayView piece);
     qint64 size() const { return size_; }
     // Lowercase hex, after the last piece.
     QString sha256();
