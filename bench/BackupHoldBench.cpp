@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -147,6 +148,9 @@ struct Case {
 };
 
 void runCase(const Case &c, Writer &writer) {
+    // The dumps of the cases before are put on disk first: their write-back would otherwise
+    // fall into this case's time.
+    ::sync();
     QProcess process;
     process.setProgram(c.program);
     process.setArguments(c.arguments);

@@ -64,10 +64,16 @@ private:
 // sales rows, longer than the dump tool took to write it, and its file was no smaller.
 constexpr int kZstdLevel = 1;
 
+// Compression runs on a thread of zstd's own: the console's thread only hands the dump over
+// and writes what comes out, and the dump tool is never waiting for the compressor. Without
+// zstd's threads (a library built without them) it compresses on the console's thread.
+constexpr int kZstdWorkers = 1;
+
 class Zstd : public Compressor {
 public:
     Zstd() : context_(ZSTD_createCCtx()) {
         ZSTD_CCtx_setParameter(context_, ZSTD_c_compressionLevel, kZstdLevel);
+        ZSTD_CCtx_setParameter(context_, ZSTD_c_nbWorkers, kZstdWorkers);
     }
     ~Zstd() override { ZSTD_freeCCtx(context_); }
 

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@ namespace {
 // its ERROR line), up to as much again, each at most kErrorLineLimit.
 constexpr qsizetype kErrorOutputLimit = 16 * 1024;
 constexpr qsizetype kErrorLineLimit = 1024;
+// The most an unprivileged process may ask for a pipe by default.
+constexpr int kOutputPipeBytes = 1 << 20;
 } // namespace
 
 QString ToolRun::Outcome::reason() const {
@@ -134,6 +137,10 @@ void ToolRun::start() {
             ::_exit(127);
         if (output >= 0 && ::dup2(output, STDOUT_FILENO) < 0)
             ::_exit(127);
+        // A dump through the console: a larger pipe lets the tool write on while the console
+        // is busy with the last piece (failing that, the pipe keeps its size).
+        if (output < 0)
+            ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kOutputPipeBytes);
     });
     process_.start(program_, QStringList(optionFile_->argument()) + arguments_);
     if (target_.readTimeout > 0) {
