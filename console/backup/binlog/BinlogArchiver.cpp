@@ -1,11 +1,11 @@
 #include "backup/binlog/BinlogArchiver.h"
 
 #include "backup/binlog/ArchiveChain.h"
+#include "backup/binlog/ArchivedFileDescription.h"
 #include "backup/binlog/BinlogScan.h"
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/StoredBackups.h"
 #include "core/Background.h"
-#include "core/Digest.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StateFile.h"
@@ -17,9 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace sc {
 
@@ -47,37 +45,6 @@ QString firstAfter(const QStringList &files, const QString &name) {
         if (file > name)
             return file;
     return files.isEmpty() ? QString() : files.last();
-}
-
-// Makes the archived file durable and describes it: nothing, with why in problem, when it
-// cannot be read; a file that is not a binary log has no transactions, with why in problem.
-std::optional<ArchivedFile> describe(const QString &path, int fileMode, QString *problem) {
-    ArchivedFile file;
-    file.name = QFileInfo(path).fileName();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 || ::fchmod(fd, mode_t(fileMode)) != 0 || ::fsync(fd) != 0) {
-        *problem = QStringLiteral("cannot make %1 durable: %2")
-                       .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        if (fd >= 0)
-            ::close(fd);
-        return std::nullopt;
-    }
-    ::close(fd);
-    file.sha256 = Digest::sha256OfFile(path, problem);
-    if (file.sha256.isEmpty())
-        return std::nullopt;
-    file.size = QFileInfo(path).size();
-    if (const std::optional<BinlogSummary> summary = scanBinlogFile(path, problem)) {
-        if (summary->wholeBytes != file.size)
-            *problem = QStringLiteral("%1 ends with an event cut short, after byte %2")
-                           .arg(path)
-                           .arg(summary->wholeBytes);
-        file.start = summary->start;
-        file.end = summary->end;
-        file.firstEvent = summary->firstTime;
-        file.lastEvent = summary->lastTime;
-    }
-    return file;
 }
 
 // The GTID state a binary-log file starts with; nothing until its GTID list is written.
@@ -303,7 +270,7 @@ void BinlogArchiver::close(const QString &name) {
         this,
         [path = QDir(folder_).filePath(name), mode = settings_.backup.fileMode] {
             QString problem;
-            std::optional<ArchivedFile> file = describe(path, mode, &problem);
+            std::optional<ArchivedFile> file = describeArchivedFile(path, mode, &problem);
             return Described(file, problem);
         },
         [this, name](Described result) { closed(name, result.first, result.second); });

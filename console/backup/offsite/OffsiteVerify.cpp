@@ -1,5 +1,6 @@
 #include "backup/offsite/OffsiteVerify.h"
 
+#include "backup/binlog/ArchivedFileDescription.h"
 #include "backup/folder/BackupFiles.h"
 #include "backup/folder/StoredBackups.h"
 #include "backup/offsite/OffsiteDownload.h"
@@ -9,10 +10,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace sc {
 
 namespace {
+
+const QString kArchiveFolder = QStringLiteral("binlog/");
+// As downloadOffsite writes the fetched files.
+constexpr int kFetchedMode = 0600;
 
 QDeadlineTimer deadlineOf(const Settings &settings) {
     return QDeadlineTimer(qint64(settings.offsite.timeoutSeconds) * 1000);
@@ -28,6 +34,49 @@ const OffsiteRecord *find(const QList<OffsiteRecord> &records, const QString &pa
 std::optional<QList<OffsiteRecord>> recordsOn(const Settings &settings, QStringList *problems,
                                               QString *error) {
     return OffsiteRemote::records(settings, deadlineOf(settings), problems, error);
+}
+
+// The archive files a backup needs on the remote ("binlog/<file>", every one from the file of
+// its binary-log position on), in the server's order: its files sort by name.
+QList<const OffsiteRecord *> archiveRecords(const QList<OffsiteRecord> &records,
+                                            const Manifest &manifest) {
+    QList<const OffsiteRecord *> wanted;
+    if (!manifest.binaryLog || manifest.binaryLog->file.isEmpty())
+        return wanted;
+    for (const OffsiteRecord &r : records) {
+        const QString name = r.path.mid(kArchiveFolder.size());
+        if (r.path.startsWith(kArchiveFolder) && ArchiveIndex::isFileName(name) &&
+            name != QLatin1String(ArchiveIndex::kFileName) && name >= manifest.binaryLog->file)
+            wanted.append(&r);
+    }
+    std::sort(wanted.begin(), wanted.end(),
+              [](const OffsiteRecord *a, const OffsiteRecord *b) { return a->path < b->path; });
+    return wanted;
+}
+
+// The index of the fetched archive files, each described from its content, written into the
+// folder's "binlog/": a restore to a moment reads it there. What went wrong; empty when written.
+QString writeArchiveIndex(const QString &folder, const QList<const OffsiteRecord *> &fetched,
+                          QStringList *said) {
+    ArchiveIndex index;
+    for (const OffsiteRecord *r : fetched) {
+        QString problem;
+        const std::optional<ArchivedFile> file =
+            describeArchivedFile(QDir(folder).filePath(r->path), kFetchedMode, &problem);
+        if (!problem.isEmpty())
+            return QStringLiteral("a fetched archive file is not a whole binary log: %1")
+                .arg(problem);
+        index.add(*file);
+    }
+    const QString archive = QFileInfo(QDir(folder).filePath(fetched.first()->path)).path();
+    QString error;
+    if (!index.write(archive, kFetchedMode, &error))
+        return QStringLiteral("cannot write the archive index: %1").arg(error);
+    said->append(QStringLiteral("wrote the archive index %1: %2 archive file(s), %3 to %4")
+                     .arg(QDir(archive).filePath(QLatin1String(ArchiveIndex::kFileName)))
+                     .arg(index.files().size())
+                     .arg(index.files().first().name, index.files().last().name));
+    return {};
 }
 
 } // namespace
@@ -95,22 +144,23 @@ QString fetchOffsite(const Settings &settings, const QString &backup, const QStr
     // The manifest first: it says which archive files the backup needs.
     if (const QString wrong = fetch(*find(*records, manifestName)); !wrong.isEmpty())
         return wrong;
-    QList<const OffsiteRecord *> wanted = {find(*records, backup)};
-    if (const OffsiteRecord *accounts = find(*records, BackupFiles::accountsOf(backup)))
-        wanted.append(accounts);
-    const QString archiveFolder = QStringLiteral("binlog/");
     const std::optional<Manifest> manifest = manifestOf(folder, backup, &error);
     if (!manifest)
         return error;
-    if (manifest->binaryLog && !manifest->binaryLog->file.isEmpty())
-        for (const OffsiteRecord &r : *records)
-            if (r.path.startsWith(archiveFolder) &&
-                r.path.mid(archiveFolder.size()) >= manifest->binaryLog->file)
-                wanted.append(&r);
-    for (const OffsiteRecord *r : wanted)
+    const QList<const OffsiteRecord *> archive = archiveRecords(*records, *manifest);
+    const QString index =
+        QDir(folder).filePath(kArchiveFolder + QLatin1String(ArchiveIndex::kFileName));
+    if (!archive.isEmpty() && QFileInfo::exists(index))
+        return QStringLiteral("%1 is there already: it is not overwritten (fetch into a folder of "
+                              "its own)")
+            .arg(index);
+    QList<const OffsiteRecord *> wanted = {find(*records, backup)};
+    if (const OffsiteRecord *accounts = find(*records, BackupFiles::accountsOf(backup)))
+        wanted.append(accounts);
+    for (const OffsiteRecord *r : wanted + archive)
         if (const QString wrong = fetch(*r); !wrong.isEmpty())
             return wrong;
-    return {};
+    return archive.isEmpty() ? QString() : writeArchiveIndex(folder, archive, said);
 }
 
 } // namespace sc

@@ -16,7 +16,10 @@ QString verifyOffsite(const Settings &settings, const QString &identity, QString
 
 // Downloads backup (its accounts file and manifest too, and the archive files from its
 // binary-log position on, into "binlog/") from the remote into folder, decrypted with
-// identity, each file checked against its record: from there "--run restore" loads it.
+// identity, each file checked against its record, then writes the index of the fetched
+// archive files, described from their content (a file that is not a whole binary log fails
+// the fetch; an index already there is not written over): from there "--run restore" loads
+// the backup, and with folder as backup/folder "--run restore --at" restores to a moment.
 QString fetchOffsite(const Settings &settings, const QString &backup, const QString &identity,
                      const QString &folder, QStringList *said);
 

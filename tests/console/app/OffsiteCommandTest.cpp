@@ -1,3 +1,5 @@
+#include "backup/binlog/ArchiveIndex.h"
+#include "backup/binlog/BinlogArchiver.h"
 #include "backup/folder/BackupFiles.h"
 #include "console/app/ConsoleProcess.h"
 #include "console/app/LiveDatabaseCommand.h"
@@ -9,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace sc {
@@ -38,8 +41,10 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Remotes, OffsiteCommand, ::testing::Values("sftp", "webdav"));
 
-// --run backup waits for its copy; the copy checks out, comes back with the private key into a
-// folder of its own, and restores equal to the live database.
+// --run backup waits for its copy; the copy checks out; the archive files follow with --run
+// offsite; everything comes back with the private key into a folder of its own, from which the
+// backup restores equal to the live database at the backup, and a restore to a moment between
+// two later changes holds the first and not the second.
 TEST_P(OffsiteCommand, BackupCopiedFetchedAndRestoredEqual) {
     const bool sftp = QLatin1String(GetParam()) == QLatin1String("sftp");
     const auto remote = sftp ? servers().sftp(QStringLiteral("app-") + liveName)
@@ -54,12 +59,46 @@ TEST_P(OffsiteCommand, BackupCopiedFetchedAndRestoredEqual) {
     EXPECT_TRUE(backupSaid.contains(
         QStringLiteral("offsite: copied %1 ").arg(BackupFiles::manifestNameOf(backup))));
     EXPECT_TRUE(QFile::exists(QDir(remote.disk).filePath(backup + QStringLiteral(".age"))));
+    const QStringList atBackup = checksums(liveName);
+
+    // Two changes a second apart, archived into a file the server then closes.
+    const Settings settings = Settings::load(config);
+    BinlogArchiver archiver(settings);
+    archiver.start();
+    live->exec(
+        QStringLiteral("UPDATE pharmacycash SET quantity = quantity + 1 WHERE quantity < 100"));
+    const QStringList beforeMoment = checksums(liveName);
+    const QDateTime moment = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 1);
+    QTest::qWait(int(QDateTime::currentDateTime().msecsTo(moment)) + 50);
+    live->exec(QStringLiteral("DELETE FROM pharmacycash WHERE quantity > 1900"));
+    const std::string state = live->rows(QStringLiteral("SELECT @@gtid_binlog_pos")).at(0).at(0);
+    live->exec(QStringLiteral("FLUSH BINARY LOGS"));
+    const auto listed = [](const QString &archiveFolder) {
+        QString error;
+        const std::optional<ArchiveIndex> index = ArchiveIndex::read(archiveFolder, &error);
+        return index ? index->files() : QList<ArchivedFile>();
+    };
+    const QString archive = BinlogArchiver::folderOf(settings);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !listed(archive).isEmpty() &&
+                   listed(archive).last().end.text().toStdString() == state;
+        },
+        60000));
+    const auto [copied, copySaid] = run({QStringLiteral("--run"), QStringLiteral("offsite")});
+    ASSERT_EQ(copied, 0) << copySaid.toStdString();
+    EXPECT_TRUE(copySaid.contains(QLatin1String("offsite: copied binlog/")))
+        << copySaid.toStdString();
 
     const QStringList withKey = {QStringLiteral("--identity"), servers().identity()};
     const auto [verified, verifySaid] =
         run(QStringList{QStringLiteral("--run"), QStringLiteral("offsite-verify")} + withKey);
     EXPECT_EQ(verified, 0) << verifySaid.toStdString();
     EXPECT_TRUE(verifySaid.contains(QLatin1String("plain SHA-256 matches")));
+    QString statusSaid;
+    run({QStringLiteral("--run"), QStringLiteral("status")}, &statusSaid);
+    EXPECT_TRUE(statusSaid.contains(QStringLiteral("offsite OK: newest verified off-site copy")))
+        << statusSaid.toStdString();
 
     const QString back = dir.filePath(QStringLiteral("fetched"));
     const auto [fetched, fetchSaid] =
@@ -67,17 +106,27 @@ TEST_P(OffsiteCommand, BackupCopiedFetchedAndRestoredEqual) {
                         QStringLiteral("--to"), back} +
             withKey);
     ASSERT_EQ(fetched, 0) << fetchSaid.toStdString();
+    EXPECT_TRUE(fetchSaid.contains(QStringLiteral("wrote the archive index %1/binlog/%2")
+                                       .arg(back, QLatin1String(ArchiveIndex::kFileName))))
+        << fetchSaid.toStdString();
+    // Described from the fetched files as the archive described its own.
+    EXPECT_EQ(listed(QDir(back).filePath(QStringLiteral("binlog"))), listed(archive));
     const QString into = liveName + QStringLiteral("_from_remote");
     const auto [restored, restoreSaid] =
         run({QStringLiteral("--run"), QStringLiteral("restore"), QDir(back).filePath(backup),
              QStringLiteral("--into"), into});
     ASSERT_EQ(restored, 0) << restoreSaid.toStdString();
-    EXPECT_EQ(checksums(into), checksums(liveName));
+    EXPECT_EQ(checksums(into), atBackup);
 
-    QString statusSaid;
-    run({QStringLiteral("--run"), QStringLiteral("status")}, &statusSaid);
-    EXPECT_TRUE(statusSaid.contains(QStringLiteral("offsite OK: newest verified off-site copy")))
-        << statusSaid.toStdString();
+    set("backup/folder", back);
+    const QString intoMoment = liveName + QStringLiteral("_at");
+    const auto [restoredAt, restoreAtSaid] =
+        run({QStringLiteral("--run"), QStringLiteral("restore"), QStringLiteral("--at"),
+             moment.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('Z'),
+             QStringLiteral("--into"), intoMoment});
+    ASSERT_EQ(restoredAt, 0) << restoreAtSaid.toStdString();
+    EXPECT_EQ(checksums(intoMoment), beforeMoment);
+    EXPECT_NE(beforeMoment, checksums(liveName));
 }
 
 // A backup whose drill failed never leaves, and --run backup says so with its failure.

@@ -1,4 +1,6 @@
+#include "backup/binlog/ArchiveIndex.h"
 #include "backup/folder/BackupFiles.h"
+#include "backup/folder/StoredBackups.h"
 #include "backup/offsite/OffsiteCopyOperation.h"
 #include "backup/offsite/OffsiteRetention.h"
 #include "backup/offsite/OffsiteVerify.h"
@@ -8,6 +10,7 @@
 #include "support/OffsiteServers.h"
 #include "support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QRandomGenerator>
@@ -186,6 +189,64 @@ TEST_P(OffsiteCopy, RemoteRetentionWithBackdatedSetsAndItsDryRun) {
     left = filesOn(remote.disk);
     EXPECT_EQ(left.size(), 4);
     EXPECT_EQ(left.filter(backups[0]).size(), 4) << said.join('\n').toStdString();
+}
+
+// The archive files a backup needs come back with an index made from their content, never
+// from a file that is not a binary log (the fetch fails naming it) and never over an index
+// already in the folder.
+TEST_F(OffsiteCopy, FetchedArchiveFileNotABinaryLogOrAnIndexThereFailsTheFetch) {
+    remoteFor("sftp", QStringLiteral("archive"));
+    const QString backup = test::writeBackup(folder, QDateTime::currentDateTime(), "-- dump\n");
+    QString error;
+    std::optional<Manifest> manifest = manifestOf(folder, backup, &error);
+    ASSERT_TRUE(manifest) << error.toStdString();
+    manifest->binaryLog = BinaryLogPosition{true, QStringLiteral("mariadb-bin.000002"), 4, {}};
+    ASSERT_TRUE(manifest->replaceIn(folder, 0600, &error)) << error.toStdString();
+    const QString archive = QDir(folder).filePath(QStringLiteral("binlog"));
+    ASSERT_TRUE(QDir().mkpath(archive));
+    ArchiveIndex index;
+    for (const char *name : {"mariadb-bin.000001", "mariadb-bin.000002"}) {
+        const QByteArray content = QByteArray("not a binary log: ") + name;
+        test::writeFile(QDir(archive).filePath(QLatin1String(name)), content);
+        ArchivedFile listed;
+        listed.name = QLatin1String(name);
+        listed.size = content.size();
+        listed.sha256 = QString::fromLatin1(
+            QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+        index.add(listed);
+    }
+    ASSERT_TRUE(index.write(archive, 0600, &error)) << error.toStdString();
+    ASSERT_EQ(copy(), QString());
+
+    const QByteArray otherIndex = QByteArray(ArchiveIndex::kHeader) + "\n";
+    const struct {
+        const char *what;
+        bool indexThere;
+        const char *says;
+    } cases[] = {
+        {"a file that is not a binary log", false,
+         "binlog/mariadb-bin.000002: not a binary-log file"},
+        {"an index there already", true, "binlog/archive-index.tsv is there already"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString back = dir.filePath(QLatin1String(c.what));
+        const QString backIndex = QDir(back).filePath(QStringLiteral("binlog/archive-index.tsv"));
+        if (c.indexThere) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(backIndex).path()));
+            test::writeFile(backIndex, otherIndex);
+        }
+        QStringList said;
+        const QString failed = fetchOffsite(settings, backup, servers().identity(), back, &said);
+        EXPECT_TRUE(failed.contains(QLatin1String(c.says))) << failed.toStdString();
+        EXPECT_EQ(test::readFile(backIndex), c.indexThere ? otherIndex : QByteArray());
+        EXPECT_TRUE(said.filter(QStringLiteral("archive index")).isEmpty())
+            << said.join('\n').toStdString();
+        // Fetched before the check, which names it; the one before the backup's never.
+        EXPECT_EQ(QFileInfo::exists(QDir(back).filePath("binlog/mariadb-bin.000002")),
+                  !c.indexThere);
+        EXPECT_FALSE(QFileInfo::exists(QDir(back).filePath("binlog/mariadb-bin.000001")));
+    }
 }
 
 // The password of the WebDAV remote stays in rclone's config: never in an argv (as /proc shows
