@@ -14,13 +14,15 @@ public:
     explicit DatabaseError(QString text) : text_(std::move(text)), utf8_(text_.toUtf8()) {}
     // A failure that the client library or the server reported.
     explicit DatabaseError(const QSqlError &error) : DatabaseError(error.text()) {
-        clientError_ = error.nativeErrorCode().toInt() / 1000 == 2;
+        code_ = error.nativeErrorCode().toInt();
     }
 
     const QString &text() const { return text_; }
+    // The number of the failure the server or the client library reported; 0 for the others.
+    int code() const { return code_; }
     // The client library's own failures (codes 2000 to 2999): the connection to the server is
     // lost or unusable, so no further statement on it can succeed.
-    bool isClientError() const { return clientError_; }
+    bool isClientError() const { return code_ / 1000 == 2; }
     const char *what() const noexcept override { return utf8_.constData(); }
 
     // The row (1-based) of total at which the operation stopped; 0 when not within rows.
@@ -45,7 +47,7 @@ private:
     int total_ = 0;
     int written_ = -1;
     int inDoubt_ = 0;
-    bool clientError_ = false;
+    int code_ = 0;
 };
 
 } // namespace sc

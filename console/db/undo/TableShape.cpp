@@ -122,4 +122,11 @@ QString quotedName(const QString &column) {
            QLatin1Char('`');
 }
 
+QString quotedNames(const QStringList &columns, const QString &prefix) {
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted.append(prefix + quotedName(column));
+    return quoted.join(QStringLiteral(", "));
+}
+
 } // namespace sc

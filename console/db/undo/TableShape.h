@@ -33,5 +33,7 @@ struct TableShape {
 
 // column as an identifier quoted for a statement.
 QString quotedName(const QString &column);
+// The columns quoted and listed, each after prefix: "x.`a`, x.`b`".
+QString quotedNames(const QStringList &columns, const QString &prefix = {});
 
 } // namespace sc

@@ -11,6 +11,7 @@
 #include <QTime>
 #include <QTimeZone>
 #include <array>
+#include <simdjson.h>
 #include <utility>
 
 namespace sc {
@@ -41,6 +42,23 @@ QJsonValue jsonOf(const QVariant &kept) {
     return kept.toString();
 }
 
+// The bytes of a kept value's base64 text; nothing when it is not base64.
+std::optional<QByteArray> fromBase64(const QByteArray &base64) {
+    auto bytes = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes)
+        return std::nullopt;
+    return *std::move(bytes);
+}
+
+// The bytes a JSON value keeps, {"base64": "..."}; nothing when it keeps none.
+std::optional<QByteArray> bytesOf(const QJsonValue &json) {
+    const QJsonObject object = json.toObject();
+    const QJsonValue base64 = object.value(QLatin1String("base64"));
+    if (!json.isObject() || object.size() != 1 || !base64.isString())
+        return std::nullopt;
+    return fromBase64(base64.toString().toLatin1());
+}
+
 // A kept value back from its JSON; false when it is none.
 bool valueOf(const QJsonValue &json, QVariant *value) {
     if (json.isNull()) {
@@ -51,11 +69,7 @@ bool valueOf(const QJsonValue &json, QVariant *value) {
         *value = json.toString();
         return true;
     }
-    const QJsonValue base64 = json.toObject().value(QLatin1String("base64"));
-    if (!json.isObject() || json.toObject().size() != 1 || !base64.isString())
-        return false;
-    const auto bytes = QByteArray::fromBase64Encoding(base64.toString().toLatin1(),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+    const std::optional<QByteArray> bytes = bytesOf(json);
     if (!bytes)
         return false;
     *value = *bytes;
@@ -151,18 +165,38 @@ QString readHeader(const QByteArray &text, UndoRecord *record) {
     return {};
 }
 
-QString readRow(const QByteArray &text, const UndoRecord &record, UndoRow *row) {
-    const QJsonArray json = QJsonDocument::fromJson(text).array();
-    row->section = json.isEmpty() ? -1 : json.at(0).toInt(-1);
-    if (row->section < 0 || row->section >= record.sections.size())
+// Whether a value of a row keeps bytes, {"base64": "..."}.
+bool keepsBytes(simdjson::dom::element value) {
+    simdjson::dom::object object;
+    std::string_view base64;
+    if (value.get_object().get(object) || object.size() != 1 ||
+        object["base64"].get_string().get(base64))
+        return false;
+    return fromBase64(QByteArray(base64.data(), qsizetype(base64.size()))).has_value();
+}
+
+// Checks a row's line, past whose end the parser may read SIMDJSON_PADDING bytes, and notes the
+// columns of its section where it keeps bytes. Only the kinds of its values are looked at (by
+// simdjson, many times quicker than QJsonDocument on a record of many rows): the line itself
+// goes to the server.
+QString readRow(simdjson::dom::parser &parser, QByteArrayView text, UndoRecord *record,
+                UndoRow *row) {
+    simdjson::dom::array json;
+    int64_t section = -1;
+    if (parser.parse(text.data(), size_t(text.size()), false).get_array().get(json) ||
+        json.at(0).get_int64().get(section) || section < 0 || section >= record->sections.size())
         return QStringLiteral("it is not a row of a declared table");
-    if (json.size() - 1 != record.sections.at(row->section).columns.size())
+    row->section = int(section);
+    UndoSection &declared = record->sections[row->section];
+    if (qsizetype(json.size()) - 1 != declared.columns.size())
         return QStringLiteral("it does not hold one value per column");
-    row->values.clear();
-    for (qsizetype i = 1; i < json.size(); ++i) {
-        row->values.append(QVariant());
-        if (!valueOf(json.at(i), &row->values.last()))
-            return QStringLiteral("value %1 is neither Null, text nor bytes").arg(i);
+    qsizetype i = 0;
+    for (const simdjson::dom::element value : json) {
+        if (i++ == 0 || value.is_null() || value.is_string())
+            continue;
+        if (!keepsBytes(value))
+            return QStringLiteral("value %1 is neither Null, text nor bytes").arg(i - 1);
+        declared.holdsBytes[i - 2] = true;
     }
     return {};
 }
@@ -184,8 +218,9 @@ std::optional<QByteArray> readFile(const QString &path, QString *error) {
     return content;
 }
 
-// The record's content checked against its closing line; the reason it is refused otherwise.
-QString checkClosing(const QByteArray &content, UndoRecord *record, QByteArray *body,
+// The record's content checked against its closing line, which begins at *body; the reason it
+// is refused otherwise.
+QString checkClosing(const QByteArray &content, UndoRecord *record, qsizetype *body,
                      qsizetype *rows) {
     const qsizetype lastStart =
         content.endsWith('\n') ? content.lastIndexOf('\n', content.size() - 2) + 1 : -1;
@@ -195,8 +230,9 @@ QString checkClosing(const QByteArray &content, UndoRecord *record, QByteArray *
     if (!sha.isString())
         return QStringLiteral("it is incomplete: its closing line is missing (the file was cut "
                               "short, or the run that wrote it did not end)");
-    *body = content.left(lastStart);
-    const QByteArray actual = Digest::sha256Of(*body).toLatin1();
+    *body = lastStart;
+    const QByteArray actual =
+        Digest::sha256Of(QByteArray::fromRawData(content.constData(), lastStart)).toLatin1();
     if (actual != sha.toString().toLatin1())
         return QStringLiteral("it is damaged: its content does not match its SHA-256");
     record->ended = timeOf(closing.value(QLatin1String("ended")));
@@ -209,35 +245,57 @@ QString checkClosing(const QByteArray &content, UndoRecord *record, QByteArray *
     return {};
 }
 
+// Each row of the record, with its line in record.text.
+QString readRows(QByteArrayView rows, UndoRecord *record) {
+    for (UndoSection &section : record->sections)
+        section.holdsBytes = QList<bool>(section.columns.size(), false);
+    record->rows.reserve(record->rowCount);
+    simdjson::dom::parser parser;
+    qsizetype number = 1;
+    for (qsizetype start = 0; start < rows.size(); ++number) {
+        const qsizetype end = rows.indexOf('\n', start);
+        UndoRow row;
+        row.line = rows.sliced(start, end - start);
+        if (const QString wrong = readRow(parser, row.line, record, &row); !wrong.isEmpty())
+            return QStringLiteral("line %1: %2").arg(number + 1).arg(wrong);
+        record->rows.append(row);
+        start = end + 1;
+    }
+    return {};
+}
+
 std::optional<UndoRecord> readRecord(const QString &path, bool withRows, QString *error) {
-    const std::optional<QByteArray> content = readFile(path, error);
+    std::optional<QByteArray> content = readFile(path, error);
     if (!content)
         return std::nullopt;
     UndoRecord record;
     record.id = QFileInfo(path).completeBaseName();
-    QByteArray body;
+    qsizetype bodySize = 0;
     qsizetype rows = 0;
     const auto refuse = [&](const QString &why) {
         *error = QStringLiteral("the undo record %1 is refused: %2").arg(path, why);
         return std::nullopt;
     };
-    if (const QString wrong = checkClosing(*content, &record, &body, &rows); !wrong.isEmpty())
+    if (const QString wrong = checkClosing(*content, &record, &bodySize, &rows); !wrong.isEmpty())
         return refuse(wrong);
-    const QList<QByteArray> lines = body.split('\n');
-    if (const QString wrong = readHeader(lines.first(), &record); !wrong.isEmpty())
+    record.text = *std::move(content);
+    record.text.reserve(record.text.size() + simdjson::SIMDJSON_PADDING);
+    // Every line of the body ends with a newline.
+    const QByteArrayView body(record.text.constData(), bodySize);
+    const qsizetype headerEnd = body.indexOf('\n');
+    if (const QString wrong = readHeader(body.first(headerEnd).toByteArray(), &record);
+        !wrong.isEmpty())
         return refuse(wrong);
-    // The body ends with a newline: its last piece is empty.
-    if (lines.size() - 2 != rows)
+    if (body.count('\n') - 1 != rows)
         return refuse(QStringLiteral("it holds %1 rows, its closing line says %2")
-                          .arg(lines.size() - 2)
+                          .arg(body.count('\n') - 1)
                           .arg(rows));
-    for (qsizetype i = 1; withRows && i + 1 < lines.size(); ++i) {
-        UndoRow row;
-        row.line = lines.at(i);
-        if (const QString wrong = readRow(lines.at(i), record, &row); !wrong.isEmpty())
-            return refuse(QStringLiteral("line %1: %2").arg(i + 1).arg(wrong));
-        record.rows.append(std::move(row));
+    if (!withRows) {
+        record.text.clear();
+        return record;
     }
+    if (const QString wrong = readRows(body.sliced(headerEnd + 1), &record); !wrong.isEmpty())
+        return refuse(wrong);
     return record;
 }
 
@@ -268,9 +326,9 @@ QByteArray UndoRecord::headerLine() const {
     }));
 }
 
-QByteArray UndoRecord::rowLine(const UndoRow &row) {
-    QJsonArray json{row.section};
-    for (const QVariant &value : row.values)
+QByteArray UndoRecord::rowLine(int section, const QVariantList &values) {
+    QJsonArray json{section};
+    for (const QVariant &value : values)
         json.append(jsonOf(value));
     return line(QJsonDocument(json));
 }

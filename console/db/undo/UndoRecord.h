@@ -3,6 +3,7 @@
 #include "db/undo/TableShape.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -26,20 +27,21 @@ struct UndoSection {
     // Updated: the columns the run wrote (among columns) and the value it wrote into each.
     QStringList written;
     QVariantList writtenValues;
+    // After read(): for each of columns, whether a row holds bytes in it.
+    QList<bool> holdsBytes;
 };
 
 struct UndoRow {
     int section = 0;
-    QVariantList values; // Null, text, or bytes (a binary column); one per section column
-    QByteArray line;     // as the record holds it (without its newline), after read()
+    QByteArrayView line; // in UndoRecord::text, without its newline
 };
 
 // The undo record of one run: a file of JSON lines. The first line says what ran (operation,
 // start, server, database) and declares the sections; each following line is one row,
-// [section, value, ...]; the last line closes it with the end, the row count, the rows whose
-// commit the server did not confirm, whether its run was killed, and the SHA-256 of every line
-// before it. A record without
-// its closing line, or whose content does not match it, is refused whole.
+// [section, value, ...], a value being Null, text or bytes (of a binary column); the last line
+// closes it with the end, the row count, the rows whose commit the server did not confirm,
+// whether its run was killed, and the SHA-256 of every line before it. A record without its
+// closing line, or whose content does not match it, is refused whole.
 struct UndoRecord {
     QString id;
     QString operation;
@@ -49,6 +51,7 @@ struct UndoRecord {
     QString database;
     QList<UndoSection> sections;
     QList<UndoRow> rows;    // empty after readSummary
+    QByteArray text;        // the file as read, which rows' lines point into: left unchanged
     qsizetype rowCount = 0; // as the closing line says
     int inDoubt = 0;
     // Sealed after its run was killed: the rows of its last batch may not have been changed
@@ -57,7 +60,7 @@ struct UndoRecord {
 
     // The lines as the writer puts them, each ending with a newline.
     QByteArray headerLine() const;
-    static QByteArray rowLine(const UndoRow &row);
+    static QByteArray rowLine(int section, const QVariantList &values);
     static QByteArray closingLine(const QDateTime &ended, qsizetype rows, int inDoubt,
                                   bool interrupted, const QByteArray &sha256);
 

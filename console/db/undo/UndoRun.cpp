@@ -7,6 +7,7 @@
 #include "db/DatabaseError.h"
 #include "db/Mod.h"
 #include "db/undo/UndoRecord.h"
+#include "db/undo/UndoRowTable.h"
 #include "db/undo/UndoSections.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -24,22 +24,12 @@ namespace {
 
 const QString kRowColumn = QStringLiteral("`sc undo row`");
 const QString kRows = QStringLiteral("`sc undo rows`");
-// Rows a statement carries into the temporary table: a JSON text well below the server's
-// packet limit.
-constexpr qsizetype kRowsPerFill = 5000;
 
 struct Counts {
     qlonglong restored = 0;
     qlonglong already = 0;
     QStringList left; // "table key=value, ..."
 };
-
-QString quotedList(const QStringList &names, const QString &prefix = {}) {
-    QStringList quoted;
-    for (const QString &name : names)
-        quoted.append(prefix + quotedName(name));
-    return quoted.join(QStringLiteral(", "));
-}
 
 // "t.`a` <=> <right>.`a` AND ...", TRUE for no columns; with op "=" where neither side holds
 // Null (an index serves it better).
@@ -51,14 +41,25 @@ QString allEqual(const QStringList &columns, const QString &right,
     return parts.isEmpty() ? QStringLiteral("TRUE") : parts.join(QStringLiteral(" AND "));
 }
 
+// A condition that may compare with what the run wrote: it then holds the placeholders of
+// those values, each in the order of UndoSection::written, uses times.
+struct Condition {
+    QString text;
+    int uses = 0;
+};
+
+Condition either(const Condition &a, const Condition &b) {
+    return {QStringLiteral("(%1) OR (%2)").arg(a.text, b.text), a.uses + b.uses};
+}
+
 // What becomes of a section's rows, as conditions on a row x of the temporary table joined to
-// its row t of the table (no t: its columns are Null). w holds what the run wrote.
+// its row t of the table (no t: its columns are Null).
 struct RowStates {
-    QString match;   // t is the row of x
-    QString found;   // x has a row t
-    QString restore; // the undo puts it back
-    QString already; // it is as before the run
-    QString changed; // it changed since the run: left unless forced
+    QString match;     // t is the row of x
+    QString found;     // x has a row t
+    Condition restore; // the undo puts it back
+    Condition already; // it is as before the run
+    Condition changed; // it changed since the run: left unless forced
 };
 
 RowStates statesOf(const UndoSection &section) {
@@ -74,15 +75,16 @@ RowStates statesOf(const UndoSection &section) {
     const QString same = allEqual(section.columns, kRows);
     switch (section.change) {
     case UndoSection::Change::Updated: {
+        // The values as placeholders, not joined from a derived table: the server converts
+        // each to the column's type once, not for every row.
         QStringList written;
-        for (qsizetype i = 0; i < section.written.size(); ++i)
-            written.append(
-                QStringLiteral("t.%1 <=> w.`w%2`").arg(quotedName(section.written.at(i))).arg(i));
+        for (const QString &c : section.written)
+            written.append(QStringLiteral("t.%1 <=> ?").arg(quotedName(c)));
         const QString asWritten = written.join(QStringLiteral(" AND "));
         const QString before = allEqual(section.written, kRows);
-        s.restore = asWritten;
-        s.already = QStringLiteral("NOT (%1) AND %2").arg(asWritten, before);
-        s.changed = QStringLiteral("NOT (%1) AND NOT (%2)").arg(asWritten, before);
+        s.restore = {asWritten, 1};
+        s.already = {QStringLiteral("NOT (%1) AND %2").arg(asWritten, before), 1};
+        s.changed = {QStringLiteral("NOT (%1) AND NOT (%2)").arg(asWritten, before), 1};
         return s;
     }
     case UndoSection::Change::Deleted:
@@ -91,16 +93,16 @@ RowStates statesOf(const UndoSection &section) {
             s.match = QStringLiteral("FALSE");
             s.found = QStringLiteral("FALSE");
         }
-        s.restore = QStringLiteral("NOT (%1)").arg(s.found);
-        s.already = QStringLiteral("%1 AND %2").arg(s.found, same);
-        s.changed = QStringLiteral("%1 AND NOT (%2)").arg(s.found, same);
+        s.restore = {QStringLiteral("NOT (%1)").arg(s.found)};
+        s.already = {QStringLiteral("%1 AND %2").arg(s.found, same)};
+        s.changed = {QStringLiteral("%1 AND NOT (%2)").arg(s.found, same)};
         return s;
     case UndoSection::Change::Inserted:
         if (!keyed)
             s.found = same;
-        s.restore = QStringLiteral("%1 AND %2").arg(s.found, same);
-        s.already = QStringLiteral("NOT (%1)").arg(s.found);
-        s.changed = QStringLiteral("%1 AND NOT (%2)").arg(s.found, same);
+        s.restore = {QStringLiteral("%1 AND %2").arg(s.found, same)};
+        s.already = {QStringLiteral("NOT (%1)").arg(s.found)};
+        s.changed = {QStringLiteral("%1 AND NOT (%2)").arg(s.found, same)};
         return s;
     }
     return s;
@@ -114,22 +116,17 @@ public:
         : cn_(cn), section_(section), table_(quotedName(section.table)),
           states_(statesOf(section)) {
         checkColumns();
-        cn_.Execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS %1").arg(kRows));
-        cn_.Execute(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2 INT NOT NULL DEFAULT 0) "
-                                   "SELECT %3 FROM %4 LIMIT 0")
-                        .arg(kRows, kRowColumn, quotedList(section.columns), table_));
-        for (qsizetype start = 0; start < rows.size(); start += kRowsPerFill)
-            fill(rows.mid(start, kRowsPerFill), start);
+        fillRowTable(cn_, kRows, kRowColumn, section, rows);
     }
 
     void count(Counts &counts, bool force) {
         Recordset sums;
         sums.Open(statement(QStringLiteral("SELECT SUM(%1) AS restore, SUM(%2) AS already, "
-                                           "SUM(%3) AS changed FROM %4 LEFT JOIN %5 t ON %6%7 "
+                                           "SUM(%3) AS changed FROM %4 LEFT JOIN %5 t ON %6 "
                                            "FOR UPDATE")
-                                .arg(states_.restore, states_.already, states_.changed, kRows,
-                                     table_, states_.match, writtenJoin())),
-                  written_);
+                                .arg(states_.restore.text, states_.already.text,
+                                     states_.changed.text, kRows, table_, states_.match)),
+                  written(states_.restore.uses + states_.already.uses + states_.changed.uses));
         const qlonglong changed = sums.Fields(QStringLiteral("changed")).Value.toLongLong();
         counts.restored += sums.Fields(QStringLiteral("restore")).Value.toLongLong();
         counts.already += sums.Fields(QStringLiteral("already")).Value.toLongLong();
@@ -160,73 +157,68 @@ public:
                                 .arg(asBefore, kRows, table_, states_.match)),
                   {});
         counts.already += same.Fields(0).Value.toLongLong() - matched;
-        listLeft(counts, QStringLiteral("NOT (%1)").arg(asBefore));
+        listLeft(counts, {QStringLiteral("NOT (%1)").arg(asBefore)});
     }
 
     // Puts the rows back; the rows an update matched.
     qlonglong apply(bool force) {
-        const QString restore =
-            force ? QStringLiteral("(%1) OR (%2)").arg(states_.restore, states_.changed)
-                  : states_.restore;
+        const Condition restore =
+            force ? either(states_.restore, states_.changed) : states_.restore;
         switch (section_.change) {
         case UndoSection::Change::Updated: {
             QStringList set;
             for (const QString &c : section_.written)
                 set.append(QStringLiteral("t.%1 = %2.%1").arg(quotedName(c), kRows));
-            return execute(QStringLiteral("UPDATE %1 t JOIN %2 ON %3%4 SET %5 WHERE %6")
-                               .arg(table_, kRows, states_.match, writtenJoin(),
-                                    set.join(QStringLiteral(", ")), restore));
+            return execute(QStringLiteral("UPDATE %1 t JOIN %2 ON %3 SET %4 WHERE %5")
+                               .arg(table_, kRows, states_.match, set.join(QStringLiteral(", ")),
+                                    restore.text),
+                           restore.uses);
         }
         case UndoSection::Change::Deleted:
             if (force)
                 execute(QStringLiteral("DELETE t FROM %1 t JOIN %2 ON %3 WHERE %4")
-                            .arg(table_, kRows, states_.match, states_.changed));
+                            .arg(table_, kRows, states_.match, states_.changed.text));
             execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 LEFT JOIN %1 t ON %5 "
                                    "WHERE %6")
-                        .arg(table_, quotedList(section_.columns),
-                             quotedList(section_.columns, kRows + QLatin1Char('.')), kRows,
-                             states_.match, states_.restore));
+                        .arg(table_, quotedNames(section_.columns),
+                             quotedNames(section_.columns, kRows + QLatin1Char('.')), kRows,
+                             states_.match, states_.restore.text));
             return 0;
         case UndoSection::Change::Inserted:
             execute(QStringLiteral("DELETE t FROM %1 t JOIN %2 ON %3 WHERE %4")
-                        .arg(table_, kRows, states_.match, restore));
+                        .arg(table_, kRows, states_.match, restore.text));
             return 0;
         }
         return 0;
     }
 
 private:
-    // What the run wrote, as a row w beside each joined pair: its values bound once.
-    QString writtenJoin() {
-        if (section_.written.isEmpty())
-            return {};
-        QStringList values;
-        written_.clear();
-        for (qsizetype i = 0; i < section_.written.size(); ++i) {
-            values.append(QStringLiteral("? AS `w%1`").arg(i));
-            written_.append(section_.writtenValues.value(i));
-        }
-        return QStringLiteral(" JOIN (SELECT %1) w").arg(values.join(QStringLiteral(", ")));
+    // The values the run wrote, for a statement whose conditions hold them uses times.
+    QVariantList written(int uses) const {
+        QVariantList values;
+        for (int i = 0; i < uses; ++i)
+            values += section_.writtenValues;
+        return values;
     }
 
     Command &statement(const QString &text) {
         return *commands_.emplace_back(std::make_unique<Command>(cn_, text));
     }
 
-    qlonglong execute(const QString &text) {
+    qlonglong execute(const QString &text, int uses = 0) {
         Command &command = statement(text);
-        command.Execute(written_);
+        command.Execute(written(uses));
         return command.result().numRowsAffected();
     }
 
     // Names the rows that meet left, by their keys.
-    void listLeft(Counts &counts, const QString &left) {
+    void listLeft(Counts &counts, const Condition &left) {
         Recordset changed;
-        changed.Open(statement(QStringLiteral("SELECT %1 FROM %2 LEFT JOIN %3 t ON %4%5 WHERE %6 "
-                                              "ORDER BY %7")
-                                   .arg(quotedList(section_.key, kRows + QLatin1Char('.')), kRows,
-                                        table_, states_.match, writtenJoin(), left, kRowColumn)),
-                     written_);
+        changed.Open(statement(QStringLiteral("SELECT %1 FROM %2 LEFT JOIN %3 t ON %4 WHERE %5 "
+                                              "ORDER BY %6")
+                                   .arg(quotedNames(section_.key, kRows + QLatin1Char('.')), kRows,
+                                        table_, states_.match, left.text, kRowColumn)),
+                     written(left.uses));
         for (int n = changed.RecordCount(); n > 0; --n, changed.MoveNext()) {
             QStringList key;
             for (int c = 0; c < section_.key.size(); ++c)
@@ -246,43 +238,10 @@ private:
                                         .arg(section_.table, column));
     }
 
-    // The rows' lines go to the server as one JSON array, which it takes apart: a value is
-    // text, bytes in base64 (looked for only in a column that holds some), or Null, as the
-    // record keeps it.
-    void fill(const QList<const UndoRow *> &rows, qsizetype first) {
-        QStringList columns;
-        QStringList values;
-        for (qsizetype i = 0; i < section_.columns.size(); ++i) {
-            columns.append(QStringLiteral("`v%1` LONGTEXT PATH '$[%2]'").arg(i).arg(i + 1));
-            const bool bytes = std::any_of(rows.cbegin(), rows.cend(), [&](const UndoRow *row) {
-                return row->values.at(i).metaType().id() == QMetaType::QByteArray;
-            });
-            if (!bytes) {
-                values.append(QStringLiteral("j.`v%1`").arg(i));
-                continue;
-            }
-            columns.append(QStringLiteral("`b%1` LONGTEXT PATH '$[%2].base64'").arg(i).arg(i + 1));
-            values.append(
-                QStringLiteral("IF(j.`b%1` IS NULL, j.`v%1`, FROM_BASE64(j.`b%1`))").arg(i));
-        }
-        QByteArray json = "[";
-        for (const UndoRow *row : rows)
-            json += row->line + ',';
-        json.back() = ']';
-        Command(cn_,
-                QStringLiteral("INSERT INTO %1 (%2, %3) SELECT j.n + %4, %5 FROM "
-                               "JSON_TABLE(?, '$[*]' COLUMNS (n FOR ORDINALITY, %6)) j")
-                    .arg(kRows, kRowColumn, quotedList(section_.columns))
-                    .arg(first)
-                    .arg(values.join(QStringLiteral(", ")), columns.join(QStringLiteral(", "))))
-            .Execute({QString::fromUtf8(json)});
-    }
-
     Connection &cn_;
     const UndoSection &section_;
     const QString table_;
     const RowStates states_;
-    QVariantList written_;
     std::vector<std::unique_ptr<Command>> commands_;
 };
 

@@ -209,7 +209,7 @@ void UndoWriter::close() {
 
 void UndoWriter::stage(int section, const QVariantList &values) {
     if (fd_ >= 0)
-        stageLine(UndoRecord::rowLine({section, values, {}}).chopped(1));
+        stageLine(UndoRecord::rowLine(section, values).chopped(1));
 }
 
 void UndoWriter::stageLine(const QByteArray &line) {

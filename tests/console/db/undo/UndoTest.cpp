@@ -207,6 +207,11 @@ std::function<void(QByteArray &)> forged(std::function<void(QList<QByteArray> &)
         QByteArray closing = lines.takeLast();
         edit(lines);
         const QByteArray body = lines.join('\n') + '\n';
+        closing.replace(QRegularExpression(QStringLiteral("\"rows\":[0-9]+"))
+                            .match(QString::fromUtf8(closing))
+                            .captured()
+                            .toUtf8(),
+                        "\"rows\":" + QByteArray::number(lines.size() - 1));
         closing.replace(closing.indexOf("\"sha256\":\"") + 10, 64,
                         QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
         content = body + closing + '\n';
@@ -243,6 +248,73 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"an_unknown_change",
                    forged([](QList<QByteArray> &l) { l[0].replace("\"deleted\"", "\"moved\""); }),
                    "has an unknown change \"moved\""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The rows of a section go to the server in a temporary table held in memory; one the MEMORY
+// engine cannot hold is held on disk, and the undo is the same.
+struct HeldOnDiskCase {
+    const char *name;
+    std::function<void(const TestDatabase &)> fill;
+    bool (*run)(Mod &, Reporter &);
+    std::function<void(QByteArray &)> edit; // of the record before the undo
+};
+
+class HeldOnDisk : public Undo, public ::testing::WithParamInterface<HeldOnDiskCase> {};
+
+TEST_P(HeldOnDisk, TheTablesAreBackAsTheyWere) {
+    GetParam().fill(*db);
+    const Rows before = checksums();
+    RecordingReporter reporter;
+    ASSERT_TRUE(GetParam().run(*mod, reporter));
+    ASSERT_NE(checksums(), before);
+    if (GetParam().edit) {
+        QFile file(QDir(folder()).filePath(UndoFiles::recordName(records().value(0))));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray content = file.readAll();
+        GetParam().edit(content);
+        ASSERT_TRUE(file.resize(0) && file.write(content) == content.size());
+        file.close();
+    }
+    const QString outcome = undo();
+    EXPECT_TRUE(outcome.contains(QLatin1String(" rows restored"))) << outcome.toStdString();
+    EXPECT_EQ(checksums(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeldOnDisk,
+    ::testing::Values(
+        // The sales the clean-up deletes have a TEXT and a BLOB column, which MEMORY lacks:
+        // text that looks like kept bytes, bytes that are no text, and Null in each.
+        HeldOnDiskCase{"text_and_blob_columns",
+                       [](const TestDatabase &db) {
+                           fillHospital(db, 700);
+                           db.exec("ALTER TABLE pharmacycash ADD note TEXT NULL, ADD receipt BLOB "
+                                   "NULL");
+                           db.exec("UPDATE pharmacycash SET note = ELT(saleid % 4 + 1, NULL, "
+                                   "'{\"base64\":\"AAAA\"}', CONCAT('paid ''cash'' \\\\ ü ', "
+                                   "saleid), ''), receipt = IF(saleid % 5 = 0, NULL, "
+                                   "UNHEX(CONCAT('00FF0A', HEX(saleid))))");
+                       },
+                       cleanUpDiscontinued,
+                       {}},
+        // Wide NHIF sales (64,000 bytes a row in memory), more of them deleted (those of one
+        // product in fourteen) than max_heap_table_size holds.
+        HeldOnDiskCase{"more_rows_than_memory_holds",
+                       [](const TestDatabase &db) {
+                           db.exec("ALTER TABLE pharmacynhif MODIFY nhifnumber VARCHAR(16000) NOT "
+                                   "NULL");
+                           const qlonglong memory =
+                               std::stoll(db.rows("SELECT @@max_heap_table_size").at(0).at(0));
+                           fillHospital(db, int(14 * (memory / 64000 + 50)));
+                       },
+                       cleanUpDiscontinued,
+                       {}},
+        // A record made by hand that holds a product twice.
+        HeldOnDiskCase{"a_key_twice", [](const TestDatabase &db) { fillHospital(db, 200); },
+                       stockReset, forged([](QList<QByteArray> &l) {
+                           const QByteArray row = l.at(1);
+                           l.insert(2, row);
+                       })}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A run whose record cannot be begun changes nothing, unless the site lets it go on without.
@@ -396,7 +468,7 @@ TEST(UndoOfAKilledRun, ItsPartFileBecomesARecordOfItsWholeLines) {
     ASSERT_TRUE(sealed) << error.toStdString();
     EXPECT_TRUE(sealed->interrupted);
     ASSERT_EQ(sealed->rows.size(), 2);
-    EXPECT_EQ(sealed->rows[1].values, (QVariantList{QStringLiteral("2"), QStringLiteral("7.00")}));
+    EXPECT_EQ(sealed->rows[1].line, QByteArray(R"([0,"2","7.00"])"));
 }
 
 } // namespace
