@@ -13,9 +13,9 @@ class DatabaseError : public std::exception {
 public:
     explicit DatabaseError(QString text) : text_(std::move(text)), utf8_(text_.toUtf8()) {}
     // A failure that the client library or the server reported.
-    explicit DatabaseError(const QSqlError &error) : DatabaseError(error.text()) {
-        code_ = error.nativeErrorCode().toInt();
-    }
+    explicit DatabaseError(const QSqlError &error)
+        : DatabaseError(error.text(), error.nativeErrorCode().toInt()) {}
+    DatabaseError(QString text, int code) : DatabaseError(std::move(text)) { code_ = code; }
 
     const QString &text() const { return text_; }
     // The number of the failure the server or the client library reported; 0 for the others.

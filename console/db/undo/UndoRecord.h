@@ -33,7 +33,8 @@ struct UndoSection {
 
 struct UndoRow {
     int section = 0;
-    QByteArrayView line; // in UndoRecord::text, without its newline
+    QByteArrayView line; // without its newline, in UndoRecord::text, which keeps room for
+                         // simdjson's padding past its end
 };
 
 // The undo record of one run: a file of JSON lines. The first line says what ran (operation,

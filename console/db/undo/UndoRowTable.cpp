@@ -1,21 +1,35 @@
 #include "db/undo/UndoRowTable.h"
 
-#include "db/Command.h"
+#include "db/BulkInsert.h"
 #include "db/Connection.h"
 #include "db/DatabaseError.h"
 
-#include <algorithm>
+#include <simdjson.h>
+#include <string>
 
 namespace sc {
 
 namespace {
 
-// Rows a statement carries into the table: a JSON text well below the server's packet limit.
-constexpr qsizetype kRowsPerFill = 5000;
 // What the server says when a row does not fit the table in memory: ER_RECORD_FILE_FULL (it
 // reached max_heap_table_size), ER_DUP_ENTRY (a record that holds a row twice).
 constexpr int kTableFull = 1114;
 constexpr int kDuplicate = 1062;
+
+// A value of a row as UndoRecord::read checked it: Null, text, or bytes in base64.
+void append(BulkColumn &column, simdjson::dom::element value) {
+    std::string_view text;
+    if (value.is_null())
+        column.appendNull();
+    else if (!value.get_string().get(text))
+        column.append(text);
+    else if (!value["base64"].get_string().get(text)) {
+        const QByteArray bytes =
+            QByteArray::fromBase64(QByteArray(text.data(), qsizetype(text.size())));
+        column.append({bytes.constData(), size_t(bytes.size())});
+    } else
+        throw DatabaseError(QStringLiteral("a value of the undo record cannot be read"));
+}
 
 class RowTable {
 public:
@@ -50,42 +64,34 @@ public:
                              quotedNames(section_.columns), quotedName(section_.table)));
     }
 
-    // The rows' lines go to the server as JSON arrays, which it takes apart: a value is text,
-    // bytes in base64 (looked for only in a column where the record holds some), or Null. A
-    // column that holds bytes is read as bytes, its text too: as text, the server would take the
-    // bytes for characters of the database's character set, and refuse those that are none.
-    void fill(const QList<const UndoRow *> &rows) {
-        QStringList columns;
-        QStringList values;
-        for (qsizetype i = 0; i < section_.columns.size(); ++i) {
-            const bool bytes = section_.holdsBytes.value(i);
-            columns.append(QStringLiteral("`v%1` %2 PATH '$[%3]'")
-                               .arg(i)
-                               .arg(bytes ? QStringLiteral("LONGBLOB") : QStringLiteral("LONGTEXT"))
-                               .arg(i + 1));
-            if (!bytes) {
-                values.append(QStringLiteral("j.`v%1`").arg(i));
-                continue;
-            }
-            columns.append(QStringLiteral("`b%1` LONGTEXT PATH '$[%2].base64'").arg(i).arg(i + 1));
-            values.append(
-                QStringLiteral("IF(j.`b%1` IS NULL, j.`v%1`, FROM_BASE64(j.`b%1`))").arg(i));
+    // The rows' values column by column, each row's place among rows first: text as it is and
+    // bytes as bytes (a column that holds some is bound as bytes: its text is then the bytes of
+    // its UTF-8).
+    std::vector<BulkColumn> columnsOf(const QList<const UndoRow *> &rows) const {
+        std::vector<BulkColumn> columns{BulkColumn(false)};
+        for (const bool bytes : section_.holdsBytes)
+            columns.emplace_back(bytes);
+        simdjson::dom::parser parser;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            columns.front().append(std::to_string(r + 1));
+            const QByteArrayView line = rows.at(r)->line;
+            simdjson::dom::array values;
+            if (parser.parse(line.data(), size_t(line.size()), false).get_array().get(values))
+                throw DatabaseError(QStringLiteral("a row of the undo record cannot be read"));
+            size_t c = 0;
+            for (const simdjson::dom::element value : values)
+                if (c++ > 0)
+                    append(columns[c - 1], value);
         }
-        Command insert(cn_, QStringLiteral("INSERT INTO %1 (%2, %3) SELECT j.n + ?, %4 FROM "
-                                           "JSON_TABLE(?, '$[*]' COLUMNS (n FOR ORDINALITY, %5)) j")
-                                .arg(name_, rowColumn_, quotedNames(section_.columns),
-                                     values.join(QStringLiteral(", ")),
-                                     columns.join(QStringLiteral(", "))));
-        for (qsizetype first = 0; first < rows.size(); first += kRowsPerFill) {
-            const qsizetype end = std::min(rows.size(), first + kRowsPerFill);
-            QByteArray json = "[";
-            for (qsizetype i = first; i < end; ++i) {
-                json += rows.at(i)->line;
-                json += ',';
-            }
-            json.back() = ']';
-            insert.Execute({first, QString::fromUtf8(json)});
-        }
+        return columns;
+    }
+
+    void fill(const std::vector<BulkColumn> &columns) {
+        QStringList placeholders(columns.size(), QStringLiteral("?"));
+        BulkInsert(cn_, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4)")
+                            .arg(name_, rowColumn_, quotedNames(section_.columns),
+                                 placeholders.join(QStringLiteral(", "))))
+            .execute(columns);
     }
 
 private:
@@ -100,17 +106,18 @@ private:
 void fillRowTable(Connection &cn, const QString &name, const QString &rowColumn,
                   const UndoSection &section, const QList<const UndoRow *> &rows) {
     RowTable table(cn, name, rowColumn, section);
+    const std::vector<BulkColumn> columns = table.columnsOf(rows);
     if (!table.createInMemory()) {
-        table.fill(rows);
+        table.fill(columns);
         return;
     }
     try {
-        table.fill(rows);
+        table.fill(columns);
     } catch (const DatabaseError &error) {
         if (error.code() != kTableFull && error.code() != kDuplicate)
             throw;
         table.create(false);
-        table.fill(rows);
+        table.fill(columns);
     }
 }
 
