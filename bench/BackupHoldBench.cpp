@@ -9,7 +9,11 @@
 // time, on a connection of its own, and the longest a commit took is the case's hold. A plain
 // program, not Google Benchmark: each case is one long run.
 //
-//   backup_hold_bench [--rows N] [--console PATH] [--dump PATH]
+// With --rounds N the four cases run N times one after the other, and a summary gives each
+// case's medians, its ratio to the same round's (b) taken per round, as the machine's pace
+// drifts from one minute to the next.
+//
+//   backup_hold_bench [--rows N] [--rounds N] [--console PATH] [--dump PATH]
 
 #include "core/Settings.h"
 #include "support/ThrowawayServer.h"
@@ -27,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <stdexcept>
@@ -140,6 +145,29 @@ void fill(QSqlDatabase &db, qint64 rows) {
                  .arg(std::min(have, rows - have)));
 }
 
+qint64 statusValue(QSqlDatabase &db, const QString &name) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SHOW GLOBAL STATUS LIKE '%1'").arg(name)) || !query.next())
+        throw std::runtime_error("cannot read the status " + name.toStdString());
+    return query.value(1).toLongLong();
+}
+
+// The fill's pages on disk and its undo purged before the first case: InnoDB writes them in the
+// background for many seconds after a fill, and those writes would fall into the cases' time.
+void settle(QSqlDatabase &db) {
+    QElapsedTimer waited;
+    waited.start();
+    exec(db, QStringLiteral("SET GLOBAL innodb_max_dirty_pages_pct = 0"));
+    while (statusValue(db, QStringLiteral("Innodb_buffer_pool_pages_dirty")) > 0 ||
+           statusValue(db, QStringLiteral("Innodb_history_list_length")) > 0) {
+        if (waited.elapsed() > 120000)
+            throw std::runtime_error("InnoDB did not settle after the fill in 120 s");
+        QThread::msleep(100);
+    }
+    exec(db, QStringLiteral("SET GLOBAL innodb_max_dirty_pages_pct = DEFAULT"));
+    std::printf("InnoDB settled after the fill in %.1f s\n", waited.elapsed() / 1000.0);
+}
+
 struct Case {
     const char *name;
     QString program;
@@ -147,7 +175,12 @@ struct Case {
     QString output; // the dump tool's standard output goes here; empty: none
 };
 
-void runCase(const Case &c, Writer &writer) {
+struct Result {
+    double seconds = 0;
+    double heldMs = 0;
+};
+
+Result runCase(const Case &c, Writer &writer) {
     // The dumps of the cases before are put on disk first: their write-back would otherwise
     // fall into this case's time.
     ::sync();
@@ -173,6 +206,37 @@ void runCase(const Case &c, Writer &writer) {
     std::printf("| %s | %.2f s | %.1f ms at %.2f s | %d |\n", c.name, seconds, writer.longestMs(),
                 (writer.longestAtMs() - 200) / 1000.0, writer.writes());
     std::fflush(stdout);
+    return {seconds, writer.longestMs()};
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Per case over the rounds: the median wall time, the median of its ratio to the same round's
+// (b), and the longest hold of any round.
+void printSummary(const QList<QList<Result>> &rounds, const QList<Case> &cases) {
+    constexpr int kBaseline = 1; // (b)
+    std::printf("\n%lld rounds: | case | median wall time | median ratio to (b) of the same "
+                "round | ratios | longest hold of any round |\n|---|---|---|---|---|\n",
+                rounds.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        QList<double> seconds;
+        QList<double> ratios;
+        double held = 0;
+        QString each;
+        for (const QList<Result> &round : rounds) {
+            seconds << round[i].seconds;
+            ratios << round[i].seconds / round[kBaseline].seconds;
+            held = std::max(held, round[i].heldMs);
+            each +=
+                QStringLiteral("%1%2").arg(each.isEmpty() ? "" : " ").arg(ratios.last(), 0, 'f', 2);
+        }
+        std::printf("| %s | %.2f s | %.2f× | %s | %.1f ms |\n", cases[i].name, median(seconds),
+                    median(ratios), qPrintable(each), held);
+    }
 }
 
 } // namespace
@@ -190,6 +254,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "backup_hold_bench: --rows wants a whole number above 0\n");
         return 2;
     }
+    const int rounds = value("--rounds", QStringLiteral("1")).toInt(&ok);
+    if (!ok || rounds < 1) {
+        std::fprintf(stderr, "backup_hold_bench: --rounds wants a whole number above 0\n");
+        return 2;
+    }
     const QString console = value("--console", QStringLiteral(SC_CONSOLE_BINARY));
     const QString dump = value("--dump", QStringLiteral("mariadb-dump"));
     try {
@@ -202,6 +271,7 @@ int main(int argc, char **argv) {
             filled.start();
             fill(db, rows);
             std::printf("%lld rows made in %.1f s\n", rows, filled.elapsed() / 1000.0);
+            settle(db);
         }
         QSqlDatabase::removeDatabase(QStringLiteral("setup"));
 
@@ -250,10 +320,17 @@ int main(int argc, char **argv) {
              {}},
         };
         Writer writer(settings);
-        std::printf("| case | wall time | longest write held, and when it began | writes |\n"
-                    "|---|---|---|---|\n");
-        for (const Case &c : cases)
-            runCase(c, writer);
+        QList<QList<Result>> results;
+        for (int round = 1; round <= rounds; ++round) {
+            std::printf("\nround %d: | case | wall time | longest write held, and when it "
+                        "began | writes |\n|---|---|---|---|\n",
+                        round);
+            QList<Result> &measured = results.emplace_back();
+            for (const Case &c : cases)
+                measured << runCase(c, writer);
+        }
+        if (rounds > 1)
+            printSummary(results, cases);
         std::printf("dump of (a): %.1f MB\n", QFileInfo(work.filePath("a.sql")).size() / 1e6);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "backup_hold_bench: %s\n", e.what());
