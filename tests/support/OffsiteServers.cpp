@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMultiHash>
 #include <QThread>
 #include <arpa/inet.h>
 #include <csignal>
@@ -62,6 +63,28 @@ void write(const QString &path, const QByteArray &text) {
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(text);
+}
+
+// The sshd processes below sshd (its connections), from /proc. Not the commands they run: a
+// shell's start-up killed halfway may leave its locks behind.
+QList<pid_t> sessionsOf(pid_t sshd) {
+    QList<pid_t> found{sshd};
+    QMultiHash<pid_t, pid_t> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const pid_t pid = pid_t(entry.toInt(&isPid));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!isPid || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && line.contains("(sshd)"))
+            children.insert(pid_t(rest[1].toInt()), pid);
+    }
+    for (qsizetype i = 0; i < found.size(); ++i)
+        found += children.values(found[i]);
+    return found.mid(1);
 }
 
 } // namespace
@@ -167,8 +190,13 @@ OffsiteServers::Remote OffsiteServers::webdav(const QString &folder) const {
 }
 
 void OffsiteServers::stopSftp() {
-    if (sshd_.processId() > 0)
-        ::kill(-pid_t(sshd_.processId()), SIGKILL);
+    const pid_t sshd = pid_t(sshd_.processId());
+    if (sshd > 0) {
+        // sshd puts each connection into a session of its own: its group's end leaves them.
+        for (const pid_t session : sessionsOf(sshd))
+            ::kill(session, SIGKILL);
+        ::kill(-sshd, SIGKILL);
+    }
     sshd_.waitForFinished();
 }
 

@@ -39,12 +39,16 @@ void prepare(QProcess &process, const QString &program, const QStringList &argum
     process.setArguments(arguments);
 }
 
-void prepareRclone(QProcess &process, const Settings &settings, const QStringList &command,
-                   const QStringList &paths, bool debugLines, const StandardFds &standard) {
+QProcessEnvironment rcloneEnvironment(const Settings &settings) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!settings.offsite.rcloneConfig.isEmpty())
         environment.insert(QStringLiteral("RCLONE_CONFIG"), settings.offsite.rcloneConfig);
-    process.setProcessEnvironment(environment);
+    return environment;
+}
+
+void prepareRclone(QProcess &process, const Settings &settings, const QStringList &command,
+                   const QStringList &paths, bool debugLines, const StandardFds &standard) {
+    process.setProcessEnvironment(rcloneEnvironment(settings));
     prepare(process, settings.tools.rclone,
             command +
                 QStringList{debugLines ? QStringLiteral("--log-level=DEBUG")

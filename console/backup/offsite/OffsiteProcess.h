@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -25,6 +26,8 @@ constexpr StandardFds kQProcessChannels{-1, -1, -1};
 // Sets program and arguments on process, ready to start.
 void prepare(QProcess &process, const QString &program, const QStringList &arguments,
              const StandardFds &standard = kQProcessChannels);
+// The environment of rclone: the console's, with the settings' config.
+QProcessEnvironment rcloneEnvironment(const Settings &settings);
 // rclone with the settings' config, non-interactive, "--" before the remote paths; quiet, or
 // with its debug lines (what it checked) on standard error.
 void prepareRclone(QProcess &process, const Settings &settings, const QStringList &command,

@@ -3,6 +3,7 @@
 #include "backup/offsite/OffsiteProcess.h"
 #include "backup/offsite/OffsiteRemote.h"
 #include "backup/offsite/PipeRelay.h"
+#include "backup/offsite/RcloneDaemon.h"
 #include "backup/offsite/StreamHashes.h"
 #include "core/Settings.h"
 
@@ -146,31 +147,22 @@ QString send(Stream &s, const QString &localFile, const QString &part,
     }
 }
 
-// Moves the checked object to its name and writes its record beside it, at once: a record
-// whose object is not there (the move failed) does not count as a copy (see
-// OffsiteSelection::notYetCopied), and a record cut short is not one the console wrote. The
-// record's rclone rcat is running already. The move is rclone's own call run in its process
-// (rc --loopback): unlike moveto, it opens one connection to the remote, not two.
-QString publish(const Settings &settings, const QString &part, const OffsiteRecord &r,
-                QProcess &record, const QDeadlineTimer &deadline) {
-    QProcess move;
+// Moves the checked object to its name, then writes its record beside it: a record whose
+// object is not there does not count as a copy (see OffsiteSelection::notYetCopied). Both go
+// through the daemon, whose connection was made during the upload.
+QString publish(RcloneDaemon &daemon, const Settings &settings, const QString &part,
+                const OffsiteRecord &r, const QDeadlineTimer &deadline) {
     const QString folder = OffsiteRemote::url(settings, {});
-    OffsiteProcess::prepareRclone(
-        move, settings, {QStringLiteral("rc"), QStringLiteral("--loopback")},
-        {QStringLiteral("operations/movefile"), QStringLiteral("srcFs=") + folder,
-         QStringLiteral("srcRemote=") + part, QStringLiteral("dstFs=") + folder,
-         QStringLiteral("dstRemote=") + r.objectPath()});
-    move.start();
-    record.write(r.toJsonLine());
-    record.closeWriteChannel();
-    for (auto [process, name] :
-         {std::pair{&move, "rclone operations/movefile"}, {&record, "rclone rcat"}}) {
-        if (!OffsiteProcess::finishBy(*process, deadline))
-            return QStringLiteral("%1 did not end within offsite/timeout").arg(QLatin1String(name));
-        if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
-            return OffsiteProcess::failureOf(*process, QLatin1String(name));
-    }
-    return {};
+    const RcloneDaemon::Answer moved = daemon.call(QStringLiteral("operations/movefile"),
+                                                   {{QStringLiteral("srcFs"), folder},
+                                                    {QStringLiteral("srcRemote"), part},
+                                                    {QStringLiteral("dstFs"), folder},
+                                                    {QStringLiteral("dstRemote"), r.objectPath()}},
+                                                   deadline);
+    if (!moved.error.isEmpty())
+        return moved.error;
+    return daemon.upload(folder, OffsiteRecord::recordPathOf(r.path), r.toJsonLine(), deadline)
+        .error;
 }
 
 } // namespace
@@ -183,13 +175,10 @@ OffsiteUploadResult uploadOffsite(const Settings &settings, const OffsiteItem &i
     r.path = item.remotePath;
     r.encryption = s.encrypting ? QStringLiteral("age") : QStringLiteral("none");
     const QString part = OffsiteRemote::partOf(r.objectPath());
-    // The record's upload starts with the object's, so that its connection is ready when the
-    // record is. Killed before it is given the record, it leaves nothing behind.
-    QProcess record;
-    OffsiteProcess::prepareRclone(
-        record, settings, {QStringLiteral("rcat")},
-        {OffsiteRemote::url(settings, OffsiteRecord::recordPathOf(r.path))});
-    record.start();
+    // The daemon that publishes the object starts with the upload, so that its connection is
+    // ready when the object is.
+    RcloneDaemon daemon(settings);
+    daemon.start(OffsiteRemote::url(settings, {}));
     QString failure = send(s, item.localFile, part, deadline, stop);
     const QString plain = s.plain.sha256();
     const OffsiteRemote::Sent sent{s.sent.size(), s.sent.sha256(), s.sent.md5()};
@@ -207,10 +196,8 @@ OffsiteUploadResult uploadOffsite(const Settings &settings, const OffsiteItem &i
     r.copied = QDateTime::currentDateTimeUtc();
     r.backupTime = backupTime;
     if (failure.isEmpty())
-        failure = publish(settings, part, r, record, deadline);
+        failure = publish(daemon, settings, part, r, deadline);
     if (!failure.isEmpty()) {
-        record.kill();
-        record.waitForFinished();
         // Best effort: what stays is a hidden part, never a final name.
         OffsiteRemote::remove(settings, {part}, QDeadlineTimer(10000));
         return {false, failure, {}};
