@@ -86,6 +86,12 @@ TEST_F(BinlogArchiverTest, KeepsAnUnbrokenCopyThroughRotationsAndAServerCrash) {
     BinlogArchiver archiver(settings_);
     listen(archiver);
     archiver.start();
+    // Without a backup or an index the stream starts at the server's newest file: it must have
+    // chosen it before the rotation below, or it starts after it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.text().contains("archive: streaming the binary log from binlog.000001"); },
+        30000))
+        << log.text().toStdString();
     write(1, 20);
     db_->query(QStringLiteral("FLUSH BINARY LOGS"));
     write(21, 20);
