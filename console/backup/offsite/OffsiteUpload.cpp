@@ -153,16 +153,15 @@ QString send(Stream &s, const QString &localFile, const QString &part,
 QString publish(RcloneDaemon &daemon, const Settings &settings, const QString &part,
                 const OffsiteRecord &r, const QDeadlineTimer &deadline) {
     const QString folder = OffsiteRemote::url(settings, {});
-    const RcloneDaemon::Answer moved = daemon.call(QStringLiteral("operations/movefile"),
-                                                   {{QStringLiteral("srcFs"), folder},
-                                                    {QStringLiteral("srcRemote"), part},
-                                                    {QStringLiteral("dstFs"), folder},
-                                                    {QStringLiteral("dstRemote"), r.objectPath()}},
-                                                   deadline);
-    if (!moved.error.isEmpty())
-        return moved.error;
-    return daemon.upload(folder, OffsiteRecord::recordPathOf(r.path), r.toJsonLine(), deadline)
-        .error;
+    const QString moved = daemon.call(QStringLiteral("operations/movefile"),
+                                      {{QStringLiteral("srcFs"), folder},
+                                       {QStringLiteral("srcRemote"), part},
+                                       {QStringLiteral("dstFs"), folder},
+                                       {QStringLiteral("dstRemote"), r.objectPath()}},
+                                      deadline);
+    if (!moved.isEmpty())
+        return moved;
+    return daemon.upload(folder, OffsiteRecord::recordPathOf(r.path), r.toJsonLine(), deadline);
 }
 
 } // namespace

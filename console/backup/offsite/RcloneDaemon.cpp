@@ -145,20 +145,19 @@ quint16 RcloneDaemon::portBy(const QDeadlineTimer &deadline, QString *error) {
     return port_;
 }
 
-RcloneDaemon::Answer RcloneDaemon::call(const QString &method, const QJsonObject &params,
-                                        const QDeadlineTimer &deadline) {
+QString RcloneDaemon::call(const QString &method, const QJsonObject &params,
+                           const QDeadlineTimer &deadline) {
     QString error;
     const quint16 port = portBy(deadline, &error);
-    return port == 0 ? Answer{{}, error} : post(port, {method, params}, deadline);
+    return port == 0 ? error : post(port, {method, params}, deadline);
 }
 
-RcloneDaemon::Answer RcloneDaemon::upload(const QString &fs, const QString &path,
-                                          const QByteArray &content,
-                                          const QDeadlineTimer &deadline) {
+QString RcloneDaemon::upload(const QString &fs, const QString &path, const QByteArray &content,
+                             const QDeadlineTimer &deadline) {
     QString error;
     const quint16 port = portBy(deadline, &error);
     if (port == 0)
-        return {{}, error};
+        return error;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(slash + 1);
     return post(port,
@@ -170,8 +169,7 @@ RcloneDaemon::Answer RcloneDaemon::upload(const QString &fs, const QString &path
                 deadline);
 }
 
-RcloneDaemon::Answer RcloneDaemon::post(quint16 port, const Request &r,
-                                        const QDeadlineTimer &deadline) const {
+QString RcloneDaemon::post(quint16 port, const Request &r, const QDeadlineTimer &deadline) const {
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
     QUrl url(QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(r.method));
@@ -210,18 +208,16 @@ RcloneDaemon::Answer RcloneDaemon::post(quint16 port, const Request &r,
         loop.exec();
     if (!reply->isFinished()) {
         reply->abort();
-        return {{},
-                QStringLiteral("rclone %1 did not answer within offsite/timeout (%2 s)")
-                    .arg(r.method)
-                    .arg(settings_.offsite.timeoutSeconds)};
+        return QStringLiteral("rclone %1 did not answer within offsite/timeout (%2 s)")
+            .arg(r.method)
+            .arg(settings_.offsite.timeoutSeconds);
     }
-    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     if (reply->error() == QNetworkReply::NoError)
-        return {answer, {}};
-    const QString said = answer.value(QLatin1String("error")).toString();
-    return {{},
-            QStringLiteral("rclone %1 failed: %2")
-                .arg(r.method, said.isEmpty() ? reply->errorString() : said)};
+        return {};
+    const QString said =
+        QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("error")).toString();
+    return QStringLiteral("rclone %1 failed: %2")
+        .arg(r.method, said.isEmpty() ? reply->errorString() : said);
 }
 
 } // namespace sc

@@ -32,15 +32,13 @@ public:
     // the remote path fs (its connection), the call that a later one then finds ready.
     void start(const QString &fs);
 
-    struct Answer {
-        QJsonObject result; // what rclone answered
-        QString error;      // why there is no answer, or rclone's error; empty when it did
-    };
-    // Calls method (such as "operations/movefile") with params once the daemon listens.
-    Answer call(const QString &method, const QJsonObject &params, const QDeadlineTimer &deadline);
-    // Writes content as the object path below the remote path fs, once the daemon listens.
-    Answer upload(const QString &fs, const QString &path, const QByteArray &content,
-                  const QDeadlineTimer &deadline);
+    // Calls method (such as "operations/movefile") with params once the daemon listens. Why it
+    // failed, rclone's own words where it answered; empty when done.
+    QString call(const QString &method, const QJsonObject &params, const QDeadlineTimer &deadline);
+    // Writes content as the object path below the remote path fs, once the daemon listens. Why
+    // it failed; empty when done.
+    QString upload(const QString &fs, const QString &path, const QByteArray &content,
+                   const QDeadlineTimer &deadline);
 
 private:
     struct Request {
@@ -52,7 +50,7 @@ private:
     void listen(OwnedFd errors, QString fs);
     // The port once the daemon listens; 0 with the reason in error.
     quint16 portBy(const QDeadlineTimer &deadline, QString *error);
-    Answer post(quint16 port, const Request &request, const QDeadlineTimer &deadline) const;
+    QString post(quint16 port, const Request &request, const QDeadlineTimer &deadline) const;
 
     const Settings &settings_;
     const QString user_;

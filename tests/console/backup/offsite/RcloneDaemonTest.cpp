@@ -36,22 +36,21 @@ TEST(RcloneDaemonTest, CallsAreCarriedOutAndRefusalsSaid) {
                             {QStringLiteral("dstRemote"), to}},
                            QDeadlineTimer(kDeadlineMs));
     };
-    const RcloneDaemon::Answer moved = move(QStringLiteral(".x.part"), QStringLiteral("x"));
-    EXPECT_EQ(moved.error, QString());
+    EXPECT_EQ(move(QStringLiteral(".x.part"), QStringLiteral("x")), QString());
     EXPECT_EQ(QDir(remote).entryList(QDir::Files | QDir::Hidden), QStringList{"x"});
 
     // Into a folder not there yet, under a name that needs quoting in a form.
     const QByteArray record = "{\"format\": 1}\n";
     const QString path = QStringLiteral("binlog/a \"b\"; c\\ ä%20.offsite.json");
-    EXPECT_EQ(daemon.upload(remote, path, record, QDeadlineTimer(kDeadlineMs)).error, QString());
+    EXPECT_EQ(daemon.upload(remote, path, record, QDeadlineTimer(kDeadlineMs)), QString());
     QFile written(QDir(remote).filePath(path));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << written.fileName().toStdString();
     EXPECT_EQ(written.readAll(), record);
 
-    const RcloneDaemon::Answer refused = move(QStringLiteral("missing"), QStringLiteral("y"));
-    EXPECT_TRUE(refused.error.startsWith(QLatin1String("rclone operations/movefile failed: ")))
-        << refused.error.toStdString();
-    EXPECT_TRUE(refused.error.contains(QLatin1String("not found"))) << refused.error.toStdString();
+    const QString refused = move(QStringLiteral("missing"), QStringLiteral("y"));
+    EXPECT_TRUE(refused.startsWith(QLatin1String("rclone operations/movefile failed: ")))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QLatin1String("not found"))) << refused.toStdString();
 }
 
 TEST(RcloneDaemonTest, ADaemonThatNeverListensFailsTheCallWithTheReason) {
@@ -70,9 +69,9 @@ TEST(RcloneDaemonTest, ADaemonThatNeverListensFailsTheCallWithTheReason) {
         settings.tools.rclone = QLatin1String(c.program);
         RcloneDaemon daemon(settings);
         daemon.start(QStringLiteral("/tmp"));
-        const RcloneDaemon::Answer answer =
+        const QString failed =
             daemon.call(QStringLiteral("rc/noop"), {}, QDeadlineTimer(kDeadlineMs));
-        EXPECT_TRUE(answer.error.contains(QLatin1String(c.says))) << answer.error.toStdString();
+        EXPECT_TRUE(failed.contains(QLatin1String(c.says))) << failed.toStdString();
     }
 }
 
