@@ -15,6 +15,7 @@
 //
 //   backup_hold_bench [--rows N] [--rounds N] [--console PATH] [--dump PATH]
 
+#include "Median.h"
 #include "core/Settings.h"
 #include "support/ThrowawayServer.h"
 
@@ -37,6 +38,7 @@
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -209,12 +211,6 @@ Result runCase(const Case &c, Writer &writer) {
     return {seconds, writer.longestMs()};
 }
 
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Per case over the rounds: the median wall time, the median of its ratio to the same round's
 // (b), and the longest hold of any round.
 void printSummary(const QList<QList<Result>> &rounds, const QList<Case> &cases) {
@@ -223,16 +219,16 @@ void printSummary(const QList<QList<Result>> &rounds, const QList<Case> &cases) 
                 "round | ratios | longest hold of any round |\n|---|---|---|---|---|\n",
                 rounds.size());
     for (qsizetype i = 0; i < cases.size(); ++i) {
-        QList<double> seconds;
-        QList<double> ratios;
+        std::vector<double> seconds;
+        std::vector<double> ratios;
         double held = 0;
         QString each;
         for (const QList<Result> &round : rounds) {
-            seconds << round[i].seconds;
-            ratios << round[i].seconds / round[kBaseline].seconds;
+            seconds.push_back(round[i].seconds);
+            ratios.push_back(round[i].seconds / round[kBaseline].seconds);
             held = std::max(held, round[i].heldMs);
             each +=
-                QStringLiteral("%1%2").arg(each.isEmpty() ? "" : " ").arg(ratios.last(), 0, 'f', 2);
+                QStringLiteral("%1%2").arg(each.isEmpty() ? "" : " ").arg(ratios.back(), 0, 'f', 2);
         }
         std::printf("| %s | %.2f s | %.2f× | %s | %.1f ms |\n", cases[i].name, median(seconds),
                     median(ratios), qPrintable(each), held);

@@ -8,6 +8,7 @@
 // second at rest and exits. Every tenth start of each probe rests. The figures are medians over
 // the starts: on a shared machine a start now and then waits for a processor, and the medians
 // of a few dozen starts still move by a tenth from run to run.
+#include "Median.h"
 #include "app/MaintenanceOperations.h"
 #include "core/Settings.h"
 #include "ui/frmMain.h"
@@ -130,12 +131,6 @@ ProbeResult runProbe(const char *kind, bool rest) {
                 .arg(result.rssKb)
                 .arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
     return result;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void BM_StartupToFirstPaint(benchmark::State &state) {
