@@ -13,7 +13,7 @@ constexpr qint64 kReadSize = 1 << 20;
 
 void Digest::Free::operator()(evp_md_ctx_st *context) const { EVP_MD_CTX_free(context); }
 
-Digest::Digest(Kind kind) : kind_(kind), context_(EVP_MD_CTX_new()) {
+Digest::Digest() : context_(EVP_MD_CTX_new()) {
     if (!context_)
         throw std::bad_alloc();
     reset();
@@ -23,9 +23,8 @@ Digest::~Digest() = default;
 
 void Digest::reset() {
     // Only a crippled library fails here; nothing can go on then.
-    if (EVP_DigestInit_ex(context_.get(), kind_ == Kind::Md5 ? EVP_md5() : EVP_sha256(), nullptr) !=
-        1)
-        throw std::runtime_error("OpenSSL has no SHA-256 or MD5");
+    if (EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("OpenSSL has no SHA-256");
 }
 
 void Digest::addData(const char *data, qsizetype size) {

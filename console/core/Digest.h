@@ -9,15 +9,12 @@ struct evp_md_ctx_st;
 
 namespace sc {
 
-// A hash of a stream through OpenSSL, which uses the processor's SHA instructions: a backup's
-// SHA-256 is computed while the dump is written and read again by every check, and Qt's own
-// implementation is about ten times slower, long enough to slow the whole backup. MD5 is the
-// hash most remotes keep of what they store.
+// A SHA-256 of a stream through OpenSSL, which uses the processor's SHA instructions: a
+// backup's SHA-256 is computed while the dump is written and read again by every check, and
+// Qt's own implementation is about ten times slower, long enough to slow the whole backup.
 class Digest {
 public:
-    enum class Kind { Sha256, Md5 };
-
-    explicit Digest(Kind kind = Kind::Sha256);
+    Digest();
     ~Digest();
     Digest(const Digest &) = delete;
     Digest &operator=(const Digest &) = delete;
@@ -39,7 +36,6 @@ private:
     struct Free {
         void operator()(evp_md_ctx_st *context) const;
     };
-    Kind kind_;
     std::unique_ptr<evp_md_ctx_st, Free> context_;
 };
 

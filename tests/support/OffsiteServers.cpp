@@ -123,14 +123,19 @@ QString OffsiteServers::startSftp() {
             return failed;
     QFile::copy(path(QStringLiteral("user.pub")), path(QStringLiteral("authorized_keys")));
     const quint16 port = freePort();
+    // The sessions' home is the server's folder: the commands rclone runs there (md5sum) start a
+    // shell that reads no start-up files of this machine's user, as on a plain backup host.
+    // Those of a developer's account (a language manager's set-up) cost each command 100 ms and
+    // could leave locks behind when a test stopped the server.
     write(path(QStringLiteral("sshd_config")),
           QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nAuthorizedKeysFile %3\n"
                          "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
                          "PermitRootLogin prohibit-password\nStrictModes no\nUsePAM no\n"
-                         "PidFile %4\nSubsystem sftp internal-sftp\nLogLevel ERROR\n")
+                         "PidFile %4\nSubsystem sftp internal-sftp\nLogLevel ERROR\n"
+                         "SetEnv HOME=\"%5\"\n")
               .arg(port)
               .arg(path(QStringLiteral("host")), path(QStringLiteral("authorized_keys")),
-                   path(QStringLiteral("sshd.pid")))
+                   path(QStringLiteral("sshd.pid")), dir_.path())
               .toUtf8());
     QDir().mkpath(QStringLiteral("/run/sshd")); // sshd's privilege separation
     sshd_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

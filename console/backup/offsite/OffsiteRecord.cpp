@@ -53,7 +53,8 @@ std::optional<OffsiteRecord> readRecord(const QByteArray &line, QString *error) 
             w.append(QStringLiteral("encryption"));
         if (r.plainSize < 0 || !isHex(r.plainSha256, 64))
             w.append(QStringLiteral("plain_size/plain_sha256"));
-        if (r.storedSize < 0 || !isHex(r.storedSha256, 64) || !isHex(r.storedMd5, 32))
+        if (r.storedSize < 0 || !isHex(r.storedSha256, 64) ||
+            (!r.storedMd5.isEmpty() && !isHex(r.storedMd5, 32)))
             w.append(QStringLiteral("stored_size/stored hashes"));
         if (!r.copied.isValid())
             w.append(QStringLiteral("copied"));

@@ -21,7 +21,9 @@ struct OffsiteRecord {
     QString plainSha256;
     qint64 storedSize = 0; // of the object on the remote
     QString storedSha256;
-    QString storedMd5; // the hash most remotes keep, so that a check needs no download
+    // The hash most remotes keep, so that a check needs no download: rclone's of the stream,
+    // confirmed by the remote's at the upload. Empty when the remote gave none then.
+    QString storedMd5;
     QDateTime copied;
     // The backup's start, from its manifest, for the remote's retention; invalid for the other
     // files.

@@ -152,7 +152,7 @@ QString checkObject(const Settings &settings, const QString &path, const Sent &s
     const QJsonObject hashes = listed.value(QLatin1String("Hashes")).toObject();
     for (const auto &[name, value] : {std::pair{"sha256", sent.sha256}, {"md5", sent.md5}}) {
         const QString remote = hashes.value(QLatin1String(name)).toString();
-        if (!remote.isEmpty())
+        if (!remote.isEmpty() && !value.isEmpty())
             return remote == value ? QString() : differs(name, remote, value);
     }
     QString error;

@@ -35,11 +35,12 @@ std::optional<QList<OffsiteRecord>> records(const Settings &settings,
 struct Sent {
     qint64 size = 0;
     QString sha256;
-    QString md5;
+    QString md5; // empty when not known
 };
 
 // What is wrong with the object at path against what was sent: its size, then its SHA-256 or
-// MD5 as the remote keeps them (a download when it keeps neither); empty when it matches.
+// MD5 as the remote keeps them and the stream's is known (else a download); empty when it
+// matches.
 // listed is the object as listing() gives it; empty: asked for here.
 QString checkObject(const Settings &settings, const QString &path, const Sent &sent,
                     const QDeadlineTimer &deadline, QJsonObject listed = {});

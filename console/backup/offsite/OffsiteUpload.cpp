@@ -24,7 +24,7 @@ struct Stream {
     const bool encrypting;
     QProcess age;
     QProcess rclone;
-    StreamHashes plain{false};
+    StreamHashes plain;
     StreamHashes sent;
     QByteArray ageSaid; // their standard error
     QByteArray rcloneSaid;
@@ -55,19 +55,28 @@ QString endOf(Stream &s, int brokenFlow, const QDeadlineTimer &deadline) {
     return {};
 }
 
-// Whether rclone said, at the end of the upload, that the remote's hash of the object (MD5 or
-// SHA-256, the remote's own, over SFTP computed on the server) equals its hash of what it
-// read, and that hash is the console's of the stream it sent: the check after the upload
-// without a second connection. Anything else, such as a remote that keeps no hash, leaves the
-// check to OffsiteRemote::checkObject.
-bool hashChecked(const QByteArray &rcloneSaid, const OffsiteRemote::Sent &sent) {
-    static const QRegularExpression okLine(QStringLiteral(": (md5|sha256) = ([0-9a-f]+) OK$"),
-                                           QRegularExpression::MultilineOption);
+// What rclone said at the end of the upload: that the remote's hash of the object (MD5 or
+// SHA-256, the remote's own, over SFTP computed on the server) equals rclone's hash of the
+// stream it read from the console's pipe, the bytes the console hashed. The check after the
+// upload without a second connection. rclone's MD5 is the record's: an MD5 of the console's
+// own cost it 0.2 s of processor time per 120 MB, on the cores the upload needs. A SHA-256
+// must also be the console's.
+struct RcloneCheck {
+    bool done = false; // else, as for a remote that keeps no hash, OffsiteRemote::checkObject
+    QString md5;
+};
+
+RcloneCheck checkedByRclone(const QByteArray &rcloneSaid, const QString &sentSha256) {
+    static const QRegularExpression okLine(
+        QStringLiteral(": (?:md5 = ([0-9a-f]{32})|sha256 = ([0-9a-f]{64})) OK$"),
+        QRegularExpression::MultilineOption);
     const QString said = QString::fromUtf8(rcloneSaid);
     const QRegularExpressionMatch ok = okLine.match(said);
     if (!ok.hasMatch() || !said.contains(QLatin1String("of src and dst objects identical")))
-        return false;
-    return ok.captured(2) == (ok.captured(1) == QLatin1String("md5") ? sent.md5 : sent.sha256);
+        return {};
+    if (ok.hasCaptured(1))
+        return {true, ok.captured(1)};
+    return {ok.captured(2) == sentSha256, {}};
 }
 
 // Streams the file to the hidden name, through age when encrypting: the relay hands each piece
@@ -90,7 +99,7 @@ QString send(Stream &s, const QString &localFile, const QString &part,
     if (!error.isEmpty())
         return error;
     // Unannounced (no --size), rclone hashes what it reads and compares the remote's hash at
-    // the end: its debug lines say so (see hashChecked).
+    // the end: its debug lines say so (see checkedByRclone).
     OffsiteProcess::prepareRclone(s.rclone, s.settings, {QStringLiteral("rcat")},
                                   {OffsiteRemote::url(s.settings, part)}, true,
                                   {toRclone.read.get(), -1, rcloneErrors.write.get()});
@@ -180,18 +189,19 @@ OffsiteUploadResult uploadOffsite(const Settings &settings, const OffsiteItem &i
     daemon.start(OffsiteRemote::url(settings, {}));
     QString failure = send(s, item.localFile, part, deadline, stop);
     const QString plain = s.plain.sha256();
-    const OffsiteRemote::Sent sent{s.sent.size(), s.sent.sha256(), s.sent.md5()};
+    const OffsiteRemote::Sent sent{s.sent.size(), s.sent.sha256(), {}};
     if (failure.isEmpty() && plain != item.plainSha256)
         failure = QStringLiteral("%1 is not the file its manifest describes: its SHA-256 is %2, "
                                  "not %3")
                       .arg(item.localFile, plain, item.plainSha256);
-    if (failure.isEmpty() && !hashChecked(s.rcloneSaid, sent))
+    const RcloneCheck check = checkedByRclone(s.rcloneSaid, sent.sha256);
+    if (failure.isEmpty() && !check.done)
         failure = OffsiteRemote::checkObject(settings, part, sent, deadline);
     r.plainSize = s.plain.size();
     r.plainSha256 = plain;
     r.storedSize = sent.size;
     r.storedSha256 = sent.sha256;
-    r.storedMd5 = sent.md5;
+    r.storedMd5 = check.md5;
     r.copied = QDateTime::currentDateTimeUtc();
     r.backupTime = backupTime;
     if (failure.isEmpty())

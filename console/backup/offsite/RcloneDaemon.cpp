@@ -163,7 +163,10 @@ QString RcloneDaemon::upload(const QString &fs, const QString &path, const QByte
     return post(port,
                 {QStringLiteral("operations/uploadfile"),
                  {{QStringLiteral("fs"), fs},
-                  {QStringLiteral("remote"), slash < 0 ? QString() : path.left(slash)}},
+                  {QStringLiteral("remote"), slash < 0 ? QString() : path.left(slash)},
+                  // Without the hash check after the upload: on SFTP it costs a shell and md5sum
+                  // on the server, for a few hundred bytes.
+                  {QStringLiteral("_config"), QStringLiteral("{\"IgnoreChecksum\":true}")}},
                  &name,
                  &content},
                 deadline);

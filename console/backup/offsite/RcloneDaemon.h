@@ -35,8 +35,9 @@ public:
     // Calls method (such as "operations/movefile") with params once the daemon listens. Why it
     // failed, rclone's own words where it answered; empty when done.
     QString call(const QString &method, const QJsonObject &params, const QDeadlineTimer &deadline);
-    // Writes content as the object path below the remote path fs, once the daemon listens. Why
-    // it failed; empty when done.
+    // Writes content as the object path below the remote path fs, once the daemon listens: a
+    // small object of the console's own, such as a record, whose size rclone checks and whose
+    // hash it does not. Why it failed; empty when done.
     QString upload(const QString &fs, const QString &path, const QByteArray &content,
                    const QDeadlineTimer &deadline);
 

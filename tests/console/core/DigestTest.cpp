@@ -17,10 +17,6 @@ TEST(DigestTest, AgreesWithKnownAnswersAndQtWhateverThePieces) {
     EXPECT_EQ(Digest::sha256Of("abc"),
               QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 
-    Digest md5(Digest::Kind::Md5);
-    md5.addData("abc");
-    EXPECT_EQ(md5.hex(), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
-
     QByteArray text;
     for (qint64 i = 0; text.size() < 3 * 1024 * 1024 + 17; ++i)
         text += QByteArray::number(i * 7919) + ',';

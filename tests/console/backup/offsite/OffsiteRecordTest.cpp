@@ -48,7 +48,8 @@ TEST(OffsiteRecordTest, WrittenRecordsReadBackAndAnythingElseIsAProblem) {
         {changed("encryption", QStringLiteral("gpg")), "encryption"},
         {changed("plain_sha256", QStringLiteral("ABC")), "plain_size/plain_sha256"},
         {changed("plain_size", -1), "plain_size/plain_sha256"},
-        {changed("stored_md5", QJsonValue()), "stored_size/stored hashes"},
+        {changed("stored_md5", QStringLiteral("c0ffee")), "stored_size/stored hashes"},
+        {changed("stored_sha256", QJsonValue()), "stored_size/stored hashes"},
         {changed("copied", QStringLiteral("yesterday")), "copied"},
     };
     const OffsiteRecord good = aRecord();
@@ -63,6 +64,12 @@ TEST(OffsiteRecordTest, WrittenRecordsReadBackAndAnythingElseIsAProblem) {
         ASSERT_EQ(problems.size(), 1);
         EXPECT_TRUE(problems[0].contains(QLatin1String(c.says))) << problems[0].toStdString();
     }
+    OffsiteRecord withoutMd5 = aRecord();
+    withoutMd5.storedMd5.clear();
+    QStringList problems;
+    const QList<OffsiteRecord> read = readOffsiteRecords(withoutMd5.toJsonLine(), &problems);
+    ASSERT_EQ(read.size(), 1) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(read[0].toJsonLine(), withoutMd5.toJsonLine());
 }
 
 } // namespace
