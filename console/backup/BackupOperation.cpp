@@ -27,19 +27,6 @@ namespace sc {
 
 namespace {
 
-// The tool's output into the writer: straight into its file where it takes it so.
-void sendOutput(ToolRun &tool, const std::shared_ptr<DumpWriter> &writer) {
-    if (const int file = writer->fileForTool(); file >= 0) {
-        tool.setOutputFile(file);
-        return;
-    }
-    tool.setOutputSink([writer](const QByteArray &data) {
-        QString error;
-        writer->write(data, &error);
-        return error;
-    });
-}
-
 const OutcomeReport kReport{StatusLine::Backup, QStringLiteral("backup"), QStringLiteral("backup"),
                             QStringLiteral("Back Up Ready Created ON"),
                             QStringLiteral("Back Up Failed ON")};
@@ -260,7 +247,7 @@ void BackupOperation::dumpAccounts(const QString &stamp, std::function<void()> n
     auto *tool =
         new ToolRun(settings_, settings_.tools.dump,
                     {QStringLiteral("--system=users"), QStringLiteral("--insert-ignore")}, this);
-    sendOutput(*tool, accountsWriter_);
+    tool->setOutputFile(accountsWriter_->outputForTool());
     connect(tool, &ToolRun::ended, this,
             [this, tool, failed, next](const ToolRun::Outcome &outcome) {
                 tool->deleteLater();
@@ -319,7 +306,7 @@ void BackupOperation::dump(Reporter &reporter, const QString &stamp, const Datab
     arguments << settings_.database.name;
 
     auto *tool = new ToolRun(settings_, settings_.tools.dump, arguments, this);
-    sendOutput(*tool, writer);
+    tool->setOutputFile(writer->outputForTool());
     auto *catchUp = new QTimer(tool);
     connect(catchUp, &QTimer::timeout, tool, [tool, writer] {
         if (QString error; !writer->catchUp(&error))

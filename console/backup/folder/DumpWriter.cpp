@@ -1,11 +1,16 @@
 #include "backup/folder/DumpWriter.h"
 
+#include "core/ChildPipe.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +22,15 @@ constexpr qsizetype kKept = 512;
 // Longer than any line the position is in; longer lines (rows) are kept only this far.
 constexpr qsizetype kLineKept = 256;
 constexpr qsizetype kReadBack = 1 << 20;
+// The pump's niceness: below the tool and the server, above nothing else that matters.
+constexpr int kPumpNice = 10;
+// How often a pump that waits for the tool looks at stopPump_.
+constexpr int kPumpPollMs = 100;
+// The tool writes 4 kB at a time, and a pump woken by each write cost the tool its processor
+// as much as the compression did. With less than a quarter of a pipe of 1 MB to read, the pump
+// waits this long first (the tool fills 300 kB meanwhile at 100 MB/s); a smaller pipe, which
+// the tool would fill while the pump waits, is read at once.
+constexpr int kPumpGatherMs = 3;
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -47,10 +61,65 @@ bool DumpWriter::create(QString *error) {
         *error = QStringLiteral("cannot prepare %1: %2").arg(path_, systemError());
         return false;
     }
+    if (direct_)
+        return true;
+    ChildPipe pipe = ChildPipe::make(error);
+    if (pipe.read.get() < 0)
+        return false;
+    toolEnd_ = std::move(pipe.write);
+    pump_ = std::thread(&DumpWriter::pump, this, std::move(pipe.read));
     return true;
 }
 
-int DumpWriter::fileForTool() const { return direct_ && created_ ? file_.handle() : -1; }
+void DumpWriter::pump(OwnedFd from) {
+    // On Linux the niceness is the calling thread's; zstd's worker, started from here by the
+    // first piece, takes it over.
+    ::setpriority(PRIO_PROCESS, 0, kPumpNice);
+    const bool gathers = ::fcntl(from.get(), F_GETPIPE_SZ) >= ChildPipe::kBytes;
+    QByteArray buffer(kReadBack, Qt::Uninitialized);
+    QString error;
+    while (!stopPump_) {
+        pollfd ready{from.get(), POLLIN, 0};
+        if (::poll(&ready, 1, kPumpPollMs) <= 0)
+            continue;
+        if (int waiting = 0; gathers && ::ioctl(from.get(), FIONREAD, &waiting) == 0 &&
+                             waiting < ChildPipe::kBytes / 4)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPumpGatherMs));
+        const ssize_t n = ::read(from.get(), buffer.data(), size_t(buffer.size()));
+        if (n == 0)
+            return;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = QStringLiteral("cannot read the dump tool's output: %1").arg(systemError());
+        else if (error.isEmpty())
+            write(QByteArray::fromRawData(buffer.constData(), n), &error);
+        if (!error.isEmpty() && pumpError().isEmpty()) {
+            const std::lock_guard lock(pumpMutex_);
+            pumpError_ = error;
+        }
+        if (n < 0)
+            return;
+    }
+}
+
+void DumpWriter::stopPump() {
+    // Once the tool has ended, the pipe ends when its last writing end closes.
+    toolEnd_.reset();
+    if (pump_.joinable())
+        pump_.join();
+}
+
+QString DumpWriter::pumpError() const {
+    const std::lock_guard lock(pumpMutex_);
+    return pumpError_;
+}
+
+int DumpWriter::outputForTool() const {
+    if (!created_)
+        return -1;
+    return direct_ ? file_.handle() : toolEnd_.get();
+}
 
 bool DumpWriter::write(const QByteArray &data, QString *error) {
     observe(data);
@@ -136,6 +205,13 @@ bool DumpWriter::store(const QByteArray &data, QString *error) {
 
 bool DumpWriter::finish(QString *error) {
     QByteArray end;
+    if (!direct_) {
+        stopPump();
+        if (QString failed = pumpError(); !failed.isEmpty()) {
+            *error = failed;
+            return false;
+        }
+    }
     if (direct_ ? !readWhatTheToolWrote(error)
                 : !compressor_->finish(&end, error) || !store(end, error))
         return false;
@@ -158,7 +234,10 @@ bool DumpWriter::catchUp(QString *error) {
         return true;
     // Only a hint: a failure shows in the final sync.
     ::sync_file_range(file_.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    return !direct_ || readWhatTheToolWrote(error);
+    if (direct_)
+        return readWhatTheToolWrote(error);
+    *error = pumpError();
+    return error->isEmpty();
 }
 
 bool DumpWriter::keepAs(const QString &target, QString *error) {
@@ -174,6 +253,8 @@ bool DumpWriter::keepAs(const QString &target, QString *error) {
 }
 
 void DumpWriter::discard() {
+    stopPump_ = true;
+    stopPump();
     if (created_ && !kept_) {
         file_.close();
         QFile::remove(path_);

@@ -3,12 +3,16 @@
 #include "backup/folder/Compressor.h"
 #include "core/Compression.h"
 #include "core/Digest.h"
+#include "core/OwnedFd.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace sc {
 
@@ -20,11 +24,15 @@ bool endsWithCompletionLine(const QByteArray &tail);
 // The dump while the tool writes it: a hidden file next to its final name (taking that name
 // is one rename within one file system), created with the backup's file mode whatever the
 // umask, and locked so that a clean-up of leftovers leaves it alone while its run is alive.
-// A dump to be compressed passes through the console, compressed as it comes and hashed as it
-// is stored. An uncompressed one the tool writes into the file itself (fileForTool()), and the
-// console reads it as it grows, from the page cache (catchUp()), and the rest at the end: that
-// costs a fraction of taking every byte through a pipe while the tool, the server and the
-// console share the processors.
+// The tool writes into outputForTool(). An uncompressed dump it writes into the file itself,
+// and the console reads it as it grows, from the page cache (catchUp()), and the rest at the
+// end: that costs a fraction of taking every byte through a pipe while the tool, the server
+// and the console share the processors. A dump to be compressed it writes into a pipe, which a
+// thread of the writer's own (the pump) reads, compresses and hashes as it stores it. The pump
+// runs at a lower priority: when the processors are busy, the tool and the server, which hold
+// the snapshot open while they run, go first, and the pump compresses in the time they leave
+// while the pipe holds 1 MB. At the same priority the console's wake-ups took the processor
+// from the tool, and a compressed dump took 1.4 times as long as the tool alone on two cores.
 // Removed unless it became the backup.
 class DumpWriter {
 public:
@@ -33,19 +41,20 @@ public:
     DumpWriter(const DumpWriter &) = delete;
     DumpWriter &operator=(const DumpWriter &) = delete;
 
+    // Creates the file and, for a compressed dump, the pipe and its pump.
     bool create(QString *error);
-    // The open file the tool writes into itself, or -1 when its output must pass through
-    // write().
-    int fileForTool() const;
-    // The tool's next output; false when it cannot be stored (the write error is the reason).
-    bool write(const QByteArray &data, QString *error);
-    // Ends the stream (or reads what the tool wrote into the file), checks that the dump ends
-    // with its completion line and puts the file on disk.
+    // The descriptor the tool's standard output becomes: the file, or the pipe to the pump. It
+    // stays open until finish() or discard(), however many tools are started meanwhile.
+    int outputForTool() const;
+    // After the tool has ended: the rest of its output (read from the file, or the pump's to
+    // the end of the pipe), checks that the dump ends with its completion line and puts the
+    // file on disk.
     bool finish(QString *error);
     // Called now and then during the dump: reads what the tool wrote into the file since the
     // last call, and starts writing the file so far to disk without waiting, so that the final
     // sync is short and the disk is not flooded at once (the server's own commits wait for that
-    // disk too). False when the file cannot be read (the reason in error).
+    // disk too). False when the file cannot be read or the pump could not store what it read
+    // (the reason in error): the tool is to be stopped then.
     bool catchUp(QString *error);
     // Gives the file the name target, which must not exist yet.
     bool keepAs(const QString &target, QString *error);
@@ -67,6 +76,13 @@ public:
     const std::optional<QString> &gtidState() const { return gtid_; }
 
 private:
+    // The pump's thread: the pipe's contents through write() until the end of the pipe or
+    // stopPump_. After a failure it reads on, so that the tool never waits on a full pipe,
+    // and keeps the reason in pumpError_.
+    void pump(OwnedFd from);
+    void stopPump();
+    QString pumpError() const;
+    bool write(const QByteArray &data, QString *error);
     bool store(const QByteArray &data, QString *error);
     bool readWhatTheToolWrote(QString *error);
     // Keeps the start and the end of the plain dump and reads its comment lines.
@@ -91,6 +107,12 @@ private:
     std::optional<QString> gtid_;
     bool created_ = false;
     bool kept_ = false;
+
+    OwnedFd toolEnd_; // the pipe's writing end, for the tool
+    std::thread pump_;
+    std::atomic_bool stopPump_ = false;
+    mutable std::mutex pumpMutex_;
+    QString pumpError_;
 };
 
 } // namespace sc

@@ -5,6 +5,7 @@
 #include "backup/offsite/PipeRelay.h"
 #include "backup/offsite/RcloneDaemon.h"
 #include "backup/offsite/StreamHashes.h"
+#include "core/ChildPipe.h"
 #include "core/Settings.h"
 
 #include <QFile>
@@ -88,13 +89,13 @@ QString send(Stream &s, const QString &localFile, const QString &part,
         return QStringLiteral("cannot read %1: %2")
             .arg(localFile, QString::fromLocal8Bit(std::strerror(errno)));
     QString error;
-    PipeRelay::Pipe toRclone = PipeRelay::pipe(&error);
-    PipeRelay::Pipe rcloneErrors = PipeRelay::pipe(&error);
-    PipeRelay::Pipe toAge, fromAge, ageErrors;
+    ChildPipe toRclone = ChildPipe::make(&error);
+    ChildPipe rcloneErrors = ChildPipe::make(&error);
+    ChildPipe toAge, fromAge, ageErrors;
     if (s.encrypting) {
-        toAge = PipeRelay::pipe(&error);
-        fromAge = PipeRelay::pipe(&error);
-        ageErrors = PipeRelay::pipe(&error);
+        toAge = ChildPipe::make(&error);
+        fromAge = ChildPipe::make(&error);
+        ageErrors = ChildPipe::make(&error);
     }
     if (!error.isEmpty())
         return error;
@@ -121,9 +122,9 @@ QString send(Stream &s, const QString &localFile, const QString &part,
     }
     // The children hold their ends now. Without the console's copies, each reader sees the end
     // of its stream when its one writer is done.
-    for (PipeRelay::Pipe *p : {&toRclone, &toAge})
+    for (ChildPipe *p : {&toRclone, &toAge})
         p->read.reset();
-    for (PipeRelay::Pipe *p : {&rcloneErrors, &fromAge, &ageErrors})
+    for (ChildPipe *p : {&rcloneErrors, &fromAge, &ageErrors})
         p->write.reset();
     PipeRelay relay;
     relay.flow(std::move(file), std::move(s.encrypting ? toAge.write : toRclone.write),

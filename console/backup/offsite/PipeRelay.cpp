@@ -12,8 +12,7 @@ namespace sc {
 namespace {
 
 constexpr qsizetype kPiece = 1 << 20;
-constexpr int kPipeBytes = 1 << 20; // the most an unprivileged process may ask by default
-constexpr int kPoll = 100;          // ms between looks at stop and the deadline
+constexpr int kPoll = 100; // ms between looks at stop and the deadline
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -42,23 +41,6 @@ private:
 };
 
 } // namespace
-
-void OwnedFd::reset() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-}
-
-PipeRelay::Pipe PipeRelay::pipe(QString *error) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        *error = QStringLiteral("cannot make a pipe: %1").arg(systemError());
-        return {};
-    }
-    // Larger pieces per wake: the children and the relay take turns less often.
-    ::fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes);
-    return {OwnedFd(ends[0]), OwnedFd(ends[1])};
-}
 
 PipeRelay::~PipeRelay() {
     for (Flow &f : flows_) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OwnedFd.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDeadlineTimer>
@@ -11,28 +13,6 @@
 
 namespace sc {
 
-// A descriptor closed with its owner.
-class OwnedFd {
-public:
-    OwnedFd() = default;
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    ~OwnedFd() { reset(); }
-    OwnedFd(OwnedFd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    OwnedFd &operator=(OwnedFd &&other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset();
-
-private:
-    int fd_ = -1;
-};
-
 // Moves bytes between file descriptors on the calling thread, so that a chain of child
 // processes (a file into age, age into rclone) runs at the pace of its slowest member: each
 // flow reads from one descriptor and writes what it read to another, showing every piece to an
@@ -40,14 +20,6 @@ private:
 // sees the end too. A child's standard error is collected whole.
 class PipeRelay {
 public:
-    // A pipe for a child: both ends close on exec (a child gets its end by dup2), the
-    // relay's end does not block, and it holds 1 MB where the system allows.
-    struct Pipe {
-        OwnedFd read;
-        OwnedFd write;
-    };
-    static Pipe pipe(QString *error);
-
     PipeRelay() = default;
     ~PipeRelay();
     PipeRelay(const PipeRelay &) = delete;

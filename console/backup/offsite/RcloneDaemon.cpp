@@ -1,6 +1,7 @@
 #include "backup/offsite/RcloneDaemon.h"
 
 #include "backup/offsite/OffsiteProcess.h"
+#include "core/ChildPipe.h"
 #include "core/Settings.h"
 
 #include <QEventLoop>
@@ -55,7 +56,7 @@ RcloneDaemon::~RcloneDaemon() {
 
 void RcloneDaemon::start(const QString &fs) {
     QString error;
-    PipeRelay::Pipe errors = PipeRelay::pipe(&error);
+    ChildPipe errors = ChildPipe::make(&error);
     if (error.isEmpty()) {
         QProcessEnvironment environment = OffsiteProcess::rcloneEnvironment(settings_);
         environment.insert(QStringLiteral("RCLONE_RC_USER"), user_);

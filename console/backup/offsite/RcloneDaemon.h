@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/offsite/PipeRelay.h"
+#include "core/OwnedFd.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

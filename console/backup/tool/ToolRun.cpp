@@ -75,8 +75,6 @@ ToolRun::~ToolRun() {
     }
 }
 
-void ToolRun::setOutputSink(OutputSink sink) { outputSink_ = std::move(sink); }
-
 void ToolRun::setInputSource(InputSource source) {
     inputSource_ = std::move(source);
     connect(&process_, &QProcess::started, this, &ToolRun::feedInput);
@@ -137,8 +135,9 @@ void ToolRun::start() {
             ::_exit(127);
         if (output >= 0 && ::dup2(output, STDOUT_FILENO) < 0)
             ::_exit(127);
-        // A dump through the console: a larger pipe lets the tool write on while the console
-        // is busy with the last piece (failing that, the pipe keeps its size).
+        // Output into a pipe (to the console, or to the next tool): a larger pipe lets the tool
+        // write on while its reader is busy with the last piece (failing that, the pipe keeps
+        // its size).
         if (output < 0)
             ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kOutputPipeBytes);
     });
@@ -188,12 +187,7 @@ void ToolRun::readChannel(QProcess::ProcessChannel channel) {
     if (data.isEmpty())
         return;
     progressed();
-    if (channel == QProcess::StandardOutput && outputSink_) {
-        // After a failure the rest of the output has nowhere to go.
-        const QString failure = outcome_.error.isEmpty() ? outputSink_(data) : QString();
-        if (!failure.isEmpty())
-            stop(failure);
-    } else if (channel == QProcess::StandardOutput) {
+    if (channel == QProcess::StandardOutput) {
         outcome_.output += data;
         emit outputReceived(outputScrubber_.pass(outputDecoder_.decode(data)));
     } else {

@@ -47,14 +47,10 @@ public:
             QObject *parent = nullptr);
     ~ToolRun() override;
 
-    // Takes standard output as it comes instead of Outcome::output; returns why it could not
-    // take a piece (the tool is then stopped and the run fails with that reason), or an empty
-    // string.
-    using OutputSink = std::function<QString(const QByteArray &)>;
-    void setOutputSink(OutputSink sink);
-    // Makes standard output this open file, which the tool then writes without the console
-    // passing every byte through a pipe and its own memory (a dump of a hundred megabytes
-    // costs the console nothing). The file must stay open until the tool has ended.
+    // Makes standard output this open descriptor (a file, or a pipe that another thread
+    // reads) instead of Outcome::output: the tool writes it without the console's event loop
+    // passing every byte (a dump of a hundred megabytes costs that loop nothing). It must stay
+    // open until the tool has ended.
     void setOutputFile(int fd) { outputFile_ = fd; }
     // Feeds standard input (otherwise empty) a piece at a time, the next one only when the
     // tool has taken the last, so that memory stays bounded whatever the tool's pace: the
@@ -89,7 +85,6 @@ private:
     const ClientTarget target_;
     QString program_;
     QStringList arguments_;
-    OutputSink outputSink_;
     int outputFile_ = -1;
     InputSource inputSource_;
     bool inputEnded_ = false;

@@ -567,20 +567,28 @@ TEST_F(BackupFullDiskTest, AManifestThatDoesNotFitLeavesNoBackup) {
     EXPECT_TRUE(text.contains("No space left on device")) << text.toStdString();
 }
 
+// Written by the tool into the file, or by the console's pump after compression.
 TEST_F(BackupFullDiskTest, FailsCleanlyWhenTheDumpOutgrowsTheSpace) {
     test::ServerConnection db(settings);
-    db.query(QStringLiteral("CREATE TABLE sc_full_disk (filler LONGTEXT)"));
-    db.query(QStringLiteral("INSERT INTO sc_full_disk VALUES (REPEAT('f', 600000))"));
+    db.query(QStringLiteral("CREATE TABLE sc_full_disk (filler BLOB)"));
+    const auto dropTable =
+        qScopeGuard([&db] { db.query(QStringLiteral("DROP TABLE sc_full_disk")); });
+    // Random bytes: compressed, the dump is no smaller.
+    db.query(
+        QStringLiteral("INSERT INTO sc_full_disk SELECT RANDOM_BYTES(1000) FROM seq_1_to_600"));
     // A small previous backup: the estimate fits, the dump does not.
     const QString previous =
         test::writeBackup(mountPoint.path(), now.addDays(-1), QByteArray(1000, 'x'));
     const QStringList before = entries();
-    const bool ok = backUp();
-    db.query(QStringLiteral("DROP TABLE sc_full_disk"));
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(entries(), before);
-    EXPECT_EQ(test::readFile(mountPoint.filePath(previous)), QByteArray(1000, 'x'));
-    EXPECT_TRUE(log.text().contains("No space left on device")) << log.text().toStdString();
+    for (const Compression compression : {Compression::None, Compression::Zstd}) {
+        SCOPED_TRACE(int(compression));
+        settings.backup.compress = compression;
+        const qsizetype said = log.text().count("No space left on device");
+        EXPECT_FALSE(backUp());
+        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(test::readFile(mountPoint.filePath(previous)), QByteArray(1000, 'x'));
+        EXPECT_GT(log.text().count("No space left on device"), said) << log.text().toStdString();
+    }
 }
 
 } // namespace

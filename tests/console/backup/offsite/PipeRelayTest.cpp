@@ -3,6 +3,7 @@
 // the console (SIGPIPE), and stop and the deadline end it.
 #include "backup/offsite/PipeRelay.h"
 #include "backup/offsite/OffsiteProcess.h"
+#include "core/ChildPipe.h"
 
 #include <QFile>
 #include <QProcess>
@@ -33,7 +34,7 @@ struct Chain {
 
 // A child reading from one pipe and writing to another; its ends are closed here once it runs.
 void startChild(QProcess &child, const QString &program, const QStringList &arguments,
-                PipeRelay::Pipe &in, PipeRelay::Pipe &out, PipeRelay::Pipe &errors) {
+                ChildPipe &in, ChildPipe &out, ChildPipe &errors) {
     OffsiteProcess::prepare(child, program, arguments,
                             {in.read.get(), out.write.get(), errors.write.get()});
     child.start();
@@ -47,8 +48,8 @@ TEST(PipeRelayTest, EveryByteGoesThroughTheChainInOrderAndIsObserved) {
     // More than a pipe and a piece hold, and not a multiple of either.
     const Chain chain(5 * (1 << 20) + 12'345);
     QString error;
-    PipeRelay::Pipe toCat = PipeRelay::pipe(&error), fromCat = PipeRelay::pipe(&error),
-                    catErrors = PipeRelay::pipe(&error), toOut = PipeRelay::pipe(&error);
+    ChildPipe toCat = ChildPipe::make(&error), fromCat = ChildPipe::make(&error),
+              catErrors = ChildPipe::make(&error), toOut = ChildPipe::make(&error);
     ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
     QProcess cat;
     startChild(cat, QStringLiteral("cat"), {}, toCat, fromCat, catErrors);
@@ -84,8 +85,8 @@ TEST(PipeRelayTest, EveryByteGoesThroughTheChainInOrderAndIsObserved) {
 TEST(PipeRelayTest, AReaderThatLeavesEarlyEndsItsFlowAndItsLastWordsAreKept) {
     const Chain chain(4 * (1 << 20));
     QString error;
-    PipeRelay::Pipe toChild = PipeRelay::pipe(&error), fromChild = PipeRelay::pipe(&error),
-                    childErrors = PipeRelay::pipe(&error);
+    ChildPipe toChild = ChildPipe::make(&error), fromChild = ChildPipe::make(&error),
+              childErrors = ChildPipe::make(&error);
     QProcess child;
     // Reads a little, says why it stops, and goes.
     startChild(child, QStringLiteral("sh"),
@@ -111,8 +112,8 @@ TEST(PipeRelayTest, StopAndTheDeadlineEndARelayThatMakesNoProgress) {
         SCOPED_TRACE(stopping ? "stop" : "deadline");
         const Chain chain(4 * (1 << 20));
         QString error;
-        PipeRelay::Pipe toChild = PipeRelay::pipe(&error), unused = PipeRelay::pipe(&error),
-                        childErrors = PipeRelay::pipe(&error);
+        ChildPipe toChild = ChildPipe::make(&error), unused = ChildPipe::make(&error),
+                  childErrors = ChildPipe::make(&error);
         QProcess child;
         // Never reads.
         startChild(child, QStringLiteral("sleep"), {QStringLiteral("30")}, toChild, unused,
